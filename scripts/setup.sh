@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what building (and, with --test, testing) needs from Debian's packages.
+# Quick when everything is already there: it only asks dpkg.
+set -euo pipefail
+
+packages=(g++ cmake make pkg-config libsndfile1-dev libsoxr-dev)
+for arg in "$@"; do
+  case "$arg" in
+    --test) packages+=(libgtest-dev clang libclang-rt-14-dev) ;;
+    --bench) packages+=(libbenchmark-dev hyperfine time) ;;
+    *) echo "setup.sh: unknown option '$arg' (use --test or --bench)" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}" >&2
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "setup.sh: run as root to install: ${missing[*]}" >&2; exit 1; }
+  sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

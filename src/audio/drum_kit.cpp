@@ -1,0 +1,42 @@
+// The kit's file names. The snare's files are numbered 26, 52, 40, 45, 48 in variant order.
+#include "audio/drum_kit.h"
+
+const std::array<kit_entry, kKitFiles> kKitLoadOrder = {{
+    {"V_23_kick_big_amb.txt", drum::bass, 1},
+    {"V_24_kick_big_amb.txt", drum::bass, 2},
+    {"V_25_kick_big_amb.txt", drum::bass, 3},
+    {"V_26_kick_big_amb.txt", drum::bass, 4},
+    {"V_27_kick_big_amb.txt", drum::bass, 5},
+    {"V26_snare_tight.txt", drum::snare, 1},
+    {"V52_snare_tight.txt", drum::snare, 2},
+    {"V40_snare_tight.txt", drum::snare, 3},
+    {"V45_snare_tight.txt", drum::snare, 4},
+    {"V48_snare_tight.txt", drum::snare, 5},
+    {"V_04Tom_1.txt", drum::tom1, 1},
+    {"V_05Tom_1.txt", drum::tom1, 2},
+    {"V_06Tom_1.txt", drum::tom1, 3},
+    {"V_07Tom_1.txt", drum::tom1, 4},
+    {"V_08Tom_1.txt", drum::tom1, 5},
+    {"V_04Tom_2.txt", drum::tom2, 1},
+    {"V_05Tom_2.txt", drum::tom2, 2},
+    {"V_06Tom_2.txt", drum::tom2, 3},
+    {"V_07Tom_2.txt", drum::tom2, 4},
+    {"V_08Tom_2.txt", drum::tom2, 5},
+    {"V_04Floor_tom.txt", drum::floor_tom, 1},
+    {"V_05Floor_tom.txt", drum::floor_tom, 2},
+    {"V_06Floor_tom.txt", drum::floor_tom, 3},
+    {"V_07Floor_tom.txt", drum::floor_tom, 4},
+    {"V_08Floor_tom.txt", drum::floor_tom, 5},
+}};
+
+const char* drum_name(drum which)
+{
+    switch (which) {
+    case drum::bass: return "bass drum";
+    case drum::tom1: return "tom 1";
+    case drum::tom2: return "tom 2";
+    case drum::floor_tom: return "floor tom";
+    case drum::snare: return "snare";
+    }
+    return "drum";
+}

@@ -1,0 +1,39 @@
+// Reading ASCII sample files: a header line, then one value per line, channels interleaved.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "audio/sample.h"
+
+// What a load met, so that callers can tell the user; the record itself follows the file.
+struct sample_file_report {
+    bool opened = false;
+    int open_error = 0;  // errno when the file could not be opened
+    int read_error = 0;  // errno of a read that failed part-way; the values before it are kept
+    std::uint64_t value_lines = 0;
+    std::uint64_t lines_without_number = 0;  // value lines read as 0.0
+    std::uint64_t non_finite_values = 0;     // values that overflow a float or are not a number
+};
+
+// Feeds sample text in pieces of any size and appends its values to a record.
+class sample_text_reader {
+public:
+    sample_text_reader(sample& record, sample_file_report& report);
+    void feed(const char* data, std::size_t size);
+    // The last line needs no line break.
+    void finish();
+
+private:
+    void take_line(const char* begin, const char* end, bool ended_by_line_feed);
+
+    sample& record_;
+    sample_file_report& report_;
+    bool header_read_ = false;
+    std::string partial_line_;
+};
+
+// Replaces the record's header with the file's first line and appends the file's values,
+// odd-numbered value lines to left and even ones to right. A file that cannot be opened
+// (a folder counts as one) leaves the record untouched.
+sample_file_report load_sample(sample& record, const char* path);

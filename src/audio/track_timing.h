@@ -1,0 +1,25 @@
+// The timing of a drum track: tempo to frames, worked out in the widths that fix every frame.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int kFramesPerSecond = 44100;
+inline constexpr double kTailSeconds = 5.0;
+
+struct track_timing {
+    float beats_per_second;  // BPM / 60, held as a float
+    int beat_count;          // half of track_length
+    float track_duration;    // seconds, held as a float
+    int track_frames;        // the drum line plus the 5 s tail
+    int frames_per_slot;     // one eighth note
+    int jitter_range;        // frames_per_slot / 15
+};
+
+// Frames of a track of beat_count beats at tempo bpm, before truncation. In double, so
+// that answers whose count would leave the 32-bit range can be recognised.
+double exact_track_frames(int bpm, std::int64_t beat_count);
+
+track_timing timing_for(int bpm, int beat_count);
+
+// The timing of the current track settings.
+track_timing timing_from_settings();

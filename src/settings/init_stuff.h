@@ -1,0 +1,18 @@
+// The console dialogue that asks the eight questions and fills the track settings.
+#pragma once
+
+#include <iosfwd>
+#include <stdexcept>
+
+#include "settings/console_input.h"
+#include "settings/run_limits.h"
+
+// The input ended (or could not be read) before every question was answered.
+class input_ended : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Prompts go to out; a one-line reason for a refused answer that is not merely out of its
+// range goes to err. Returns with every setting in its accepted range, or throws input_ended.
+void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, const run_limits& limits);

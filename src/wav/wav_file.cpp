@@ -1,0 +1,214 @@
+// The WAV writer. The header numbers are read out of the record's header text the way atoi
+// reads them, at fixed offsets from "Hz", "Channels:", "Samples:" and the last comma.
+#include "wav/wav_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include "settings/track_settings.h"
+
+namespace {
+
+// atoi on text[from, to): white space, a sign and digits; no digits give 0. Values beyond
+// 32 bits saturate instead of wrapping.
+long long atoi_range(const std::string& text, std::size_t from, std::size_t to)
+{
+    if (from >= text.size() || to <= from) return 0;
+    const std::string part = text.substr(from, std::min(to, text.size()) - from);
+    const long long value = std::strtoll(part.c_str(), nullptr, 10);
+    return std::clamp<long long>(value, INT_MIN, INT_MAX);
+}
+
+void put_le16(unsigned char* out, std::int16_t value)
+{
+    const auto bits = static_cast<std::uint16_t>(value);
+    out[0] = static_cast<unsigned char>(bits & 0xFF);
+    out[1] = static_cast<unsigned char>(bits >> 8);
+}
+
+void put_le32(unsigned char* out, std::int32_t value)
+{
+    const auto bits = static_cast<std::uint32_t>(value);
+    out[0] = static_cast<unsigned char>(bits & 0xFF);
+    out[1] = static_cast<unsigned char>((bits >> 8) & 0xFF);
+    out[2] = static_cast<unsigned char>((bits >> 16) & 0xFF);
+    out[3] = static_cast<unsigned char>(bits >> 24);
+}
+
+// Writes all of [data, data + size), retrying short writes; false with errno set on failure.
+bool write_all(int fd, const unsigned char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, std::min<std::size_t>(size, 1 << 30));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string temporary_path_beside(const std::string& target)
+{
+    static unsigned counter = 0;
+    return target + ".part-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+}
+
+}  // namespace
+
+std::int16_t pcm16_from_float(float value)
+{
+    if (value > 1.0f)
+        value = 1.0f;
+    else if (value < -1.0f)
+        value = -1.0f;
+    const double product = static_cast<double>(value) * 32767.0;
+    return product == product ? static_cast<std::int16_t>(product) : std::int16_t{0};
+}
+
+WavFileForIO::WavFileForIO() : path(new char[kPathChars]) { path[0] = '\0'; }
+
+void WavFileForIO::setPath(const char* new_path)
+{
+    const std::size_t length = std::strlen(new_path);
+    path_too_long = length >= kPathChars;
+    const std::size_t kept = std::min(length, kPathChars - 1);
+    std::memcpy(path.get(), new_path, kept);
+    path[kept] = '\0';
+}
+
+int WavFileForIO::importSample(const sample& record)
+{
+    setPath(filename2.c_str());
+    imported = false;
+    const std::string& h = record.header;
+
+    const std::size_t hz = h.find("Hz");
+    const std::size_t channels_key = h.find("Channels:");
+    const std::size_t samples_key = h.find("Samples:");
+    const std::size_t last_comma = h.rfind(',');
+    if (hz == std::string::npos || channels_key == std::string::npos || samples_key == std::string::npos ||
+        last_comma == std::string::npos) {
+        error_ = "the mix's header \"" + h + "\" does not give a rate, channel count and frame count";
+        return 0;
+    }
+    const long long rate = atoi_range(h, 7, hz);
+    const long long channel_count = atoi_range(h, channels_key + 10, channels_key + 11);
+    const long long frames = atoi_range(h, samples_key + 8, last_comma);
+    // Four bytes a frame is all this writer lays out, and every size field must stay in 32 bits.
+    if (channel_count != 2 || rate <= 0 || rate > INT32_MAX / 4 || frames < 0 || frames > (INT32_MAX - 36) / 4) {
+        error_ = "the mix's header \"" + h + "\" describes a format this writer cannot write";
+        return 0;
+    }
+
+    sampleRate = static_cast<std::int32_t>(rate);
+    channels = static_cast<std::int16_t>(channel_count);
+    dataSize = static_cast<std::int32_t>(frames);
+    format = 1;
+    bitsPerSample = 16;
+    byteRate = channels * sampleRate * bitsPerSample / 8;
+    blockAlign = static_cast<std::int16_t>(channels * bitsPerSample / 8);
+    fmtChunkSize = 16;
+    const std::int32_t pcm_bytes = channels * dataSize * bitsPerSample / 8;
+    chunkSize = pcm_bytes + fmtChunkSize + 20;
+    data.reset(new unsigned char[static_cast<std::size_t>(pcm_bytes)]);
+
+    // Frames the channels do not hold are written as silence.
+    const std::size_t available = std::min({static_cast<std::size_t>(dataSize), record.left.size(),
+                                            record.right.size()});
+    unsigned char* out = data.get();
+    const float* const left = record.left.data();
+    const float* const right = record.right.data();
+    for (std::size_t i = 0; i < available; ++i) {
+        put_le16(out + 4 * i, pcm16_from_float(left[i]));
+        put_le16(out + 4 * i + 2, pcm16_from_float(right[i]));
+    }
+    std::memset(out + 4 * available, 0, 4 * (static_cast<std::size_t>(dataSize) - available));
+    imported = true;
+    return 1;
+}
+
+void WavFileForIO::headerBytes(unsigned char out[44]) const
+{
+    std::memcpy(out + 0, "RIFF", 4);
+    put_le32(out + 4, chunkSize);
+    std::memcpy(out + 8, "WAVE", 4);
+    std::memcpy(out + 12, "fmt ", 4);
+    put_le32(out + 16, fmtChunkSize);
+    put_le16(out + 20, format);
+    put_le16(out + 22, channels);
+    put_le32(out + 24, sampleRate);
+    put_le32(out + 28, byteRate);
+    put_le16(out + 32, blockAlign);
+    put_le16(out + 34, bitsPerSample);
+    std::memcpy(out + 36, "data", 4);
+    put_le32(out + 40, dataSize * 4);
+}
+
+int WavFileForIO::save()
+{
+    const std::string target = path.get();
+    if (!imported) {
+        error_ = "nothing was imported to write to '" + target + "'";
+        return 0;
+    }
+    if (path_too_long) {
+        error_ = "the path '" + target + "...' is longer than " + std::to_string(kPathChars - 1) + " characters";
+        return 0;
+    }
+    const std::string temporary = temporary_path_beside(target);
+    const auto fail = [&](const char* step) {
+        error_ = std::string("cannot ") + step + " '" + target + "': " + std::strerror(errno);
+        return 0;
+    };
+
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return fail("create");
+    unsigned char header[44];
+    headerBytes(header);
+    const bool written = write_all(fd, header, sizeof header) &&
+                         write_all(fd, data.get(), static_cast<std::size_t>(dataSize) * 4);
+    const int write_errno = errno;
+    if (!written) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        errno = write_errno;
+        return fail("write");
+    }
+    if (::close(fd) != 0) {
+        const int close_errno = errno;
+        ::unlink(temporary.c_str());
+        errno = close_errno;
+        return fail("finish writing");
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int rename_errno = errno;
+        ::unlink(temporary.c_str());
+        errno = rename_errno;
+        return fail("put the new file in place at");
+    }
+    return 1;
+}
+
+std::unique_ptr<char[]> WavFileForIO::getSummary() const
+{
+    std::unique_ptr<char[]> text(new char[250]);
+    std::snprintf(text.get(), 250,
+                  " Format: %d\n Channels: %d\n SampleRate: %d\n ByteRate: %d\n BlockAlign: %d\n BitsPerSample: %d\n "
+                  "DataSize: %d\n",
+                  static_cast<int>(format), static_cast<int>(channels), static_cast<int>(sampleRate),
+                  static_cast<int>(byteRate), static_cast<int>(blockAlign), static_cast<int>(bitsPerSample),
+                  static_cast<int>(dataSize));
+    return text;
+}

@@ -1,0 +1,56 @@
+// Writes a stereo sample record as a 16-bit PCM RIFF/WAVE file and describes its format.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "audio/sample.h"
+
+class WavFileForIO {
+public:
+    static constexpr std::size_t kPathChars = 200;  // terminator included
+
+    WavFileForIO();
+
+    // Copies the path; a path of more than kPathChars - 1 characters is refused by save().
+    void setPath(const char* new_path);
+
+    // Takes the path from filename2, reads rate, channels and frame count out of the record's
+    // header and converts the channels to the PCM image. Returns 1, or 0 when the header
+    // describes something this writer cannot write (see error()).
+    int importSample(const sample& record);
+
+    // Writes the file beside its final name and renames it into place once complete, so a
+    // failure never leaves a partial file nor harms an earlier one. Returns 1, or 0 on failure.
+    int save();
+
+    // The seven format lines; the caller owns the text.
+    std::unique_ptr<char[]> getSummary() const;
+
+    // Why importSample or save failed.
+    const std::string& error() const { return error_; }
+
+    // The 44 header bytes, field by field, little-endian.
+    void headerBytes(unsigned char out[44]) const;
+
+private:
+    std::unique_ptr<char[]> path;
+    bool path_too_long = false;
+    std::int32_t chunkSize = 0;
+    std::int32_t fmtChunkSize = 0;
+    std::int16_t format = 0;
+    std::int16_t channels = 0;
+    std::int32_t sampleRate = 0;
+    std::int32_t byteRate = 0;
+    std::int16_t blockAlign = 0;
+    std::int16_t bitsPerSample = 0;
+    std::int32_t dataSize = 0;  // frames, not bytes
+    std::unique_ptr<unsigned char[]> data;
+    bool imported = false;
+    std::string error_;
+};
+
+// The 16-bit value of one channel value: clamped to [-1, 1], times 32767 exactly (in double),
+// truncated toward zero. Not-a-number gives 0.
+std::int16_t pcm16_from_float(float value);
