@@ -1,0 +1,243 @@
+// The eight prompts: what each accepts, what makes it ask again, and how the input may end.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "settings/init_stuff.h"
+#include "settings/track_settings.h"
+#include "test_support.h"
+
+namespace {
+
+using test_support::scripted_input;
+
+constexpr const char* kPrompts[] = {"Name this file:",
+                                    "Tempo (BPM):",
+                                    "Number of measures (4/4) in drum phrase:",
+                                    "Number of phrase repetitions before drum fill:",
+                                    "Number of complete phrase repetitions in track:",
+                                    "Bass drums--density (0-100%):",
+                                    "Toms--------density (0-100%):",
+                                    "Snares------density (0-100%):"};
+
+const run_limits kRoomy{UINT64_C(1) << 40, 0};
+
+struct dialogue_run {
+    std::string out;
+    std::string err;
+    bool ended = false;
+};
+
+dialogue_run ask(const std::string& input, const run_limits& limits = kRoomy)
+{
+    scripted_input script(input);
+    std::ostringstream out, err;
+    dialogue_run run;
+    try {
+        Init_Stuff(script.in(), out, err, limits);
+    } catch (const input_ended&) {
+        run.ended = true;
+    }
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+int count_of(const std::string& text, const std::string& piece)
+{
+    int n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++n;
+    return n;
+}
+
+std::string all_prompts()
+{
+    std::string text;
+    for (const char* prompt : kPrompts) text += prompt;
+    return text;
+}
+
+}  // namespace
+
+TEST(Dialogue, PrintsTheEightPromptsWithoutLineBreaksAndFillsEverySetting)
+{
+    const dialogue_run run = ask("beat\n120\n2\n3\n4\n60\n50\n40\n");
+    ASSERT_FALSE(run.ended);
+    EXPECT_EQ(run.out, all_prompts());
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(filename, "beat");
+    EXPECT_EQ(filename2, "beat.wav");
+    EXPECT_EQ(BPM, 120);
+    EXPECT_EQ(Number_of_Measures, 2);
+    EXPECT_EQ(Number_of_phrase_reps, 3);
+    EXPECT_EQ(Number_of_complete_reps, 4);
+    EXPECT_EQ(Density_Bass, 60);
+    EXPECT_EQ(Density_Toms, 50);
+    EXPECT_EQ(Density_Snare, 40);
+    EXPECT_EQ(track_length, 256);
+}
+
+TEST(Dialogue, TakesSeveralAnswersFromOneLine)
+{
+    const dialogue_run run = ask("beat\n120 2 3\n1\n0 100 7");
+    ASSERT_FALSE(run.ended);
+    EXPECT_EQ(run.out, all_prompts());
+    EXPECT_EQ(BPM, 120);
+    EXPECT_EQ(Number_of_Measures, 2);
+    EXPECT_EQ(Number_of_phrase_reps, 3);
+    EXPECT_EQ(Number_of_complete_reps, 1);
+    EXPECT_EQ(Density_Snare, 7);
+    EXPECT_EQ(track_length, 64);
+}
+
+// Each case answers one prompt (the others with valid values); `asked` is how often that
+// prompt is printed before an answer is accepted.
+struct prompt_case {
+    int step;            // 1 to 7: which number prompt the answers go to
+    std::string answers; // what is typed there
+    int asked;
+    int accepted;
+    bool hint_on_stderr;
+};
+
+class NumberPrompt : public ::testing::TestWithParam<prompt_case> {};
+
+TEST_P(NumberPrompt, AsksAgainUntilAnAnswerIsInRange)
+{
+    const prompt_case& c = GetParam();
+    const std::string valid[] = {"120", "1", "1", "1", "50", "50", "50"};
+    std::string input = "name\n";
+    for (int step = 1; step <= 7; ++step) input += (step == c.step ? c.answers : valid[step - 1]) + "\n";
+    const dialogue_run run = ask(input);
+    ASSERT_FALSE(run.ended) << input;
+    EXPECT_EQ(count_of(run.out, kPrompts[c.step]), c.asked) << input;
+    const int settings[] = {BPM, Number_of_Measures, Number_of_phrase_reps, Number_of_complete_reps,
+                            Density_Bass, Density_Toms, Density_Snare};
+    EXPECT_EQ(settings[c.step - 1], c.accepted) << input;
+    EXPECT_EQ(!run.err.empty(), c.hint_on_stderr) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, NumberPrompt,
+    ::testing::Values(prompt_case{1, "19\n20", 2, 20, false}, prompt_case{1, "500", 1, 500, false},
+                      prompt_case{1, "501\n499", 2, 499, false}, prompt_case{2, "0\n-1\n1", 3, 1, false},
+                      prompt_case{3, "0\n-1\n1", 3, 1, false}, prompt_case{4, "0\n-1\n1", 3, 1, false},
+                      prompt_case{5, "-1\n0", 2, 0, false}, prompt_case{6, "100", 1, 100, false},
+                      prompt_case{7, "101\n100", 2, 100, false}, prompt_case{1, "+120", 1, 120, false},
+                      prompt_case{1, "   \n\n  120", 1, 120, false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Unreadable, NumberPrompt,
+    ::testing::Values(prompt_case{1, "fast\n120", 2, 120, true}, prompt_case{1, "-\n120", 2, 120, true},
+                      prompt_case{1, "+ 120\n130", 2, 130, true},
+                      prompt_case{2, "2147483648\n3", 2, 3, true},
+                      prompt_case{2, "99999999999999999999999 5\n4", 2, 4, true},
+                      prompt_case{5, "-2147483649\n10", 2, 10, true},
+                      prompt_case{5, "abc 20\n30", 2, 30, true}));
+
+TEST(Dialogue, LeavesTextAfterANumberForTheNextPrompt)
+{
+    // "2x": 2 is out of range, then x is not a number and the rest of its line goes.
+    const dialogue_run run = ask("n\n2x\n120\n1 1 1 0 0 0\n");
+    ASSERT_FALSE(run.ended);
+    EXPECT_EQ(count_of(run.out, kPrompts[1]), 3);  // 2 (out of range), x (not a number), 120
+    EXPECT_EQ(BPM, 120);
+}
+
+struct name_case {
+    std::string typed;
+    std::string output_path;
+    int asked;
+};
+
+class NamePrompt : public ::testing::TestWithParam<name_case> {};
+
+TEST_P(NamePrompt, FormsTheOutputPathFromTheWholeLine)
+{
+    const name_case& c = GetParam();
+    const dialogue_run run = ask(c.typed + "\n120 1 1 1 0 0 0\n");
+    ASSERT_FALSE(run.ended);
+    EXPECT_EQ(filename2, c.output_path);
+    EXPECT_EQ(count_of(run.out, kPrompts[0]), c.asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NamePrompt,
+                         ::testing::Values(name_case{"beat", "beat.wav", 1}, name_case{"beat.wav", "beat.wav.wav", 1},
+                                           name_case{"   ", "   .wav", 1}, name_case{"\n\nbeat", "beat.wav", 3},
+                                           name_case{"my song 1", "my song 1.wav", 1},
+                                           name_case{std::string(195, 'n'), std::string(195, 'n') + ".wav", 1},
+                                           name_case{std::string(196, 'n') + "\nok", "ok.wav", 2}));
+
+TEST(Dialogue, ExplainsWhyANameIsTooLong)
+{
+    const dialogue_run run = ask(std::string(300, 'x') + "\nok\n120 1 1 1 0 0 0\n");
+    ASSERT_FALSE(run.ended);
+    EXPECT_NE(run.err.find("300 characters"), std::string::npos) << run.err;
+    EXPECT_EQ(filename, "ok");
+}
+
+TEST(Dialogue, StopsWhenTheInputEndsAtAnyPrompt)
+{
+    const std::string answers[] = {"beat\n", "120\n", "1\n", "1\n", "1\n", "50\n", "50\n"};
+    for (int answered = 0; answered <= 7; ++answered) {
+        std::string input;
+        for (int k = 0; k < answered; ++k) input += answers[k];
+        const dialogue_run run = ask(input);
+        EXPECT_TRUE(run.ended) << "after " << answered << " answers";
+        EXPECT_EQ(count_of(run.out, kPrompts[answered]), 1) << "after " << answered << " answers";
+    }
+}
+
+TEST(Dialogue, StopsWhenTheInputEndsAfterRefusedAnswers)
+{
+    EXPECT_TRUE(ask("beat\n19 600 abc -").ended);
+    EXPECT_TRUE(ask("\n\n\n").ended);
+    EXPECT_TRUE(ask("beat\n120 1 1 1 50 50 -5").ended);
+}
+
+TEST(Dialogue, AcceptsALastAnswerWithoutALineBreak)
+{
+    const dialogue_run run = ask("beat\n120 1 1 1 50 50 9");
+    ASSERT_FALSE(run.ended);
+    EXPECT_EQ(Density_Snare, 9);
+}
+
+TEST(Dialogue, RefusesAnswersThatMakeTheDrumLineOverflow)
+{
+    // 2 x 1073741824 x 8 slots leave the 32-bit range already with one repetition each.
+    const dialogue_run run = ask("beat\n500\n1073741824\n4\n1 1 1 0 0 0\n");
+    ASSERT_FALSE(run.ended);
+    EXPECT_EQ(count_of(run.out, kPrompts[2]), 2);
+    EXPECT_EQ(Number_of_Measures, 4);
+    EXPECT_NE(run.err.find("eighth notes"), std::string::npos) << run.err;
+}
+
+TEST(Dialogue, RefusesAnswersThatMakeTheTrackTooLongForAWavFile)
+{
+    // At tempo 120 a measure lasts 2 s: 1000 measures x 2 plays x 1000 blocks is far past 3 h 22 min.
+    const dialogue_run run = ask("beat\n120\n1000\n1\n1000\n1\n0 0 0\n");
+    ASSERT_FALSE(run.ended);
+    EXPECT_EQ(count_of(run.out, kPrompts[4]), 2);
+    EXPECT_EQ(Number_of_complete_reps, 1);
+    EXPECT_NE(run.err.find("WAV file"), std::string::npos) << run.err;
+}
+
+TEST(Dialogue, RefusesAnswersThatNeedMoreMemoryThanTheMachineHas)
+{
+    // 100 MiB hold about 2 million frames, 45 s; 4 measures played 6 times at tempo 120 take 48 s.
+    const run_limits small{100u << 20, 0};
+    const dialogue_run run = ask("beat\n120\n4\n5\n1\n1\n0 0 0\n", small);
+    ASSERT_FALSE(run.ended);
+    EXPECT_EQ(count_of(run.out, kPrompts[3]), 2);
+    EXPECT_EQ(Number_of_phrase_reps, 1);
+    EXPECT_NE(run.err.find("MiB"), std::string::npos) << run.err;
+}
+
+TEST(Dialogue, CountsTheKitAgainstTheMemory)
+{
+    const run_limits kit_fills_it{100u << 20, 99u << 20};
+    const dialogue_run run = ask("beat\n120\n1\n1\n1\n0 0 0\n", kit_fills_it);
+    EXPECT_TRUE(run.ended);  // even the shortest track does not fit, so every answer is refused
+    EXPECT_NE(run.err.find("MiB"), std::string::npos);
+}

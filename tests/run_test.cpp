@@ -1,0 +1,305 @@
+// Whole runs: the driver in-process against an independent model of the draws, and the built
+// program as a user meets it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sndfile.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "settings/drumdice_run.h"
+#include "test_support.h"
+
+namespace {
+
+using test_support::read_file;
+using test_support::run_program;
+using test_support::scripted_input;
+using test_support::temp_dir;
+using test_support::working_dir;
+using test_support::write_file;
+
+// Drum order everywhere but loading and rendering: bass, tom 1, tom 2, floor tom, snare.
+constexpr int kBass = 0, kTom1 = 1, kTom2 = 2, kFloor = 3, kSnare = 4;
+
+// The kit's files by drum (in drum order) and variant.
+const char* const kKitNames[5][5] = {
+    {"V_23_kick_big_amb.txt", "V_24_kick_big_amb.txt", "V_25_kick_big_amb.txt", "V_26_kick_big_amb.txt",
+     "V_27_kick_big_amb.txt"},
+    {"V_04Tom_1.txt", "V_05Tom_1.txt", "V_06Tom_1.txt", "V_07Tom_1.txt", "V_08Tom_1.txt"},
+    {"V_04Tom_2.txt", "V_05Tom_2.txt", "V_06Tom_2.txt", "V_07Tom_2.txt", "V_08Tom_2.txt"},
+    {"V_04Floor_tom.txt", "V_05Floor_tom.txt", "V_06Floor_tom.txt", "V_07Floor_tom.txt", "V_08Floor_tom.txt"},
+    {"V26_snare_tight.txt", "V52_snare_tight.txt", "V40_snare_tight.txt", "V45_snare_tight.txt",
+     "V48_snare_tight.txt"}};
+
+const char* const kPrompts =
+    "Name this file:Tempo (BPM):Number of measures (4/4) in drum phrase:"
+    "Number of phrase repetitions before drum fill:Number of complete phrase repetitions in track:"
+    "Bass drums--density (0-100%):Toms--------density (0-100%):Snares------density (0-100%):";
+
+// Each variant is two frames whose values say which drum and variant it is.
+float kit_value(int drum, int variant, int frame, bool right)
+{
+    return static_cast<float>((drum * 5 + variant + 1) * (right ? -0.01 : 0.01) * (frame + 1));
+}
+
+void write_kit(const temp_dir& dir)
+{
+    for (int d = 0; d < 5; ++d)
+        for (int v = 0; v < 5; ++v) {
+            std::ostringstream text;
+            text << "[test kit]\n";
+            text.precision(9);
+            for (int f = 0; f < 2; ++f) text << kit_value(d, v, f, false) << '\n' << kit_value(d, v, f, true) << '\n';
+            write_file(dir / kKitNames[d][v], text.str());
+        }
+}
+
+struct answers {
+    int bpm, measures, phrase_reps, complete_reps, bass, toms, snare;
+};
+
+// What a run should print and write, worked out straight from the rules, draw by draw.
+struct expected_run {
+    std::string patterns_text;
+    std::vector<short> pcm;  // interleaved
+};
+
+expected_run model_run(unsigned seed, const answers& a)
+{
+    std::srand(seed);
+    const std::size_t slots = static_cast<std::size_t>(a.measures) * 8;
+    std::string phrase[5], fill[5];
+    for (int d = 0; d < 5; ++d) phrase[d] = fill[d] = std::string(slots, "ABCDE"[d]);
+    for (std::string* bass : {&phrase[kBass], &fill[kBass]})
+        for (std::size_t i = 1; i < slots; i += 2) (*bass)[i] = ' ';
+    const int density[5] = {a.bass, a.toms, a.toms, a.toms, a.snare};
+    for (std::string* set : {phrase, fill})
+        for (int d = 0; d < 5; ++d) {
+            std::string& p = set[d];
+            const long target = static_cast<long>(density[d]) * static_cast<long>(slots) / 100;
+            const auto strikes = [&] { return static_cast<long>(slots) - static_cast<long>(std::count(p.begin(), p.end(), ' ')); };
+            while (strikes() > target) p[static_cast<std::size_t>(std::rand()) % slots] = ' ';
+        }
+    for (std::string* set : {phrase, fill})
+        for (std::size_t i = 0; i < slots; ++i) {
+            const auto strikes = [&] { return (set[1][i] != ' ') + (set[2][i] != ' ') + (set[3][i] != ' ') + (set[4][i] != ' '); };
+            while (strikes() > 2) set[1 + std::rand() % 4][i] = ' ';
+        }
+
+    expected_run run;
+    const char* const labels[5] = {"Bass Drum:", "Tom1     :", "Tom2     :", "Floor Tom:", "Snare    :"};
+    run.patterns_text = "\n";
+    for (int d = 0; d < 5; ++d) run.patterns_text += labels[d] + phrase[d] + "\n";
+    run.patterns_text += "\nFill data:\n";
+    for (int d = 0; d < 5; ++d) run.patterns_text += labels[d] + fill[d] + "\n";
+
+    const long block = static_cast<long>(slots) * (a.phrase_reps + 1);
+    const long length = block * a.complete_reps;
+    const float bps = static_cast<float>(a.bpm / 60.0);
+    const float duration = static_cast<float>((length / 2) / static_cast<double>(bps));
+    const long frames = static_cast<long>((static_cast<double>(duration) + 5.0) * 44100.0);
+    const long per_slot = static_cast<long>(44100.0 / (2.0 * bps));
+    const long jitter = per_slot / 15;
+
+    // Sparse tracks: frame -> (left, right), rendered bass, tom 1, tom 2, snare, floor tom.
+    std::map<long, std::pair<float, float>> tracks[5];
+    for (int d : {kBass, kTom1, kTom2, kSnare, kFloor})
+        for (long n = 0; n < length; ++n) {
+            const long p = n % block;
+            const char c = p < static_cast<long>(slots) * a.phrase_reps ? phrase[d][static_cast<std::size_t>(p % static_cast<long>(slots))]
+                                                                         : fill[d][static_cast<std::size_t>(p - static_cast<long>(slots) * a.phrase_reps)];
+            if (c == ' ') continue;
+            long start = 0;
+            if (n != 0) start = static_cast<long>((std::rand() % 100 / 100.0) * jitter - jitter / 2.0 + n * per_slot);
+            const int variant = std::rand() % 5;
+            for (int f = 0; f < 2; ++f) {
+                auto& [l, r] = tracks[d][start + f];
+                l += kit_value(d, variant, f, false);
+                r += kit_value(d, variant, f, true);
+            }
+        }
+
+    const double left_gain[5] = {0.6, 0.4, 0.4, 0.4, 0.2}, right_gain[5] = {0.6, 0.4, 0.4, 0.4, 0.3};
+    long last = -1;
+    std::map<long, std::pair<float, float>> mix;
+    for (long f = 0; f < frames; ++f) {
+        double l = 0.0, r = 0.0;
+        bool any = false;
+        for (int d = 0; d < 5; ++d) {
+            const auto it = tracks[d].find(f);
+            const float tl = it == tracks[d].end() ? 0.0f : it->second.first;
+            const float tr = it == tracks[d].end() ? 0.0f : it->second.second;
+            l = d == 0 ? tl * left_gain[0] : l + tl * left_gain[d];
+            r = d == 0 ? tr * right_gain[0] : r + tr * right_gain[d];
+            any = any || it != tracks[d].end();
+        }
+        if (!any) continue;
+        mix[f] = {static_cast<float>(l), static_cast<float>(r)};
+        if (static_cast<float>(l) != 0.0f || static_cast<float>(r) != 0.0f) last = f;
+    }
+    run.pcm.assign(static_cast<std::size_t>(2 * (last + 1)), 0);
+    const auto to16 = [](float v) { return static_cast<short>(std::max(-1.0f, std::min(1.0f, v)) * 32767.0); };
+    for (const auto& [f, value] : mix)
+        if (f <= last) {
+            run.pcm[static_cast<std::size_t>(2 * f)] = to16(value.first);
+            run.pcm[static_cast<std::size_t>(2 * f + 1)] = to16(value.second);
+        }
+    return run;
+}
+
+std::string summary_text(std::size_t frames)
+{
+    return "Summary:\n Format: 1\n Channels: 2\n SampleRate: 44100\n ByteRate: 176400\n BlockAlign: 4\n"
+           " BitsPerSample: 16\n DataSize: " + std::to_string(frames) + "\n";
+}
+
+std::string answers_text(const std::string& name, const answers& a)
+{
+    std::ostringstream text;
+    text << name << '\n' << a.bpm << ' ' << a.measures << ' ' << a.phrase_reps << '\n' << a.complete_reps << '\n'
+         << a.bass << '\n' << a.toms << ' ' << a.snare << '\n';
+    return text.str();
+}
+
+// Reads a WAV file with the sound-file library, not with anything of drumdice's.
+std::vector<short> read_wav(const std::filesystem::path& path, SF_INFO& info)
+{
+    info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) return {};
+    std::vector<short> pcm(static_cast<std::size_t>(info.frames * info.channels));
+    sf_readf_short(file, pcm.data(), info.frames);
+    sf_close(file);
+    return pcm;
+}
+
+}  // namespace
+
+class WholeRun : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(WholeRun, PrintsTheTranscriptAndWritesTheModelledTrack)
+{
+    const unsigned seed = GetParam();
+    const answers a{140, 2, 2, 2, 70, 60, 55};
+    const expected_run expected = model_run(seed, a);
+
+    const temp_dir dir;
+    write_kit(dir);
+    const working_dir here(dir.path());
+    scripted_input input(answers_text("groove", a));
+    std::ostringstream out, err;
+    EXPECT_EQ(run_drumdice(input.in(), out, err, seed, run_limits{UINT64_C(1) << 34, 0}), 0);
+    EXPECT_EQ(err.str(), "");
+
+    const std::size_t frames = expected.pcm.size() / 2;
+    EXPECT_EQ(out.str(), std::string(kPrompts) + expected.patterns_text +
+                             "\n\nBuilding completed drum lines......done.\n"
+                             "Loading drum samples......done.\n"
+                             "Rendering tracks.....done.\n"
+                             "Mixing tracks...done.\n"
+                             "creating .wav file (groove.wav)...\n" +
+                             summary_text(frames) + "\ndone.\nPress any key to continue . . .\n");
+
+    SF_INFO info;
+    const std::vector<short> pcm = read_wav(dir / "groove.wav", info);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.samplerate, 44100);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    ASSERT_EQ(static_cast<std::size_t>(info.frames), frames);
+    EXPECT_TRUE(pcm == expected.pcm);
+    EXPECT_EQ(std::filesystem::file_size(dir / "groove.wav"), 44 + 4 * frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, WholeRun, ::testing::Values(1u, 2024u, 987654321u));
+
+TEST(WholeRun, GoesOnWithAllDensitiesZeroToAnEmptyFile)
+{
+    const temp_dir dir;
+    write_kit(dir);
+    const working_dir here(dir.path());
+    scripted_input input("quiet\n120 1 1 1 0 0 0\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(run_drumdice(input.in(), out, err, 5, run_limits{UINT64_C(1) << 34, 0}), 0);
+    const std::string blank(8, ' ');
+    EXPECT_NE(out.str().find("Bass Drum:" + blank + "\nTom1     :" + blank + "\n"), std::string::npos);
+    EXPECT_NE(out.str().find(summary_text(0)), std::string::npos);
+    EXPECT_EQ(std::filesystem::file_size(dir / "quiet.wav"), 44u);
+}
+
+// The built program, as a user runs it.
+class Program : public ::testing::Test {
+protected:
+    temp_dir dir;
+    test_support::process_result run(const std::string& input, const std::string& prefix = "")
+    {
+        return run_program(DRUMDICE_BINARY, input, dir.path(), prefix);
+    }
+};
+
+TEST_F(Program, RunsToTheEndWithAKitAndExitsZero)
+{
+    write_kit(dir);
+    const auto result = run("beat\n120 1 1 1 100 0 0\n");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("creating .wav file (beat.wav)...\nSummary:\n"), std::string::npos);
+    EXPECT_TRUE(result.out.ends_with("\ndone.\nPress any key to continue . . .\n"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "beat.wav"));
+}
+
+TEST_F(Program, StopsWithAMessageWhenTheInputEndsAtAnyPrompt)
+{
+    const std::string answers[] = {"beat\n", "120\n", "1\n", "1\n", "1\n", "50\n", "50\n"};
+    std::string input;
+    for (int answered = 0; answered <= 7; ++answered) {
+        const auto result = run(input);
+        EXPECT_EQ(result.exit_status, 1) << "after " << answered << " answers";
+        EXPECT_NE(result.err.find("the input ended"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out.find("Building"), std::string::npos);
+        if (answered < 7) input += answers[answered];
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "beat.wav"));
+}
+
+TEST_F(Program, NamesEveryKitFileItCannotOpenWithoutChangingStdout)
+{
+    write_kit(dir);
+    std::filesystem::remove(dir / "V52_snare_tight.txt");
+    const auto result = run("beat\n120 1 1 1 100 0 0\n");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_NE(result.out.find("\nLoading drum samples......done.\n"), std::string::npos);
+    EXPECT_NE(result.err.find("'V52_snare_tight.txt' cannot be opened: No such file or directory"),
+              std::string::npos)
+        << result.err;
+
+    const temp_dir empty;
+    const auto bare = run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 100 0 0\n", empty.path());
+    EXPECT_EQ(bare.exit_status, 0);
+    EXPECT_NE(bare.err.find("none of the 25 kit files"), std::string::npos) << bare.err;
+    EXPECT_NE(bare.err.find("drumdice-kit synth"), std::string::npos);
+}
+
+TEST_F(Program, ReportsAnOutputItCannotWriteAndExitsOne)
+{
+    const auto result = run("no-such-folder/beat\n120 1 1 1 100 0 0\n");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.err.find("no-such-folder/beat.wav"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("No such file or directory"), std::string::npos) << result.err;
+    EXPECT_TRUE(result.out.ends_with("creating .wav file (no-such-folder/beat.wav)...\n")) << result.out;
+}
+
+TEST_F(Program, KeepsTheEarlierFileWhenTheDiskFillsUp)
+{
+    // Two measures of bass drum at tempo 20 run to over a megabyte; the limit allows 100 KiB.
+    write_kit(dir);
+    write_file(dir / "beat.wav", "an earlier take");
+    const auto result = run("beat\n20 2 1 1 100 0 0\n", "ulimit -f 200;");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.err.find("beat.wav"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
+    EXPECT_EQ(read_file(dir / "beat.wav"), "an earlier take");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 26) << "a partial file was left";
+}

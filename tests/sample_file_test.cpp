@@ -1,0 +1,179 @@
+// Reading kit files: lines, line ends, atof-style values, odd counts and files that are not there.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "audio/sample_file.h"
+#include "audio/value_parser.h"
+#include "test_support.h"
+
+namespace {
+
+using test_support::temp_dir;
+using test_support::write_file;
+
+std::uint32_t bits_of(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// What atof makes of the line, rounded to float as the loader stores it.
+float atof_float(const std::string& line) { return static_cast<float>(std::atof(line.c_str())); }
+
+float parsed_float(const std::string& line)
+{
+    return static_cast<float>(parse_value_line(line.data(), line.data() + line.size()).value);
+}
+
+}  // namespace
+
+TEST(ValueParser, ConvertsAwkwardLinesExactlyAsAtof)
+{
+    const char* const lines[] = {
+        "0.5", "-0.25", "0.1", "   1e-3xyz", "abc", "", "   ", "+", "-", ".", "-.", "+.5", "-.5e1", "5.", "1e",
+        "1e+", "1e-", "1e+2", "1E2", "1e999", "-1e999", "1e-999", "1e-310", "4.9e-324", "3.4028235e38",
+        "3.4028236e38", "1e39", "-0", "-0.0", "0x1p3", "0X1.8p1", "0x", "0xg", "inf", "-INF", "infinity",
+        "infinit", "nan", "-nan", "NaN(123)", "nan(", "\t\v\f\r 2.5", "2.5\r", "12345678901234567890",
+        "123456789012345678901234567890e-20", "0.000000000000000000000000000001", "9007199254740993",
+        "9007199254740992e-22", "1e22", "1e23", "0.30000000000000004", "1.00000005960464477539062500001",
+        "1.000000059604644775390625", "--1", "+-1", "1..2", "1.2.3", "  - 1", "7,5", "1_000", "١٢",
+        "0000000000000000000000000001.5", ".0000000000000000000000000000000000000001e40"};
+    for (const char* line : lines) {
+        const std::string text(line);
+        EXPECT_EQ(bits_of(parsed_float(text)), bits_of(atof_float(text))) << '"' << text << '"';
+        char* stop = nullptr;
+        std::strtod(text.c_str(), &stop);
+        EXPECT_EQ(parse_value_line(text.data(), text.data() + text.size()).found, stop != text.c_str())
+            << '"' << text << '"';
+    }
+}
+
+TEST(ValueParser, AgreesWithAtofOnManyRandomLines)
+{
+    std::mt19937 random(12345);
+    const std::string alphabet = "0123456789012345678901234567890123456789..eE+-  \tx";
+    for (int n = 0; n < 200000; ++n) {
+        std::string line;
+        const int length = 1 + static_cast<int>(random() % 24);
+        for (int k = 0; k < length; ++k) line.push_back(alphabet[random() % alphabet.size()]);
+        ASSERT_EQ(bits_of(parsed_float(line)), bits_of(atof_float(line))) << '"' << line << '"';
+    }
+}
+
+TEST(ValueParser, StopsAtAZeroCharacterAsAtofDoes)
+{
+    const std::string line("12\0" "34", 5);
+    EXPECT_EQ(parsed_float(line), 12.0f);
+}
+
+struct file_case {
+    const char* name;
+    std::string bytes;
+    std::string header;
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+class SampleFile : public ::testing::TestWithParam<file_case> {};
+
+TEST_P(SampleFile, ReadsTheHeaderAndAlternatesTheChannels)
+{
+    const file_case& c = GetParam();
+    const temp_dir dir;
+    write_file(dir / "kit.txt", c.bytes);
+    sample record;
+    const sample_file_report report = load_sample(record, (dir / "kit.txt").c_str());
+    EXPECT_TRUE(report.opened);
+    EXPECT_EQ(record.header, c.header);
+    EXPECT_EQ(record.left, c.left);
+    EXPECT_EQ(record.right, c.right);
+    EXPECT_EQ(report.value_lines, c.left.size() + c.right.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SampleFile,
+    ::testing::Values(
+        file_case{"ThreeLines", "H\n0.5\n-0.25\n", "H", {0.5f}, {-0.25f}},
+        file_case{"NoFinalLineBreak", "H\n0.5\n-0.25", "H", {0.5f}, {-0.25f}},
+        file_case{"CarriageReturns", "Head\r\n0.5\r\n-0.25\r\n", "Head", {0.5f}, {-0.25f}},
+        file_case{"HeaderOnly", "just a header\n", "just a header", {}, {}},
+        file_case{"HeaderOnlyNoLineBreak", "just a header", "just a header", {}, {}},
+        file_case{"Empty", "", "", {}, {}},
+        file_case{"BlankValueLineIsZero", "H\n0.5\n\n0.75\n0.125\n", "H", {0.5f, 0.75f}, {0.0f, 0.125f}},
+        file_case{"OddCountLeavesLeftLonger", "H\n1\n2\n3\n", "H", {1.0f, 3.0f}, {2.0f}},
+        file_case{"AtofStyleLines", "H\nabc\n   1e-3xyz\n0.1\n+2.5e0\n", "H", {0.0f, 0.1f}, {0.001f, 2.5f}},
+        file_case{"LoneCarriageReturnStaysInTheHeader", "H\r", "H\r", {}, {}},
+        file_case{"EmptyFirstLine", "\n1\n2\n", "", {1.0f}, {2.0f}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SampleFile, ReadsLinesThatCrossTheReadBuffer)
+{
+    // Far more than one read's worth, with values of every length.
+    std::string text = "[big]\n";
+    std::vector<float> expected;
+    for (int k = 0; k < 300000; ++k) {
+        const float value = static_cast<float>(k % 1000) / 997.0f - 0.5f;
+        char line[40];
+        std::snprintf(line, sizeof line, "%.9g\n", static_cast<double>(value));
+        text += line;
+        expected.push_back(value);
+    }
+    const temp_dir dir;
+    write_file(dir / "big.txt", text);
+    sample record;
+    load_sample(record, (dir / "big.txt").c_str());
+    ASSERT_EQ(record.left.size() + record.right.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        ASSERT_EQ((k % 2 == 0 ? record.left : record.right)[k / 2], expected[k]) << "value " << k;
+}
+
+TEST(SampleFile, AppendsToARecordThatAlreadyHoldsValues)
+{
+    const temp_dir dir;
+    write_file(dir / "a.txt", "first\n1\n2\n");
+    write_file(dir / "b.txt", "second\n3\n4\n5\n6\n");
+    sample record;
+    load_sample(record, (dir / "a.txt").c_str());
+    load_sample(record, (dir / "b.txt").c_str());
+    EXPECT_EQ(record.header, "second");
+    EXPECT_EQ(record.left, (std::vector<float>{1, 3, 5}));
+    EXPECT_EQ(record.right, (std::vector<float>{2, 4, 6}));
+}
+
+TEST(SampleFile, LeavesTheRecordUntouchedWhenTheFileCannotBeOpened)
+{
+    const temp_dir dir;
+    std::filesystem::create_directory(dir / "folder.txt");
+    for (const std::string& name : {std::string("missing.txt"), std::string("folder.txt")}) {
+        sample record;
+        record.header = "kept";
+        record.left = {0.5f};
+        record.right = {0.25f};
+        const sample_file_report report = load_sample(record, (dir / name).c_str());
+        EXPECT_FALSE(report.opened) << name;
+        EXPECT_EQ(report.open_error, name == "missing.txt" ? ENOENT : EISDIR);
+        EXPECT_EQ(record.header, "kept");
+        EXPECT_EQ(record.left, std::vector<float>{0.5f});
+        EXPECT_EQ(record.right, std::vector<float>{0.25f});
+    }
+}
+
+TEST(SampleFile, ReportsLinesWithoutNumbersAndValuesBeyondAFloat)
+{
+    const temp_dir dir;
+    write_file(dir / "bad.txt", "H\nx\n1e39\nnan\n\n0.5\n");
+    sample record;
+    const sample_file_report report = load_sample(record, (dir / "bad.txt").c_str());
+    EXPECT_EQ(report.value_lines, 5u);
+    EXPECT_EQ(report.lines_without_number, 2u);
+    EXPECT_EQ(report.non_finite_values, 2u);
+    EXPECT_TRUE(std::isinf(record.right[0]));
+}

@@ -1,0 +1,98 @@
+// Shared fixtures for the tests.
+#include "test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "settings/track_settings.h"
+
+namespace test_support {
+
+temp_dir::temp_dir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "drumdice-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+temp_dir::~temp_dir()
+{
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+working_dir::working_dir(const std::filesystem::path& dir) : previous_(std::filesystem::current_path())
+{
+    std::filesystem::current_path(dir);
+}
+
+working_dir::~working_dir() { std::filesystem::current_path(previous_); }
+
+namespace {
+
+int fd_holding(const std::string& bytes)
+{
+    FILE* file = std::tmpfile();
+    if (file == nullptr) throw std::runtime_error("tmpfile failed");
+    const int fd = dup(fileno(file));
+    std::fclose(file);
+    if (!bytes.empty() && ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        throw std::runtime_error("write failed");
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+}  // namespace
+
+scripted_input::scripted_input(const std::string& bytes) : fd_(fd_holding(bytes)), input_(fd_) {}
+
+scripted_input::~scripted_input() { ::close(fd_); }
+
+void write_file(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream file(path, std::ios::binary);
+    file << bytes;
+    if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string read_file(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void set_track(int bpm, int measures, int phrase_reps, int complete_reps)
+{
+    BPM = bpm;
+    Number_of_Measures = measures;
+    Number_of_phrase_reps = phrase_reps;
+    Number_of_complete_reps = complete_reps;
+    track_length = (phrase_reps + 1) * measures * complete_reps * 8;
+}
+
+process_result run_program(const std::string& program, const std::string& input,
+                           const std::filesystem::path& working_directory, const std::string& shell_prefix)
+{
+    const temp_dir io;
+    write_file(io / "in", input);
+    const std::string command = "cd '" + working_directory.string() + "' && " + shell_prefix + " timeout 60 '" + program +
+                                "' < '" + (io / "in").string() + "' > '" + (io / "out").string() + "' 2> '" +
+                                (io / "err").string() + "'";
+    const int status = std::system(command.c_str());
+    process_result result;
+    result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = read_file(io / "out");
+    result.err = read_file(io / "err");
+    return result;
+}
+
+}  // namespace test_support

@@ -1,0 +1,67 @@
+// Shared fixtures for the tests: temporary folders, piped input, files, settings.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "settings/console_input.h"
+
+namespace test_support {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class temp_dir {
+public:
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Makes a folder the working directory for as long as it lives.
+class working_dir {
+public:
+    explicit working_dir(const std::filesystem::path& dir);
+    ~working_dir();
+    working_dir(const working_dir&) = delete;
+    working_dir& operator=(const working_dir&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+// A console_input that reads the given bytes and then ends.
+class scripted_input {
+public:
+    explicit scripted_input(const std::string& bytes);
+    ~scripted_input();
+    scripted_input(const scripted_input&) = delete;
+    scripted_input& operator=(const scripted_input&) = delete;
+    console_input& in() { return input_; }
+
+private:
+    int fd_;
+    console_input input_;
+};
+
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+std::string read_file(const std::filesystem::path& path);
+
+// Sets the track settings the audio stages read and track_length with them.
+void set_track(int bpm, int measures, int phrase_reps, int complete_reps);
+
+// The result of running a program with the given standard input.
+struct process_result {
+    int exit_status;  // -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+process_result run_program(const std::string& program, const std::string& input,
+                           const std::filesystem::path& working_directory, const std::string& shell_prefix = "");
+
+}  // namespace test_support

@@ -1,0 +1,199 @@
+// The WAV writer: 16-bit conversion, header bytes, summary, and writing safely.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <sys/stat.h>
+
+#include "audio/sample.h"
+#include "settings/track_settings.h"
+#include "test_support.h"
+#include "wav/wav_file.h"
+
+namespace {
+
+using test_support::read_file;
+using test_support::temp_dir;
+
+sample record_of(std::vector<float> left, std::vector<float> right)
+{
+    sample s;
+    s.header = standard_header(static_cast<int>(left.size()));
+    s.left = std::move(left);
+    s.right = std::move(right);
+    return s;
+}
+
+std::uint32_t le32_at(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(k)]);
+    return v;
+}
+
+std::uint16_t le16_at(const std::string& bytes, std::size_t at)
+{
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                      (static_cast<unsigned char>(bytes[at + 1]) << 8));
+}
+
+// Writes the record to dir/name.wav through filename2, as the driver does.
+int write_wav(const temp_dir& dir, const std::string& name, const sample& record, WavFileForIO& wav)
+{
+    filename2 = (dir / (name + ".wav")).string();
+    if (!wav.importSample(record)) return 0;
+    return wav.save();
+}
+
+}  // namespace
+
+struct pcm_case {
+    float value;
+    std::int16_t pcm;
+};
+
+class Pcm16 : public ::testing::TestWithParam<pcm_case> {};
+
+TEST_P(Pcm16, ClampsMultipliesExactlyAndTruncates)
+{
+    EXPECT_EQ(pcm16_from_float(GetParam().value), GetParam().pcm) << GetParam().value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Pcm16,
+    ::testing::Values(pcm_case{1.0f, 32767}, pcm_case{1.5f, 32767}, pcm_case{-1.0f, -32767},
+                      pcm_case{-3.0f, -32767}, pcm_case{0.5f, 16383}, pcm_case{-0.5f, -16383},
+                      pcm_case{0.00003f, 0}, pcm_case{static_cast<float>(1.0 / 32767.0), 0},
+                      pcm_case{std::numeric_limits<float>::infinity(), 32767},
+                      pcm_case{std::numeric_limits<float>::quiet_NaN(), 0}, pcm_case{-0.0f, 0}));
+
+TEST(WavFile, WritesTheHeaderAndFramesLittleEndian)
+{
+    const temp_dir dir;
+    WavFileForIO wav;
+    ASSERT_EQ(write_wav(dir, "beat", record_of({1.0f, 0.5f}, {-1.0f, -0.5f}), wav), 1) << wav.error();
+    const std::string bytes = read_file(dir / "beat.wav");
+    ASSERT_EQ(bytes.size(), 52u);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32_at(bytes, 4), 44u);
+    EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(le32_at(bytes, 16), 16u);
+    EXPECT_EQ(le16_at(bytes, 20), 1u);
+    EXPECT_EQ(le16_at(bytes, 22), 2u);
+    EXPECT_EQ(le32_at(bytes, 24), 44100u);
+    EXPECT_EQ(le32_at(bytes, 28), 176400u);
+    EXPECT_EQ(le16_at(bytes, 32), 4u);
+    EXPECT_EQ(le16_at(bytes, 34), 16u);
+    EXPECT_EQ(bytes.substr(36, 4), "data");
+    EXPECT_EQ(le32_at(bytes, 40), 8u);
+    const unsigned char frames[8] = {0xFF, 0x7F, 0x01, 0x80, 0xFF, 0x3F, 0x01, 0xC0};
+    EXPECT_EQ(std::memcmp(bytes.data() + 44, frames, 8), 0);
+}
+
+TEST(WavFile, CarriesFrameCountsAbove65535Whole)
+{
+    const temp_dir dir;
+    WavFileForIO wav;
+    ASSERT_EQ(write_wav(dir, "long", record_of(std::vector<float>(70000, 0.25f), std::vector<float>(70000, 0.0f)),
+                        wav),
+              1);
+    const std::string bytes = read_file(dir / "long.wav");
+    EXPECT_EQ(bytes.size(), 44u + 4 * 70000);
+    EXPECT_EQ(le32_at(bytes, 4), 4u * 70000 + 36);
+    EXPECT_EQ(le32_at(bytes, 40), 4u * 70000);
+}
+
+TEST(WavFile, WritesAnEmptyMixAsA44ByteFile)
+{
+    const temp_dir dir;
+    WavFileForIO wav;
+    ASSERT_EQ(write_wav(dir, "empty", record_of({}, {}), wav), 1);
+    const std::string bytes = read_file(dir / "empty.wav");
+    ASSERT_EQ(bytes.size(), 44u);
+    EXPECT_EQ(le32_at(bytes, 4), 36u);
+    EXPECT_EQ(le32_at(bytes, 40), 0u);
+    EXPECT_NE(std::string(wav.getSummary().get()).find(" DataSize: 0\n"), std::string::npos);
+}
+
+TEST(WavFile, ReplacesALongerFileCompletely)
+{
+    const temp_dir dir;
+    test_support::write_file(dir / "beat.wav", std::string(10000, 'x'));
+    WavFileForIO wav;
+    ASSERT_EQ(write_wav(dir, "beat", record_of({0.5f}, {0.5f}), wav), 1);
+    EXPECT_EQ(std::filesystem::file_size(dir / "beat.wav"), 48u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file is left";
+}
+
+TEST(WavFile, SummarisesTheFormatFields)
+{
+    const temp_dir dir;
+    WavFileForIO wav;
+    ASSERT_EQ(write_wav(dir, "s", record_of(std::vector<float>(573300, 0.0f), std::vector<float>(573300, 0.0f)),
+                        wav),
+              1);
+    EXPECT_STREQ(wav.getSummary().get(),
+                 " Format: 1\n Channels: 2\n SampleRate: 44100\n ByteRate: 176400\n BlockAlign: 4\n"
+                 " BitsPerSample: 16\n DataSize: 573300\n");
+}
+
+TEST(WavFile, WritesSilenceForFramesTheChannelsDoNotHold)
+{
+    const temp_dir dir;
+    sample record = record_of({0.5f, 0.5f, 0.5f}, {0.5f});
+    record.header = standard_header(4);
+    WavFileForIO wav;
+    ASSERT_EQ(write_wav(dir, "short", record, wav), 1);
+    const std::string bytes = read_file(dir / "short.wav");
+    ASSERT_EQ(bytes.size(), 44u + 16);
+    EXPECT_EQ(le16_at(bytes, 44), 16383u);
+    EXPECT_EQ(le16_at(bytes, 48), 0u);
+    EXPECT_EQ(le32_at(bytes, 56), 0u);
+}
+
+TEST(WavFile, RefusesHeadersItCannotWrite)
+{
+    for (const std::string& header : {std::string("[ASCII 44100Hz, Channels: 1, Samples: 4, Flags: 0]"),
+                                     std::string("[ASCII 44100Hz, Channels: 2, Samples: -4, Flags: 0]"),
+                                     std::string("[ASCII 44100Hz, Channels: 2, Samples: 999999999999, Flags: 0]"),
+                                     std::string("no header"), std::string("Hz")}) {
+        sample record = record_of({0.5f}, {0.5f});
+        record.header = header;
+        WavFileForIO wav;
+        EXPECT_EQ(wav.importSample(record), 0) << header;
+        EXPECT_EQ(wav.save(), 0) << header;
+        EXPECT_FALSE(wav.error().empty());
+    }
+}
+
+TEST(WavFile, ReportsAFailedWriteAndKeepsTheEarlierFile)
+{
+    const temp_dir dir;
+    WavFileForIO wav;
+    filename2 = (dir / "missing-folder" / "beat.wav").string();
+    ASSERT_EQ(wav.importSample(record_of({0.5f}, {0.5f})), 1);
+    EXPECT_EQ(wav.save(), 0);
+    EXPECT_NE(wav.error().find("missing-folder/beat.wav"), std::string::npos) << wav.error();
+    EXPECT_NE(wav.error().find("No such file or directory"), std::string::npos) << wav.error();
+
+    if (geteuid() != 0) {  // root writes into read-only folders anyway
+        test_support::write_file(dir / "beat.wav", "earlier");
+        chmod(dir.path().c_str(), 0500);
+        filename2 = (dir / "beat.wav").string();
+        ASSERT_EQ(wav.importSample(record_of({0.5f}, {0.5f})), 1);
+        EXPECT_EQ(wav.save(), 0);
+        chmod(dir.path().c_str(), 0700);
+        EXPECT_EQ(read_file(dir / "beat.wav"), "earlier");
+    }
+}
+
+TEST(WavFile, RefusesAPathLongerThanItsBuffer)
+{
+    WavFileForIO wav;
+    filename2 = std::string(250, 'p') + ".wav";
+    ASSERT_EQ(wav.importSample(record_of({0.5f}, {0.5f})), 1);
+    EXPECT_EQ(wav.save(), 0);
+    EXPECT_FALSE(std::filesystem::exists(std::string(199, 'p')));
+}
