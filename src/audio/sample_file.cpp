@@ -2,11 +2,13 @@
 // belongs to the line end. The empty remainder after a final line feed is not a line.
 #include "audio/sample_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,14 @@
 sample_text_reader::sample_text_reader(sample& record, sample_file_report& report)
     : record_(record), report_(report)
 {
+}
+
+void sample_text_reader::append(double value, bool found)
+{
+    const float stored = static_cast<float>(value);
+    report_.lines_without_number += !found;
+    report_.non_finite_values += !std::isfinite(stored);
+    (report_.value_lines++ % 2 == 0 ? record_.left : record_.right).push_back(stored);
 }
 
 void sample_text_reader::take_line(const char* begin, const char* end, bool ended_by_line_feed)
@@ -26,10 +36,24 @@ void sample_text_reader::take_line(const char* begin, const char* end, bool ende
         return;
     }
     const parsed_value parsed = parse_value_line(begin, end);
-    const float value = static_cast<float>(parsed.value);
-    if (!parsed.found) ++report_.lines_without_number;
-    if (!std::isfinite(value)) ++report_.non_finite_values;
-    (report_.value_lines++ % 2 == 0 ? record_.left : record_.right).push_back(value);
+    append(parsed.value, parsed.found);
+}
+
+// The common line, blanks, a plain decimal and the line end, straight from the buffer;
+// returns the start of the next line, or nullptr when the general path must decide.
+const char* sample_text_reader::take_plain_value_line(const char* p, const char* end)
+{
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    if (p == end || !(value_parser_detail::is_digit(*p) || *p == '.')) return nullptr;
+    const decimal_scan scan = scan_decimal(p, end);
+    const char* q = scan.stop;
+    if (!scan.exact || q == end) return nullptr;
+    if (*q == '\r' && q + 1 < end) ++q;
+    if (*q != '\n') return nullptr;
+    append(negative ? -scan.value : scan.value, true);
+    return q + 1;
 }
 
 void sample_text_reader::feed(const char* data, std::size_t size)
@@ -48,6 +72,12 @@ void sample_text_reader::feed(const char* data, std::size_t size)
         p = line_feed + 1;
     }
     while (p < end) {
+        if (header_read_) {
+            if (const char* next = take_plain_value_line(p, end)) {
+                p = next;
+                continue;
+            }
+        }
         const char* line_feed = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         if (line_feed == nullptr) {
             partial_line_.assign(p, end);
@@ -56,6 +86,12 @@ void sample_text_reader::feed(const char* data, std::size_t size)
         take_line(p, line_feed, true);
         p = line_feed + 1;
     }
+}
+
+void sample_text_reader::reserve_values(std::size_t count)
+{
+    record_.left.reserve(record_.left.size() + (count + 1) / 2);
+    record_.right.reserve(record_.right.size() + count / 2);
 }
 
 void sample_text_reader::finish()
@@ -85,18 +121,31 @@ sample_file_report load_sample(sample& record, const char* path)
     }
     report.opened = true;
 
-    constexpr std::size_t kChunkBytes = 1 << 20;
-    const std::unique_ptr<char[]> chunk(new char[kChunkBytes]);
     sample_text_reader reader(record, report);
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk.get(), kChunkBytes);
-        if (n > 0) {
-            reader.feed(chunk.get(), static_cast<std::size_t>(n));
-            continue;
+    // A regular file is mapped and read in one piece: counting its lines first lets the
+    // channels be sized once.
+    void* mapped = MAP_FAILED;
+    const std::size_t size = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+    if (size > 0) mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (mapped != MAP_FAILED) {
+        const char* const text = static_cast<const char*>(mapped);
+        const std::size_t lines = static_cast<std::size_t>(std::count(text, text + size, '\n')) + 1;
+        reader.reserve_values(lines - 1);
+        reader.feed(text, size);
+        ::munmap(mapped, size);
+    } else {
+        constexpr std::size_t kChunkBytes = 1 << 20;
+        const std::unique_ptr<char[]> chunk(new char[kChunkBytes]);
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk.get(), kChunkBytes);
+            if (n > 0) {
+                reader.feed(chunk.get(), static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) report.read_error = errno;
+            break;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) report.read_error = errno;
-        break;
     }
     reader.finish();
     ::close(fd);

@@ -21,11 +21,16 @@ class sample_text_reader {
 public:
     sample_text_reader(sample& record, sample_file_report& report);
     void feed(const char* data, std::size_t size);
+    // Makes room for this many more values, so that a large file fills its channels without
+    // regrowing them.
+    void reserve_values(std::size_t count);
     // The last line needs no line break.
     void finish();
 
 private:
     void take_line(const char* begin, const char* end, bool ended_by_line_feed);
+    const char* take_plain_value_line(const char* p, const char* end);
+    void append(double value, bool found);
 
     sample& record_;
     sample_file_report& report_;
