@@ -8,22 +8,23 @@ std::vector<std::string> sample_file_problems(const sample_file_report& report, 
 {
     std::vector<std::string> problems;
     if (!report.opened) {
-        problems.push_back(std::string("cannot be opened: ") + std::strerror(report.open_error));
+        problems.push_back(std::string("cannot be opened: ") + std::strerror(report.open_error) +
+                           "; its hits are silent");
         return problems;
     }
     if (report.read_error != 0)
         problems.push_back(std::string("could not be read to its end (") + std::strerror(report.read_error) +
                            "); only the values before that are used");
-    if (report.value_lines == 0) problems.push_back("holds no values");
+    if (report.value_lines == 0) problems.push_back("holds no values; its hits are silent");
     if (report.value_lines % 2 != 0)
         problems.push_back("holds an odd number of values (" + std::to_string(report.value_lines) +
-                           "), so its last left value has no right partner and is not played");
+                           "); the last one has no right-channel partner and is not played");
     if (report.lines_without_number != 0)
-        problems.push_back(std::to_string(report.lines_without_number) +
-                           " value lines are not numbers and read as 0.0");
+        problems.push_back("has " + std::to_string(report.lines_without_number) +
+                           " value lines that are not numbers; they are read as 0.0");
     if (report.non_finite_values != 0)
-        problems.push_back(std::to_string(report.non_finite_values) +
-                           " values are too large for a float or not a number");
+        problems.push_back("has " + std::to_string(report.non_finite_values) +
+                           " values too large for a float or not a number");
     const std::size_t frames = std::min(record.left.size(), record.right.size());
     if (frames > kMaxKitFrames) {
         char seconds[32];

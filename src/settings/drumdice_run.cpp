@@ -116,6 +116,9 @@ std::array<sample, kKitFiles> load_kit(std::ostream& out, std::ostream& err)
             << std::endl;
     } else {
         for (const std::string& problem : problems) err << problem << '\n';
+        if (!problems.empty())
+            err << "drumdice: check the kit with 'drumdice-kit check', or make a new one with 'drumdice-kit synth DIR'."
+                << '\n';
         err << std::flush;
     }
     return kit;

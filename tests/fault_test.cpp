@@ -1,0 +1,118 @@
+// The built program against faults a user can meet: odd answers and damaged kit folders.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <regex>
+#include <sndfile.h>
+#include <string>
+
+#include "audio/drum_kit.h"
+#include "test_support.h"
+
+namespace {
+
+using test_support::run_program;
+using test_support::temp_dir;
+using test_support::write_file;
+
+void write_small_kit(const temp_dir& dir)
+{
+    for (const kit_entry& entry : kKitLoadOrder)
+        write_file(dir / entry.file_name, "[kit]\n0.5\n-0.5\n0.25\n-0.25\n");
+}
+
+std::string values(std::size_t count, const char* value)
+{
+    std::string text = "[kit]\n";
+    for (std::size_t k = 0; k < count; ++k) (text += value) += '\n';
+    return text;
+}
+
+struct kit_fault {
+    const char* name;
+    std::function<void(const temp_dir&)> damage;  // applied to V_04Tom_1.txt's place
+    const char* said;                             // what stderr must say about that file
+};
+
+class DamagedKit : public ::testing::TestWithParam<kit_fault> {};
+
+}  // namespace
+
+TEST_P(DamagedKit, FinishesTheRunAndSaysWhatIsWrong)
+{
+    const kit_fault& fault = GetParam();
+    const temp_dir dir;
+    write_small_kit(dir);
+    std::filesystem::remove(dir / "V_04Tom_1.txt");
+    fault.damage(dir);
+
+    const auto result = run_program(DRUMDICE_BINARY, "beat\n120 2 1 1 100 100 100\n", dir.path());
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_NE(result.err.find("'V_04Tom_1.txt' " + std::string(fault.said)), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("\nLoading drum samples......done.\nRendering tracks.....done.\n"), std::string::npos);
+    EXPECT_EQ(result.out.find("drumdice:"), std::string::npos) << "messages stay off stdout";
+
+    std::smatch frames;
+    ASSERT_TRUE(std::regex_search(result.out, frames, std::regex(" DataSize: (\\d+)\n")));
+    SF_INFO info{};
+    SNDFILE* wav = sf_open((dir / "beat.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(wav, nullptr) << sf_strerror(nullptr);
+    sf_close(wav);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(std::to_string(info.frames), frames[1].str());
+    EXPECT_EQ(std::filesystem::file_size(dir / "beat.wav"), 44 + 4 * static_cast<std::uintmax_t>(info.frames));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DamagedKit,
+    ::testing::Values(
+        kit_fault{"Missing", [](const temp_dir&) {}, "cannot be opened: No such file or directory"},
+        kit_fault{"FolderInItsPlace",
+                  [](const temp_dir& d) { std::filesystem::create_directory(d / "V_04Tom_1.txt"); },
+                  "cannot be opened: Is a directory"},
+        kit_fault{"BinaryGarbage",
+                  [](const temp_dir& d) {
+                      std::mt19937 random(3);
+                      std::string bytes(5000, '\0');
+                      for (char& c : bytes) c = static_cast<char>(random());
+                      write_file(d / "V_04Tom_1.txt", bytes);
+                  },
+                  "has 14 value lines that are not numbers"},
+        kit_fault{"ValuesBeyondAFloat",
+                  [](const temp_dir& d) { write_file(d / "V_04Tom_1.txt", "[kit]\n1e39\nnan\n-1e300\ninf\n"); },
+                  "has 4 values too large for a float or not a number"},
+        kit_fault{"OddValueCount", [](const temp_dir& d) { write_file(d / "V_04Tom_1.txt", values(3, "0.5")); },
+                  "holds an odd number of values (3)"},
+        kit_fault{"LongerThanFiveSeconds",
+                  [](const temp_dir& d) { write_file(d / "V_04Tom_1.txt", values(2 * 230000, "0.001")); },
+                  "is 5.22 s long"},
+        kit_fault{"Empty", [](const temp_dir& d) { write_file(d / "V_04Tom_1.txt", ""); }, "holds no values"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct odd_answer {
+    const char* name;
+    std::string input;
+    const char* said;
+};
+
+class OddAnswers : public ::testing::TestWithParam<odd_answer> {};
+
+TEST_P(OddAnswers, AreRefusedWithAReasonAndTheRunGoesOn)
+{
+    const temp_dir dir;
+    const auto result = run_program(DRUMDICE_BINARY, GetParam().input, dir.path());
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_NE(result.err.find(GetParam().said), std::string::npos) << result.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "beat.wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, OddAnswers,
+    ::testing::Values(odd_answer{"Word", "beat\nfast\n120 1 1 1 0 0 0\n", "\"fast\" is not a whole number"},
+                      odd_answer{"LoneSign", "beat\n120 -\n1 1 1 0 0 0\n", "is not a whole number"},
+                      odd_answer{"BeyondThirtyTwoBits", "beat\n120 4294967297\n1 1 1 0 0 0\n", "too large"},
+                      odd_answer{"TrackTooLong", "beat\n120 1 100000000 1\n1 1 0 0 0\n", "longer than a WAV file"},
+                      odd_answer{"NameTooLong", std::string(220, 'n') + "\nbeat\n120 1 1 1 0 0 0\n",
+                                 "type a shorter name"}),
+    [](const auto& info) { return std::string(info.param.name); });
