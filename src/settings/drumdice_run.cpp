@@ -149,10 +149,10 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const d
                    {tom2_track, lines.tom2, drum::tom2},
                    {snare_track, lines.snare, drum::snare},
                    {floor_track, lines.floor_tom, drum::floor_tom}};
-    for (const auto& r : renders) {
-        const sample* v = &kit[first_variant(r.which)];
-        render_sample(r.track, r.line, v[0], v[1], v[2], v[3], v[4]);
-        out << (&r == &renders[4] ? "done." : ".") << std::flush;
+    for (int k = 0; k < 5; ++k) {
+        const sample* v = &kit[first_variant(renders[k].which)];
+        render_sample(renders[k].track, renders[k].line, v[0], v[1], v[2], v[3], v[4]);
+        out << (k == 4 ? "done." : ".") << std::flush;
     }
     line_break(out);
 

@@ -5,12 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include "settings/track_settings.h"
@@ -59,10 +57,15 @@ bool write_all(int fd, const unsigned char* data, std::size_t size)
     return true;
 }
 
-std::string temporary_path_beside(const std::string& target)
+// Creates a new file beside target (same folder, so the rename cannot cross file systems);
+// returns its descriptor, or -1 with errno set.
+int create_beside(const std::string& target, std::string& temporary)
 {
-    static unsigned counter = 0;
-    return target + ".part-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    for (int attempt = 0;; ++attempt) {
+        temporary = target + ".part-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST || attempt == 99) return fd;
+    }
 }
 
 }  // namespace
@@ -167,13 +170,13 @@ int WavFileForIO::save()
         error_ = "the path '" + target + "...' is longer than " + std::to_string(kPathChars - 1) + " characters";
         return 0;
     }
-    const std::string temporary = temporary_path_beside(target);
+    std::string temporary;
     const auto fail = [&](const char* step) {
         error_ = std::string("cannot ") + step + " '" + target + "': " + std::strerror(errno);
         return 0;
     };
 
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = create_beside(target, temporary);
     if (fd < 0) return fail("create");
     unsigned char header[44];
     headerBytes(header);
