@@ -4,10 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh build
-if [ -x build/drumdice-kit ]; then
-  mkdir -p kit
-  build/drumdice-kit synth kit >/dev/null
-fi
-mkdir -p kit
+# The default kit is written once; a kit of one's own imported into kit/ is left alone.
+[ -e kit/V_23_kick_big_amb.txt ] || build/drumdice-kit synth kit >/dev/null
 cd kit
 exec ../build/drumdice

@@ -1,6 +1,7 @@
 // Kit file problems in words.
 #include "audio/kit_problems.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 

@@ -1,0 +1,46 @@
+// The kick: the phase is accumulated sample by sample, so the falling pitch never jumps.
+#include "kit/kick_voice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "kit/filters.h"
+#include "kit/noise_source.h"
+#include "kit/pitch.h"
+
+void kick_voice::render(const hit& stroke, int sample_rate, std::vector<double>& out) const
+{
+    const std::size_t frames = static_cast<std::size_t>(kLengthSeconds * sample_rate);
+    out.assign(frames, 0.0);
+
+    const double body_hz = kBodyHz * cents_to_ratio(stroke.pitch_cents);
+    const double decay = kDecaySeconds * stroke.decay_scale;
+    const double step = 2.0 * std::numbers::pi / sample_rate;
+    // exp(-t / tau) stepped by a constant factor per frame rather than computed per frame.
+    const double fall_step = std::exp(-1.0 / (kPitchFallSeconds * sample_rate));
+    const double level_step = std::exp(-1.0 / (decay * sample_rate));
+    double fall = kStartPitchRatio - 1.0;
+    double envelope = 1.0;
+    double phase = 0.0;
+    for (std::size_t n = 0; n < frames; ++n) {
+        out[n] = envelope * std::sin(phase);
+        phase += step * body_hz * (1.0 + fall);
+        if (phase > 2.0 * std::numbers::pi) phase -= 2.0 * std::numbers::pi;
+        fall *= fall_step;
+        envelope *= level_step;
+    }
+
+    noise_source noise(stroke.noise_seed);
+    biquad low_cut = biquad::highpass(kClickLowHz, kFlatQ, sample_rate);
+    biquad top = biquad::lowpass(kSoftClickHz + (kHardClickHz - kSoftClickHz) * stroke.brightness, kFlatQ, sample_rate);
+    const std::size_t click_frames =
+        std::min(frames, static_cast<std::size_t>(10.0 * kClickDecaySeconds * sample_rate));
+    const double click_step = std::exp(-1.0 / (kClickDecaySeconds * sample_rate));
+    // The softest stroke clicks at half the hardest one's level.
+    double click_envelope = kClickLevel * (0.5 + 0.5 * stroke.brightness);
+    for (std::size_t n = 0; n < click_frames; ++n) {
+        out[n] += click_envelope * top.process(low_cut.process(noise.next()));
+        click_envelope *= click_step;
+    }
+}

@@ -1,0 +1,26 @@
+// The big kick drum: a sine body whose pitch drops fast after the beater lands, and the
+// beater's short click. The room around it is added where the kit is laid out.
+#pragma once
+
+#include <vector>
+
+#include "kit/hit_variation.h"
+
+class kick_voice {
+public:
+    // A large, loosely tuned bass drum rests around 50 Hz.
+    static constexpr double kBodyHz = 50.0;
+    // The beater stretches the head, so the first cycles sound about 2.5 times higher.
+    static constexpr double kStartPitchRatio = 2.5;
+    static constexpr double kPitchFallSeconds = 0.025;  // time constant of the drop
+    static constexpr double kDecaySeconds = 0.2;        // time constant of the body's level
+    static constexpr double kClickDecaySeconds = 0.004;
+    static constexpr double kClickLowHz = 1200.0;   // below this the click would blur the body
+    static constexpr double kSoftClickHz = 3500.0;  // the click's top end, softest to hardest stroke
+    static constexpr double kHardClickHz = 9000.0;
+    static constexpr double kClickLevel = 0.6;     // relative to the body
+    static constexpr double kLengthSeconds = 1.6;  // the body is more than 60 dB down by then
+
+    // Mono, kLengthSeconds long.
+    void render(const hit& stroke, int sample_rate, std::vector<double>& out) const;
+};

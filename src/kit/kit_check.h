@@ -1,0 +1,25 @@
+// Checking a kit folder the way drumdice will read it, file by file.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct kit_file_check {
+    std::string file_name;
+    bool found = false;                 // the file could be opened
+    std::size_t frames = 0;             // the frames drumdice plays: the shorter channel
+    double peak = 0.0;                  // the largest magnitude of any value
+    std::vector<std::string> problems;  // as drumdice words them; empty when clean
+};
+
+// The 25 kit files in load order. Throws kit_error when the folder does not exist or is
+// not a folder.
+std::vector<kit_file_check> check_kit(const std::filesystem::path& folder);
+
+bool kit_is_complete_and_clean(const std::vector<kit_file_check>& checks);
+
+// One row per file: file, found or missing, frames, seconds, peak, problems; then a line
+// that says whether the kit is ready.
+void print_kit_check(const std::filesystem::path& folder, const std::vector<kit_file_check>& checks, std::ostream& out);

@@ -1,0 +1,82 @@
+// The help texts. The file names shown are the ones drumdice loads.
+#include "kit/kit_help.h"
+
+const std::string_view kToolUsage =
+    "Usage: drumdice-kit synth DIR\n"
+    "       drumdice-kit import DIR --kick FILE... --snare FILE... --tom1 FILE... --tom2 FILE... --floor FILE...\n"
+    "       drumdice-kit check [DIR]\n"
+    "Run 'drumdice-kit --help' for more.\n";
+
+const std::string_view kToolHelp =
+    "Usage: drumdice-kit COMMAND ...\n"
+    "\n"
+    "Makes and checks the 25 kit files that drumdice plays. drumdice reads them from the\n"
+    "folder it is started in.\n"
+    "\n"
+    "Commands:\n"
+    "  synth DIR     write the default kit, synthesised, into DIR (made if missing)\n"
+    "  import DIR --kick FILE... --snare FILE... --tom1 FILE... --tom2 FILE... --floor FILE...\n"
+    "                build a kit in DIR from your own recordings of drum hits\n"
+    "  check [DIR]   show what drumdice will find in DIR (default: the current folder)\n"
+    "\n"
+    "Run 'drumdice-kit COMMAND --help' for more on one command.\n"
+    "\n"
+    "Exit status: 0 on success, 1 when the work failed (or check found problems),\n"
+    "2 for a mistake on the command line.\n";
+
+const std::string_view kSynthUsage =
+    "Usage: drumdice-kit synth DIR\n"
+    "Run 'drumdice-kit synth --help' for more.\n";
+
+const std::string_view kSynthHelp =
+    "Usage: drumdice-kit synth DIR\n"
+    "\n"
+    "Writes the default kit into DIR, making the folder if it is missing: a big kick drum\n"
+    "in a room, a tight snare, and three toms (high, mid, floor), five strokes of each,\n"
+    "placed left to right as the audience sees a drummer. The kit is the same, byte for\n"
+    "byte, every time. Kit files already in DIR are replaced; other files are left alone.\n"
+    "\n"
+    "Example:\n"
+    "  drumdice-kit synth kit && cd kit && drumdice\n";
+
+const std::string_view kImportUsage =
+    "Usage: drumdice-kit import DIR --kick FILE... --snare FILE... --tom1 FILE... --tom2 FILE... --floor FILE...\n"
+    "Run 'drumdice-kit import --help' for more.\n";
+
+const std::string_view kImportHelp =
+    "Usage: drumdice-kit import DIR --kick FILE... --snare FILE... --tom1 FILE... --tom2 FILE... --floor FILE...\n"
+    "\n"
+    "Builds a kit in DIR (made if missing) from your own recordings, one drum hit per file.\n"
+    "Name the folder first, then each drum's option followed by one to five recordings of\n"
+    "that drum. Every drum needs at least one. A drum with fewer than five recordings uses\n"
+    "them in turn for its five strokes (two files give: 1, 2, 1, 2, 1).\n"
+    "\n"
+    "  --kick FILE...    bass drum   V_23_kick_big_amb.txt ... V_27_kick_big_amb.txt\n"
+    "  --snare FILE...   snare       V26, V52, V40, V45, V48 _snare_tight.txt\n"
+    "  --tom1 FILE...    tom 1, high V_04Tom_1.txt ... V_08Tom_1.txt\n"
+    "  --tom2 FILE...    tom 2, mid  V_04Tom_2.txt ... V_08Tom_2.txt\n"
+    "  --floor FILE...   floor tom   V_04Floor_tom.txt ... V_08Floor_tom.txt\n"
+    "\n"
+    "Recordings may be WAV, FLAC, AIFF, OGG and other common formats, at any sample rate:\n"
+    "each is resampled to 44100 Hz. A mono recording plays on both channels; of more than\n"
+    "two channels the first two are kept. A recording longer than 5 s is cut to its first\n"
+    "5 s, with a warning. Nothing is written unless every recording can be read.\n"
+    "A file whose name starts with '-' is named with its folder, e.g. ./-hit.wav.\n"
+    "\n"
+    "Example:\n"
+    "  drumdice-kit import mykit --kick kick1.wav kick2.wav --snare snare.flac \\\n"
+    "      --tom1 high.wav --tom2 mid.wav --floor floor.aiff\n";
+
+const std::string_view kCheckUsage =
+    "Usage: drumdice-kit check [DIR]\n"
+    "Run 'drumdice-kit check --help' for more.\n";
+
+const std::string_view kCheckHelp =
+    "Usage: drumdice-kit check [DIR]\n"
+    "\n"
+    "Reads the 25 kit files in DIR (default: the current folder) as drumdice reads them and\n"
+    "prints one row per file, in the order drumdice loads them: the file, found or missing,\n"
+    "its frames, its length in seconds, its peak level (1.000 is full scale) and the\n"
+    "problems drumdice would meet in it.\n"
+    "\n"
+    "Exit status: 0 when all 25 files are there and clean, 1 otherwise.\n";

@@ -1,0 +1,89 @@
+// The import. A file named for several drums, or twice for one, is read once.
+#include "kit/kit_import.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <numbers>
+#include <string>
+
+#include "audio/kit_problems.h"
+#include "audio/track_timing.h"
+#include "kit/kit_error.h"
+#include "kit/kit_writer.h"
+#include "kit/recording_reader.h"
+#include "kit/resampler.h"
+#include "kit/sample_text_writer.h"
+
+namespace {
+
+// A cut mid-sound would click; 10 ms is too short to hear as a fade.
+constexpr double kCutFadeSeconds = 0.01;
+// A little more than 5 s of input, so the resampler's filter has the frames around the cut.
+constexpr double kReadSeconds = 5.1;
+
+void fade_out_end(std::vector<float>& channel, std::size_t fade_frames)
+{
+    const std::size_t fade = std::min(fade_frames, channel.size());
+    const std::size_t start = channel.size() - fade;
+    for (std::size_t i = 0; i < fade; ++i) {
+        const double x = static_cast<double>(i + 1) / static_cast<double>(fade);
+        channel[start + i] = static_cast<float>(channel[start + i] * 0.5 * (1.0 + std::cos(std::numbers::pi * x)));
+    }
+}
+
+}  // namespace
+
+sample import_recording(const std::filesystem::path& file, std::ostream& warnings)
+{
+    recording rec = read_recording(file, kReadSeconds);
+    const bool too_long = rec.file_frames * kFramesPerSecond >
+                          static_cast<std::int64_t>(kMaxKitFrames) * static_cast<std::int64_t>(rec.sample_rate);
+    resample_stereo(rec.left, rec.right, rec.sample_rate, kFramesPerSecond);
+    // Rounding in the resampler may give a 5 s file one frame more than 5 s.
+    if (rec.left.size() > kMaxKitFrames) {
+        rec.left.resize(kMaxKitFrames);
+        rec.right.resize(kMaxKitFrames);
+    }
+    if (too_long) {
+        const std::size_t fade = static_cast<std::size_t>(kCutFadeSeconds * kFramesPerSecond);
+        fade_out_end(rec.left, fade);
+        fade_out_end(rec.right, fade);
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.2f",
+                      static_cast<double>(rec.file_frames) / static_cast<double>(rec.sample_rate));
+        warnings << "drumdice-kit: warning: '" << file.string() << "' is " << seconds
+                 << " s long; the kit keeps its first 5 s (a hit longer than that would be cut off in a track)."
+                 << std::endl;
+    }
+
+    sample record;
+    record.left = std::move(rec.left);
+    record.right = std::move(rec.right);
+    record.header = standard_header(static_cast<int>(record.left.size()));
+    return record;
+}
+
+void import_kit(const import_request& request, std::ostream& warnings)
+{
+    for (std::size_t d = 0; d < kDrums; ++d) {
+        const std::size_t count = request.recordings[d].size();
+        if (count == 0 || count > static_cast<std::size_t>(kVariantsPerDrum))
+            throw kit_error(std::string("the ") + drum_name(static_cast<drum>(d)) +
+                            " needs one to five recordings, not " + std::to_string(count) + ".");
+    }
+
+    std::map<std::filesystem::path, std::string> texts;
+    for (const auto& files : request.recordings)
+        for (const auto& file : files)
+            if (texts.find(file) == texts.end())
+                texts.emplace(file, sample_file_text(import_recording(file, warnings)));
+
+    prepare_kit_folder(request.folder);
+    for (const kit_entry& entry : kKitLoadOrder) {
+        const auto& files = request.recordings[static_cast<std::size_t>(entry.which)];
+        const auto& file = files[static_cast<std::size_t>(entry.variant - 1) % files.size()];
+        write_file_atomically(request.folder / entry.file_name, texts.at(file));
+    }
+}

@@ -1,0 +1,29 @@
+// A kit from the user's own recordings: one to five files per drum, resampled to the kit's
+// rate and written under the kit's 25 names.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <ostream>
+#include <vector>
+
+#include "audio/drum_kit.h"
+#include "audio/sample.h"
+
+inline constexpr std::size_t kDrums = 5;
+
+struct import_request {
+    std::filesystem::path folder;
+    // Indexed by the drum's enum value (bass, tom 1, tom 2, floor tom, snare); each list
+    // holds one to kVariantsPerDrum files, used in turn for the drum's five variants.
+    std::array<std::vector<std::filesystem::path>, kDrums> recordings;
+};
+
+// One recording as a kit record: two channels at 44100 Hz, at most 5 s. A longer one is
+// cut, with a short fade, and a warning naming the file goes to warnings.
+sample import_recording(const std::filesystem::path& file, std::ostream& warnings);
+
+// Reads and converts every recording first, so that a bad file stops the import before the
+// folder is touched; then makes the folder if needed and writes the 25 files. Throws
+// kit_error naming the file or folder.
+void import_kit(const import_request& request, std::ostream& warnings);

@@ -1,0 +1,126 @@
+// The kit's layout, as the audience sees the drummer: kick centre, snare a little right,
+// tom 1 right, tom 2 a little left, floor tom left. Only the kick stands in a room: its
+// long tail is the "big ambience" the kit's file names promise, while the others stay dry
+// and tight.
+#include "kit/kit_synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "audio/kit_problems.h"
+#include "audio/track_timing.h"
+#include "kit/hit_variation.h"
+#include "kit/kick_voice.h"
+#include "kit/panning.h"
+#include "kit/room_reverb.h"
+#include "kit/snare_voice.h"
+#include "kit/tail_trim.h"
+#include "kit/tom_voices.h"
+
+namespace {
+
+struct placement {
+    double pan;         // -1 left to +1 right
+    double peak;        // the hardest stroke's peak
+    double room_level;  // the room's share, relative to the dry hit; 0 for none
+};
+
+constexpr double kRoomDecaySeconds = 2.2;
+constexpr double kRoomDamping = 0.3;
+// The kick's ring-out through the room needs more than the dry body's length.
+constexpr double kRoomTailSeconds = 3.5;
+
+placement placement_of(drum which)
+{
+    switch (which) {
+    case drum::bass: return {0.0, 0.62, 1.6};
+    case drum::snare: return {0.2, 0.68, 0.0};
+    case drum::tom1: return {0.5, 0.51, 0.0};
+    case drum::tom2: return {-0.25, 0.51, 0.0};
+    case drum::floor_tom: return {-0.6, 0.51, 0.0};
+    }
+    return {0.0, 0.5, 0.0};
+}
+
+void render_dry(drum which, const hit& stroke, std::vector<double>& out)
+{
+    switch (which) {
+    case drum::bass: kick_voice{}.render(stroke, kFramesPerSecond, out); return;
+    case drum::snare: snare_voice{}.render(stroke, kFramesPerSecond, out); return;
+    case drum::tom1: tom1_voice{}.render(stroke, kFramesPerSecond, out); return;
+    case drum::tom2: tom2_voice{}.render(stroke, kFramesPerSecond, out); return;
+    case drum::floor_tom: floor_tom_voice{}.render(stroke, kFramesPerSecond, out); return;
+    }
+}
+
+double stereo_peak(const std::vector<double>& left, const std::vector<double>& right)
+{
+    double peak = 0.0;
+    for (const double x : left) peak = std::max(peak, std::fabs(x));
+    for (const double x : right) peak = std::max(peak, std::fabs(x));
+    return peak;
+}
+
+// Scratch space reused from hit to hit: a kit's worth of fresh buffers would spend much of
+// the synthesis time on the system handing out new memory pages.
+struct hit_workspace {
+    std::vector<double> dry, left, right, room_left, room_right;
+};
+
+sample synthesise_hit(drum which, int variant, hit_workspace& work)
+{
+    const placement place = placement_of(which);
+    const hit stroke = variant_hit(which, variant);
+
+    std::vector<double>& dry = work.dry;
+    render_dry(which, stroke, dry);
+    if (place.room_level > 0.0) dry.resize(static_cast<std::size_t>(kRoomTailSeconds * kFramesPerSecond), 0.0);
+
+    const pan_gains gains = constant_power_pan(place.pan);
+    std::vector<double>& left = work.left;
+    std::vector<double>& right = work.right;
+    left.resize(dry.size());
+    right.resize(dry.size());
+    for (std::size_t n = 0; n < dry.size(); ++n) {
+        left[n] = gains.left * dry[n];
+        right[n] = gains.right * dry[n];
+    }
+    if (place.room_level > 0.0) {
+        room_reverb(kFramesPerSecond, kRoomDecaySeconds, kRoomDamping).process(dry, work.room_left, work.room_right);
+        for (std::size_t n = 0; n < dry.size(); ++n) {
+            left[n] += place.room_level * work.room_left[n];
+            right[n] += place.room_level * work.room_right[n];
+        }
+    }
+
+    const double scale = place.peak * std::pow(10.0, stroke.level_db / 20.0) / stereo_peak(left, right);
+    for (double& x : left) x *= scale;
+    for (double& x : right) x *= scale;
+    trim_tail(left, right, kTrimLevel, static_cast<std::size_t>(kFadeSeconds * kFramesPerSecond), kMaxKitFrames);
+
+    sample record;
+    record.left.assign(left.begin(), left.end());
+    record.right.assign(right.begin(), right.end());
+    record.header = standard_header(static_cast<int>(record.left.size()));
+    return record;
+}
+
+}  // namespace
+
+double loudest_peak(drum which) { return placement_of(which).peak; }
+
+sample synthesise_hit(drum which, int variant)
+{
+    hit_workspace work;
+    return synthesise_hit(which, variant, work);
+}
+
+std::array<sample, kKitFiles> synthesise_kit()
+{
+    hit_workspace work;
+    std::array<sample, kKitFiles> kit;
+    for (std::size_t k = 0; k < kit.size(); ++k)
+        kit[k] = synthesise_hit(kKitLoadOrder[k].which, kKitLoadOrder[k].variant, work);
+    return kit;
+}

@@ -1,0 +1,21 @@
+// Putting kit files on disk: the folder, and each file written whole or not at all.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <string_view>
+
+#include "audio/drum_kit.h"
+#include "audio/sample.h"
+
+// Creates the folder and any missing parents. Throws kit_error when the path names
+// something that is not a folder or the folder cannot be made.
+void prepare_kit_folder(const std::filesystem::path& folder);
+
+// Writes text to a temporary file beside path and renames it into place once complete, so
+// that a failure never leaves a partial file nor harms an earlier one. Throws kit_error
+// naming the path and the system's reason.
+void write_file_atomically(const std::filesystem::path& path, std::string_view text);
+
+// Writes the 25 records, entry k under kKitLoadOrder[k]'s file name, into an existing folder.
+void write_kit(const std::filesystem::path& folder, const std::array<sample, kKitFiles>& kit);

@@ -1,0 +1,21 @@
+// drumdice-kit: writes, imports and checks the 25 kit files that drumdice plays.
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "kit/kit_command_line.h"
+
+int main(int argc, char** argv)
+{
+    // A full disk or a file-size limit must fail a write, not kill the program mid-file.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const int status = run_kit_command(args, std::cout, std::cerr);
+    // A table or help text that never arrived is no success.
+    if (!std::cout.flush()) {
+        std::cerr << "drumdice-kit: cannot write to standard output; check where it is redirected to." << std::endl;
+        return status == kExitSuccess ? kExitFailure : status;
+    }
+    return status;
+}

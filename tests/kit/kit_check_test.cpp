@@ -1,0 +1,104 @@
+// The kit check finds what drumdice would meet in each file, row by row in load order.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "audio/drum_kit.h"
+#include "kit/kit_check.h"
+#include "kit/kit_error.h"
+#include "kit_test_support.h"
+
+namespace {
+
+// 25 files of two frames each.
+void write_small_kit(const std::filesystem::path& folder)
+{
+    for (const kit_entry& e : kKitLoadOrder) kit_test::write_file(folder / e.file_name, "H\n0.5\n-0.25\n0.1\n0.1\n");
+}
+
+std::string long_file()
+{
+    std::string text = "H\n";
+    for (std::size_t i = 0; i < 2 * 220501; ++i) text += "0\n";
+    return text;
+}
+
+const kit_file_check& row(const std::vector<kit_file_check>& checks, const char* name)
+{
+    for (const kit_file_check& c : checks)
+        if (c.file_name == name) return c;
+    throw std::runtime_error("no row");
+}
+
+TEST(KitCheck, FindsASmallCompleteKitCleanAndMeasuresIt)
+{
+    kit_test::temp_folder folder;
+    write_small_kit(folder.path());
+    const std::vector<kit_file_check> checks = check_kit(folder.path());
+    ASSERT_EQ(checks.size(), 25u);
+    for (std::size_t k = 0; k < checks.size(); ++k) {
+        EXPECT_EQ(checks[k].file_name, kKitLoadOrder[k].file_name);
+        EXPECT_TRUE(checks[k].found);
+        EXPECT_EQ(checks[k].frames, 2u);
+        EXPECT_DOUBLE_EQ(checks[k].peak, 0.5);
+        EXPECT_TRUE(checks[k].problems.empty());
+    }
+    EXPECT_TRUE(kit_is_complete_and_clean(checks));
+
+    std::ostringstream out;
+    print_kit_check(folder.path(), checks, out);
+    EXPECT_NE(out.str().find("V_23_kick_big_amb.txt    found           2     0.00   0.500  -\n"), std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("is complete and clean."), std::string::npos);
+}
+
+TEST(KitCheck, FindsEachProblemOfABrokenKitOnItsOwnRow)
+{
+    kit_test::temp_folder folder;
+    write_small_kit(folder.path());
+    std::filesystem::remove(folder / "V52_snare_tight.txt");
+    kit_test::write_file(folder / "V_05Tom_1.txt", "H\n0.5\n-0.25\n0.1\n");
+    kit_test::write_file(folder / "V_06Tom_2.txt", long_file());
+    kit_test::write_file(folder / "V_07Floor_tom.txt", "H\n0.5\nabc\n\n0.1\n");
+
+    const std::vector<kit_file_check> checks = check_kit(folder.path());
+    EXPECT_FALSE(kit_is_complete_and_clean(checks));
+
+    const struct {
+        const char* file;
+        bool found;
+        const char* problem;
+    } cases[] = {
+        {"V52_snare_tight.txt", false, "cannot be opened: No such file or directory"},
+        {"V_05Tom_1.txt", true, "holds an odd number of values (3)"},
+        {"V_06Tom_2.txt", true, "is 5.00 s long"},
+        {"V_07Floor_tom.txt", true, "2 value lines that are not numbers"},
+    };
+    for (const auto& c : cases) {
+        const kit_file_check& r = row(checks, c.file);
+        EXPECT_EQ(r.found, c.found) << c.file;
+        ASSERT_EQ(r.problems.size(), 1u) << c.file;
+        EXPECT_NE(r.problems[0].find(c.problem), std::string::npos) << c.file << ": " << r.problems[0];
+    }
+    EXPECT_EQ(row(checks, "V_06Tom_2.txt").frames, 220501u);
+    std::size_t clean = 0;
+    for (const kit_file_check& c : checks) clean += c.found && c.problems.empty();
+    EXPECT_EQ(clean, 21u);
+
+    std::ostringstream out;
+    print_kit_check(folder.path(), checks, out);
+    EXPECT_NE(out.str().find("V52_snare_tight.txt      missing         -        -       -  cannot be opened"),
+              std::string::npos)
+        << out.str();
+    EXPECT_NE(out.str().find("4 of the 25 kit files"), std::string::npos) << out.str();
+}
+
+TEST(KitCheck, RefusesAFolderThatIsNotThereOrIsAFile)
+{
+    kit_test::temp_folder folder;
+    kit_test::write_file(folder / "plain", "x");
+    EXPECT_THROW(check_kit(folder / "nowhere"), kit_error);
+    EXPECT_THROW(check_kit(folder / "plain"), kit_error);
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// The drumdice-kit command line: help, mistakes, and each command end to end.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+#include <sstream>
+
+#include "audio/drum_kit.h"
+#include "kit/kit_command_line.h"
+#include "kit_test_support.h"
+
+namespace {
+
+struct outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+outcome run(const std::vector<std::string>& args)
+{
+    std::ostringstream out, err;
+    const int status = run_kit_command(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(CommandLine, PrintsHelpOnStandardOutputForTheToolAndEachCommand)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* shows;
+    } cases[] = {
+        {{"--help"}, "Commands:"},
+        {{"-h"}, "Commands:"},
+        {{"help"}, "Commands:"},
+        {{"synth", "--help"}, "Usage: drumdice-kit synth DIR"},
+        {{"import", "--help"}, "--floor FILE...   floor tom"},
+        {{"import", "kit", "--kick", "a.wav", "-h"}, "--kick FILE..."},
+        {{"check", "--help"}, "Usage: drumdice-kit check [DIR]"},
+    };
+    for (const auto& c : cases) {
+        const outcome o = run(c.args);
+        EXPECT_EQ(o.status, kExitSuccess) << c.args[0];
+        EXPECT_NE(o.out.find(c.shows), std::string::npos) << o.out;
+        EXPECT_EQ(o.err, "");
+    }
+}
+
+TEST(CommandLine, ReportsEachMistakeWithAShortUsageOnStandardErrorAndStatusTwo)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{}, "name a command"},
+        {{"play"}, "there is no command 'play'"},
+        {{"synth"}, "name the folder"},
+        {{"synth", "a", "b"}, "synth takes one folder"},
+        {{"synth", "--fast", "kit"}, "synth has no option '--fast'"},
+        {{"check", "a", "b"}, "check takes at most one folder"},
+        {{"check", "--all"}, "check has no option '--all'"},
+        {{"import"}, "name the kit folder first"},
+        {{"import", "--kick", "a.wav"}, "name the kit folder first"},
+        {{"import", "kit", "a.wav"}, "'a.wav' comes before any drum option"},
+        {{"import", "kit", "--cowbell", "a.wav"}, "import has no option '--cowbell'"},
+        {{"import", "kit", "--kick", "--snare", "s.wav"}, "--kick needs at least one recording"},
+        {{"import", "kit", "--kick", "a", "b", "c", "d", "e", "f"}, "--kick takes at most five recordings, not 6"},
+        {{"import", "kit", "--kick", "a.wav", "--snare", "s.wav"}, "missing: --tom1, --tom2, --floor"},
+        {{"import", "kit", "--kick", "a", "--snare", "s", "--tom1", "t", "--tom2", "u", "--floor"},
+         "--floor needs at least one recording"},
+    };
+    for (const auto& c : cases) {
+        const outcome o = run(c.args);
+        EXPECT_EQ(o.status, kExitUsage) << c.says;
+        EXPECT_EQ(o.out, "") << c.says;
+        EXPECT_EQ(o.err.rfind("drumdice-kit: ", 0), 0u) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find("Usage: drumdice-kit"), std::string::npos) << o.err;
+    }
+}
+
+TEST(CommandLine, ReportsABadFolderWithItsNameAndStatusOne)
+{
+    kit_test::temp_folder folder;
+    kit_test::write_file(folder / "plain", "x");
+    const std::string plain = (folder / "plain").string();
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"synth", plain}, "is not a folder"},
+        {{"check", plain}, "is not a folder"},
+        {{"check", (folder / "nowhere").string()}, "there is no folder"},
+    };
+    for (const auto& c : cases) {
+        const outcome o = run(c.args);
+        EXPECT_EQ(o.status, kExitFailure) << o.err;
+        EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(c.args[1]), std::string::npos) << o.err;
+    }
+}
+
+TEST(CommandLine, SynthWritesTheSameKitBytesEveryTimeAndCheckFindsItClean)
+{
+    kit_test::temp_folder folder;
+    const kit_test::run_result first = kit_test::run_kit_program({"synth", (folder / "one" / "kit").string()});
+    const kit_test::run_result second = kit_test::run_kit_program({"synth", (folder / "two").string()});
+    ASSERT_EQ(first.exit_status, 0) << first.err;
+    ASSERT_EQ(second.exit_status, 0) << second.err;
+    EXPECT_EQ(first.out, "Wrote the 25 kit files to '" + (folder / "one" / "kit").string() + "'.\n");
+    EXPECT_EQ(first.err, "");
+    for (const kit_entry& e : kKitLoadOrder)
+        EXPECT_EQ(kit_test::read_file(folder / "one" / "kit" / e.file_name),
+                  kit_test::read_file(folder / "two" / e.file_name))
+            << e.file_name;
+
+    const kit_test::run_result check = kit_test::run_kit_program({"check", (folder / "two").string()});
+    EXPECT_EQ(check.exit_status, 0) << check.out;
+    EXPECT_NE(check.out.find("is complete and clean."), std::string::npos) << check.out;
+}
+
+TEST(CommandLine, CheckWithoutAFolderLooksInTheCurrentOneAndFailsOnAnIncompleteKit)
+{
+    kit_test::temp_folder folder;
+    kit_test::write_file(folder / "V_23_kick_big_amb.txt", "H\n0.5\n0.5\n");
+    const std::string command =
+        "cd '" + folder.path().string() + "' && '" DRUMDICE_KIT_BINARY "' check >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string out = kit_test::read_file(folder / "out.txt");
+    EXPECT_NE(out.find("V_23_kick_big_amb.txt    found"), std::string::npos) << out;
+    EXPECT_NE(out.find("24 of the 25 kit files in '.'"), std::string::npos) << out;
+}
+
+TEST(CommandLine, ImportWritesAKitAndWarnsAboutALongRecordingOnStandardError)
+{
+    kit_test::temp_folder folder;
+    const std::string hit = (folder / "hit.wav").string();
+    const std::string long_hit = (folder / "long.flac").string();
+    kit_test::write_audio_file(hit, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 1, kit_test::sine(200.0, 48000, 4800));
+    kit_test::write_audio_file(long_hit, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 8000, 1,
+                               kit_test::sine(100.0, 8000, 44000));
+    const std::string kit = (folder / "kit").string();
+    const kit_test::run_result r = kit_test::run_kit_program(
+        {"import", kit, "--kick", hit, long_hit, "--snare", hit, "--tom1", hit, "--tom2", hit, "--floor", hit});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out, "Wrote the 25 kit files to '" + kit + "' from 6 recordings.\n");
+    EXPECT_NE(r.err.find("warning: '" + long_hit + "' is 5.50 s long"), std::string::npos) << r.err;
+
+    const kit_test::run_result check = kit_test::run_kit_program({"check", kit});
+    EXPECT_EQ(check.exit_status, 0) << check.out;
+}
+
+TEST(CommandLine, ImportOfAFileThatIsNotAudioNamesItAndFails)
+{
+    kit_test::temp_folder folder;
+    const std::string notes = (folder / "notes.txt").string();
+    kit_test::write_file(notes, "hello\n");
+    const std::string kit = (folder / "kit").string();
+    const kit_test::run_result r = kit_test::run_kit_program(
+        {"import", kit, "--kick", notes, "--snare", notes, "--tom1", notes, "--tom2", notes, "--floor", notes});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("cannot read '" + notes + "' as audio"), std::string::npos) << r.err;
+}
+
+}  // namespace

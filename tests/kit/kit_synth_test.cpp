@@ -1,0 +1,238 @@
+// The synthesised default kit: deterministic, read back exactly by drumdice's loader, and
+// sounding like five drums that are tuned, placed and struck as the kit promises.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "audio/drum_kit.h"
+#include "audio/kit_problems.h"
+#include "audio/sample_file.h"
+#include "kit/kit_synth.h"
+#include "kit/kit_writer.h"
+#include "kit_test_support.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+
+bool same_bits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+// Indices into the load order of one drum's five variants, variant 1 first.
+std::vector<std::size_t> variants_of(drum which)
+{
+    std::vector<std::size_t> indices;
+    for (std::size_t k = 0; k < kKitLoadOrder.size(); ++k)
+        if (kKitLoadOrder[k].which == which) indices.push_back(k);
+    return indices;
+}
+
+const std::vector<float>& louder_channel(const sample& record)
+{
+    double left = 0.0, right = 0.0;
+    for (const float v : record.left) left += static_cast<double>(v) * v;
+    for (const float v : record.right) right += static_cast<double>(v) * v;
+    return left >= right ? record.left : record.right;
+}
+
+class SynthesisedKit : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { kit_ = new std::array<sample, kKitFiles>(synthesise_kit()); }
+    static void TearDownTestSuite()
+    {
+        delete kit_;
+        kit_ = nullptr;
+    }
+    static const std::array<sample, kKitFiles>& kit() { return *kit_; }
+
+private:
+    static std::array<sample, kKitFiles>* kit_;
+};
+
+std::array<sample, kKitFiles>* SynthesisedKit::kit_ = nullptr;
+
+TEST_F(SynthesisedKit, IsTheSameBitForBitEveryTime)
+{
+    const std::array<sample, kKitFiles> again = synthesise_kit();
+    for (std::size_t k = 0; k < kKitFiles; ++k) {
+        EXPECT_EQ(again[k].header, kit()[k].header) << kKitLoadOrder[k].file_name;
+        EXPECT_TRUE(same_bits(again[k].left, kit()[k].left)) << kKitLoadOrder[k].file_name;
+        EXPECT_TRUE(same_bits(again[k].right, kit()[k].right)) << kKitLoadOrder[k].file_name;
+    }
+}
+
+TEST_F(SynthesisedKit, EveryFileLoadsBackThroughDrumdicesLoaderExactlyAndClean)
+{
+    kit_test::temp_folder folder;
+    write_kit(folder.path(), kit());
+    for (std::size_t k = 0; k < kKitFiles; ++k) {
+        const char* name = kKitLoadOrder[k].file_name;
+        const std::string text = kit_test::read_file(folder / name);
+        ASSERT_FALSE(text.empty()) << name;
+        EXPECT_EQ(text.substr(0, text.find('\n')), standard_header(static_cast<int>(kit()[k].left.size()))) << name;
+        EXPECT_EQ(text.find('\r'), std::string::npos) << name;
+        EXPECT_EQ(text.back(), '\n') << name;
+
+        sample loaded;
+        const sample_file_report report = load_sample(loaded, (folder / name).c_str());
+        EXPECT_TRUE(sample_file_problems(report, loaded).empty()) << name;
+        EXPECT_EQ(report.value_lines, 2 * kit()[k].left.size()) << name;
+        EXPECT_TRUE(same_bits(loaded.left, kit()[k].left)) << name;
+        EXPECT_TRUE(same_bits(loaded.right, kit()[k].right)) << name;
+    }
+}
+
+TEST_F(SynthesisedKit, HitsLastAsLongAsTheirDrumAndNeverMoreThanFiveSeconds)
+{
+    const struct {
+        drum which;
+        double shortest_seconds, longest_seconds;
+    } cases[] = {
+        {drum::bass, 2.0, 3.0}, {drum::snare, 0.7, 1.3},     {drum::tom1, 1.4, 2.5},
+        {drum::tom2, 1.4, 2.5}, {drum::floor_tom, 1.5, 2.5},
+    };
+    std::map<drum, std::size_t> longest;
+    for (const auto& c : cases) {
+        for (const std::size_t k : variants_of(c.which)) {
+            const sample& hit = kit()[k];
+            ASSERT_EQ(hit.left.size(), hit.right.size());
+            ASSERT_LE(hit.left.size(), kMaxKitFrames);
+            const double seconds = static_cast<double>(hit.left.size()) / kRate;
+            EXPECT_GE(seconds, c.shortest_seconds) << kKitLoadOrder[k].file_name;
+            EXPECT_LE(seconds, c.longest_seconds) << kKitLoadOrder[k].file_name;
+            longest[c.which] = std::max(longest[c.which], hit.left.size());
+        }
+    }
+    EXPECT_GT(longest[drum::floor_tom], longest[drum::tom2]);
+    EXPECT_GT(longest[drum::floor_tom], longest[drum::tom1]);
+}
+
+TEST_F(SynthesisedKit, HitsEndWithAShortFadeRightAfterFallingBelowMinusSixtyDecibels)
+{
+    const std::size_t fade = static_cast<std::size_t>(kFadeSeconds * kRate);
+    for (std::size_t k = 0; k < kKitFiles; ++k) {
+        const sample& hit = kit()[k];
+        const std::size_t n = hit.left.size();
+        EXPECT_EQ(hit.left.back(), 0.0f) << kKitLoadOrder[k].file_name;
+        EXPECT_EQ(hit.right.back(), 0.0f) << kKitLoadOrder[k].file_name;
+        for (std::size_t i = n - fade; i < n; ++i) {
+            ASSERT_LT(std::fabs(hit.left[i]), kTrimLevel) << kKitLoadOrder[k].file_name << " frame " << i;
+            ASSERT_LT(std::fabs(hit.right[i]), kTrimLevel) << kKitLoadOrder[k].file_name << " frame " << i;
+        }
+        const std::size_t last_loud = n - fade - 1;
+        EXPECT_GE(std::max(std::fabs(hit.left[last_loud]), std::fabs(hit.right[last_loud])), kTrimLevel)
+            << kKitLoadOrder[k].file_name;
+    }
+}
+
+TEST_F(SynthesisedKit, PeaksStayAtOrBelowEachDrumsLevel)
+{
+    for (std::size_t k = 0; k < kKitFiles; ++k) {
+        const double p = kit_test::peak(kit()[k]);
+        const double loudest = loudest_peak(kKitLoadOrder[k].which);
+        EXPECT_LE(p, loudest * (1.0 + 1e-6)) << kKitLoadOrder[k].file_name;
+        EXPECT_GE(p, loudest * std::pow(10.0, -2.5 / 20.0) * (1.0 - 1e-6)) << kKitLoadOrder[k].file_name;
+        EXPECT_LT(p, 0.7) << kKitLoadOrder[k].file_name;
+    }
+}
+
+TEST_F(SynthesisedKit, FiveVariantsOfADrumDifferLikeFiveStrokes)
+{
+    for (const drum which : {drum::bass, drum::snare, drum::tom1, drum::tom2, drum::floor_tom}) {
+        const std::vector<std::size_t> v = variants_of(which);
+        for (std::size_t a = 0; a < v.size(); ++a)
+            for (std::size_t b = a + 1; b < v.size(); ++b)
+                EXPECT_FALSE(same_bits(kit()[v[a]].left, kit()[v[b]].left))
+                    << drum_name(which) << " variants " << a + 1 << " and " << b + 1;
+
+        // Level: within 2.5 dB, but not all the same.
+        std::vector<double> peaks_db;
+        for (const std::size_t k : v) peaks_db.push_back(20.0 * std::log10(kit_test::peak(kit()[k])));
+        const auto [low, high] = std::minmax_element(peaks_db.begin(), peaks_db.end());
+        EXPECT_LE(*high - *low, 2.5 + 1e-6) << drum_name(which);
+        EXPECT_GE(*high - *low, 1.0) << drum_name(which);
+
+        // The hardest stroke sounds brighter than the softest over its first 50 ms.
+        const sample& hard = kit()[v[static_cast<std::size_t>(high - peaks_db.begin())]];
+        const sample& soft = kit()[v[static_cast<std::size_t>(low - peaks_db.begin())]];
+        const std::size_t attack = kRate / 20;
+        EXPECT_GT(kit_test::brightness(louder_channel(hard), 0, attack),
+                  kit_test::brightness(louder_channel(soft), 0, attack))
+            << drum_name(which);
+    }
+}
+
+// The lowest mode, measured after the attack, when the pitch drop has settled.
+double body_pitch(const sample& hit, double from_seconds, double to_seconds)
+{
+    return kit_test::strongest_frequency(louder_channel(hit), static_cast<std::size_t>(from_seconds * kRate),
+                                         static_cast<std::size_t>(to_seconds * kRate), 30.0, 400.0);
+}
+
+TEST_F(SynthesisedKit, DrumsAreTunedKickBelowFloorTomBelowTom2BelowTom1)
+{
+    const struct {
+        drum which;
+        double nominal_hz;
+    } drums[] = {{drum::bass, 50.0}, {drum::floor_tom, 95.0}, {drum::tom2, 135.0}, {drum::tom1, 185.0}};
+    double previous_highest = 0.0;
+    for (const auto& d : drums) {
+        double lowest = 1e9, highest = 0.0;
+        for (const std::size_t k : variants_of(d.which)) {
+            const double hz = body_pitch(kit()[k], 0.1, 0.4);
+            EXPECT_NEAR(hz, d.nominal_hz, 0.08 * d.nominal_hz) << kKitLoadOrder[k].file_name;
+            lowest = std::min(lowest, hz);
+            highest = std::max(highest, hz);
+        }
+        EXPECT_GT(lowest, previous_highest) << drum_name(d.which);
+        previous_highest = highest;
+    }
+}
+
+TEST_F(SynthesisedKit, VariantsOfATomDifferInPitchByNoMoreThanAboutThirtyCents)
+{
+    for (const drum which : {drum::tom1, drum::tom2, drum::floor_tom}) {
+        double lowest = 1e9, highest = 0.0;
+        for (const std::size_t k : variants_of(which)) {
+            // Late enough for the pitch drop to have settled within a hundredth of a cent.
+            const double hz = body_pitch(kit()[k], 0.5, 1.2);
+            lowest = std::min(lowest, hz);
+            highest = std::max(highest, hz);
+        }
+        const double spread_cents = 1200.0 * std::log2(highest / lowest);
+        EXPECT_LE(spread_cents, 32.0) << drum_name(which);
+        EXPECT_GE(spread_cents, 10.0) << drum_name(which);
+    }
+}
+
+TEST_F(SynthesisedKit, DrumsStandWhereTheAudienceSeesThem)
+{
+    // Left-minus-right level in dB over the whole hit: positive leans left.
+    const struct {
+        drum which;
+        double low_db, high_db;
+    } cases[] = {
+        {drum::bass, -1.0, 1.0},       // centre
+        {drum::snare, -4.0, -1.0},     // a little right
+        {drum::tom1, -12.0, -5.0},     // right
+        {drum::tom2, 1.5, 5.0},        // a little left
+        {drum::floor_tom, 6.0, 15.0},  // left
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t k : variants_of(c.which)) {
+            double left = 0.0, right = 0.0;
+            for (const float v : kit()[k].left) left += static_cast<double>(v) * v;
+            for (const float v : kit()[k].right) right += static_cast<double>(v) * v;
+            const double lean_db = 10.0 * std::log10(left / right);
+            EXPECT_GE(lean_db, c.low_db) << kKitLoadOrder[k].file_name;
+            EXPECT_LE(lean_db, c.high_db) << kKitLoadOrder[k].file_name;
+        }
+    }
+}
+
+}  // namespace

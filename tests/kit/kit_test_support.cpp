@@ -1,0 +1,147 @@
+// The kit test helpers.
+#include "kit_test_support.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <numbers>
+#include <sndfile.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+
+namespace kit_test {
+
+temp_folder::temp_folder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "drumdice-kit-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+temp_folder::~temp_folder()
+{
+    std::error_code ignored;
+    // A test may have taken the write bit away.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void write_file(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string read_file(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+namespace {
+
+// One bin of a Hann-windowed discrete-time Fourier transform at hz.
+double windowed_power(const std::vector<float>& values, std::size_t begin, std::size_t end, double hz, int sample_rate)
+{
+    const std::size_t n = end - begin;
+    const double w = 2.0 * std::numbers::pi * hz / sample_rate;
+    const double window_w = 2.0 * std::numbers::pi / static_cast<double>(n - 1);
+    // e^{-i w k} and the window's cosine by rotation rather than by a sin and cos per value.
+    const double step_re = std::cos(w), step_im = -std::sin(w);
+    const double window_re = std::cos(window_w), window_im = std::sin(window_w);
+    double rot_re = 1.0, rot_im = 0.0, win_re = 1.0, win_im = 0.0;
+    double re = 0.0, im = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double x = (0.5 - 0.5 * win_re) * values[begin + k];
+        re += x * rot_re;
+        im += x * rot_im;
+        const double next_re = rot_re * step_re - rot_im * step_im;
+        rot_im = rot_re * step_im + rot_im * step_re;
+        rot_re = next_re;
+        const double next_win = win_re * window_re - win_im * window_im;
+        win_im = win_re * window_im + win_im * window_re;
+        win_re = next_win;
+    }
+    return re * re + im * im;
+}
+
+}  // namespace
+
+double strongest_frequency(const std::vector<float>& values, std::size_t begin, std::size_t end, double low_hz,
+                           double high_hz, int sample_rate)
+{
+    constexpr double kStepHz = 1.0;
+    double best_hz = low_hz;
+    double best = -1.0;
+    for (double hz = low_hz; hz <= high_hz; hz += kStepHz) {
+        const double p = windowed_power(values, begin, end, hz, sample_rate);
+        if (p > best) {
+            best = p;
+            best_hz = hz;
+        }
+    }
+    const double below = windowed_power(values, begin, end, best_hz - kStepHz, sample_rate);
+    const double above = windowed_power(values, begin, end, best_hz + kStepHz, sample_rate);
+    const double curve = below - 2.0 * best + above;
+    return curve < 0.0 ? best_hz + kStepHz * 0.5 * (below - above) / curve : best_hz;
+}
+
+double brightness(const std::vector<float>& values, std::size_t begin, std::size_t end)
+{
+    double signal = 0.0, difference = 0.0;
+    for (std::size_t i = begin + 1; i < end; ++i) {
+        signal += static_cast<double>(values[i]) * values[i];
+        const double d = static_cast<double>(values[i]) - values[i - 1];
+        difference += d * d;
+    }
+    return std::sqrt(difference / signal);
+}
+
+double peak(const sample& record)
+{
+    double p = 0.0;
+    for (const float v : record.left) p = std::max(p, static_cast<double>(std::fabs(v)));
+    for (const float v : record.right) p = std::max(p, static_cast<double>(std::fabs(v)));
+    return p;
+}
+
+run_result run_kit_program(const std::vector<std::string>& args)
+{
+    temp_folder outputs;
+    std::string command = "'" DRUMDICE_KIT_BINARY "'";
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    command += " >'" + (outputs / "out").string() + "' 2>'" + (outputs / "err").string() + "' </dev/null";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(outputs / "out"), read_file(outputs / "err")};
+}
+
+void write_audio_file(const std::filesystem::path& path, int format, int sample_rate, int channels,
+                      const std::vector<float>& interleaved)
+{
+    SF_INFO info{};
+    info.samplerate = sample_rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) throw std::runtime_error(std::string("cannot write test audio: ") + sf_strerror(nullptr));
+    const sf_count_t frames = static_cast<sf_count_t>(interleaved.size()) / channels;
+    const sf_count_t written = sf_writef_float(file, interleaved.data(), frames);
+    sf_close(file);
+    if (written != frames) throw std::runtime_error("short write of test audio");
+}
+
+std::vector<float> sine(double hz, int sample_rate, std::size_t frames)
+{
+    std::vector<float> values(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        values[i] =
+            static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(i) / sample_rate));
+    return values;
+}
+
+}  // namespace kit_test
