@@ -3,15 +3,13 @@
 #include "wav/wav_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "settings/track_settings.h"
+#include "wav/file_replace.h"
 
 namespace {
 
@@ -39,33 +37,6 @@ void put_le32(unsigned char* out, std::int32_t value)
     out[1] = static_cast<unsigned char>((bits >> 8) & 0xFF);
     out[2] = static_cast<unsigned char>((bits >> 16) & 0xFF);
     out[3] = static_cast<unsigned char>(bits >> 24);
-}
-
-// Writes all of [data, data + size), retrying short writes; false with errno set on failure.
-bool write_all(int fd, const unsigned char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, std::min<std::size_t>(size, 1 << 30));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Creates a new file beside target (same folder, so the rename cannot cross file systems);
-// returns its descriptor, or -1 with errno set.
-int create_beside(const std::string& target, std::string& temporary)
-{
-    for (int attempt = 0;; ++attempt) {
-        temporary = target + ".part-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST || attempt == 99) return fd;
-    }
 }
 
 }  // namespace
@@ -170,37 +141,10 @@ int WavFileForIO::save()
         error_ = "the path '" + target + "...' is longer than " + std::to_string(kPathChars - 1) + " characters";
         return 0;
     }
-    std::string temporary;
-    const auto fail = [&](const char* step) {
-        error_ = std::string("cannot ") + step + " '" + target + "': " + std::strerror(errno);
-        return 0;
-    };
-
-    const int fd = create_beside(target, temporary);
-    if (fd < 0) return fail("create");
     unsigned char header[44];
     headerBytes(header);
-    const bool written = write_all(fd, header, sizeof header) &&
-                         write_all(fd, data.get(), static_cast<std::size_t>(dataSize) * 4);
-    const int write_errno = errno;
-    if (!written) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        errno = write_errno;
-        return fail("write");
-    }
-    if (::close(fd) != 0) {
-        const int close_errno = errno;
-        ::unlink(temporary.c_str());
-        errno = close_errno;
-        return fail("finish writing");
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int rename_errno = errno;
-        ::unlink(temporary.c_str());
-        errno = rename_errno;
-        return fail("put the new file in place at");
-    }
+    error_ = replace_file(target, {{header, sizeof header}, {data.get(), static_cast<std::size_t>(dataSize) * 4}});
+    if (!error_.empty()) return 0;
     return 1;
 }
 
