@@ -101,10 +101,12 @@ class OddAnswers : public ::testing::TestWithParam<odd_answer> {};
 TEST_P(OddAnswers, AreRefusedWithAReasonAndTheRunGoesOn)
 {
     const temp_dir dir;
+    write_file(dir / "notes", "kept");  // a name cut short at a NUL would have replaced it
     const auto result = run_program(DRUMDICE_BINARY, GetParam().input, dir.path());
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_NE(result.err.find(GetParam().said), std::string::npos) << result.err;
     EXPECT_TRUE(std::filesystem::exists(dir / "beat.wav"));
+    EXPECT_EQ(test_support::read_file(dir / "notes"), "kept");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,5 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                       odd_answer{"BeyondThirtyTwoBits", "beat\n120 4294967297\n1 1 1 0 0 0\n", "too large"},
                       odd_answer{"TrackTooLong", "beat\n120 1 100000000 1\n1 1 0 0 0\n", "longer than a WAV file"},
                       odd_answer{"NameTooLong", std::string(220, 'n') + "\nbeat\n120 1 1 1 0 0 0\n",
-                                 "type a shorter name"}),
+                                 "type a shorter name"},
+                      odd_answer{"NameWithANulCharacter", std::string("notes\0x\nbeat\n120 1 1 1 0 0 0\n", 29),
+                                 "cannot hold a NUL character"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,8 +1,8 @@
 // The renderer: track size and header, jitter and variant draws, overlaps, empty and long variants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <set>
 #include <string>
 
 #include "audio/render.h"
@@ -82,17 +82,18 @@ TEST(Render, JitterReachesFurtherEarlyThanLate)
     // At tempo 120 a strike in slot 1 starts at 10657 for k = 0, 11025 for k = 50, 11385 for k = 99.
     set_track(120, 1, 1, 1);
     sample one = hit({1}, {1});
-    std::set<long> seen;
-    for (unsigned seed = 0; seed < 3000; ++seed) {
+    for (const auto& [k, start] : {std::pair{0, 10657}, {50, 11025}, {99, 11385}}) {
+        unsigned seed = 0;  // the first seed whose first draw is this jitter
+        for (;; ++seed) {
+            std::srand(seed);
+            if (std::rand() % 100 == k) break;
+        }
         std::srand(seed);
         sample track;
         render_sample(track, line_of(" X              "), one, one, one, one, one);
-        for (long f = 10000; f < 12000; ++f)
-            if (track.left[f] != 0.0f) seen.insert(f);
+        EXPECT_EQ(track.left[static_cast<std::size_t>(start)], 1.0f) << "k = " << k;
+        EXPECT_EQ(std::count(track.left.begin(), track.left.end(), 1.0f), 1);
     }
-    EXPECT_EQ(*seen.begin(), 10657);
-    EXPECT_EQ(*seen.rbegin(), 11385);
-    EXPECT_TRUE(seen.count(11025));
 }
 
 TEST(Render, SumsHitsThatOverlap)

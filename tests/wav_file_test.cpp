@@ -105,6 +105,20 @@ TEST(WavFile, CarriesFrameCountsAbove65535Whole)
     EXPECT_EQ(le32_at(bytes, 40), 4u * 70000);
 }
 
+TEST(WavFile, SizesTracksLongerThanTwentyFiveMinutesWithoutOverflow)
+{
+    // 2 x 67108864 x 16 passes 32 bits although the 256 MiB image does not.
+    sample record;
+    record.header = standard_header(67108864);
+    WavFileForIO wav;
+    ASSERT_EQ(wav.importSample(record), 1) << wav.error();
+    unsigned char header[44];
+    wav.headerBytes(header);
+    const std::string bytes(reinterpret_cast<const char*>(header), sizeof header);
+    EXPECT_EQ(le32_at(bytes, 4), 268435492u);
+    EXPECT_EQ(le32_at(bytes, 40), 268435456u);
+}
+
 TEST(WavFile, WritesAnEmptyMixAsA44ByteFile)
 {
     const temp_dir dir;

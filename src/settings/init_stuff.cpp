@@ -108,6 +108,11 @@ void ask_name(console_input& in, std::ostream& out, std::ostream& err)
                 << kMaxOutputPathChars << " characters, so type a shorter name." << std::endl;
             continue;
         }
+        // The path would end at the NUL and name another file, perhaps one the user keeps.
+        if (line.find('\0') != std::string::npos) {
+            err << "drumdice: a file name cannot hold a NUL character; type the name again." << std::endl;
+            continue;
+        }
         filename = line;
         filename2 = filename + ".wav";
         return;

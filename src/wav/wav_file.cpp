@@ -91,10 +91,12 @@ int WavFileForIO::importSample(const sample& record)
     dataSize = static_cast<std::int32_t>(frames);
     format = 1;
     bitsPerSample = 16;
-    byteRate = channels * sampleRate * bitsPerSample / 8;
+    // In 64 bits: channels x rate x 16 and channels x frames x 16 pass 32 bits long before
+    // the byte counts they are divided down to do.
+    byteRate = static_cast<std::int32_t>(std::int64_t{channels} * sampleRate * bitsPerSample / 8);
     blockAlign = static_cast<std::int16_t>(channels * bitsPerSample / 8);
     fmtChunkSize = 16;
-    const std::int32_t pcm_bytes = channels * dataSize * bitsPerSample / 8;
+    const auto pcm_bytes = static_cast<std::int32_t>(std::int64_t{channels} * dataSize * bitsPerSample / 8);
     chunkSize = pcm_bytes + fmtChunkSize + 20;
     data.reset(new unsigned char[static_cast<std::size_t>(pcm_bytes)]);
 

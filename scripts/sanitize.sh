@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ and
+# runs the whole test suite there; any finding fails its test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh --test
+cmake -S . -B build-asan -DDRUMDICE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-asan -j 2
+# A finding exits with 86, so that a test expecting the program's own failure status (1)
+# cannot take a sanitizer's report for it.
+export ASAN_OPTIONS="exitcode=86:detect_leaks=1:check_initialization_order=1:strict_string_checks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="exitcode=86:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+ctest --test-dir build-asan --output-on-failure -j 2
