@@ -14,12 +14,32 @@
 
 #include "audio/value_parser.h"
 
+namespace {
+
+// Line feeds in [text, text + size). Counted in blocks of 255 characters into a byte, which
+// cannot overflow there, so that the compiler compares 16 characters at a time.
+std::size_t count_line_feeds(const char* text, std::size_t size)
+{
+    std::size_t total = 0;
+    while (size > 0) {
+        const std::size_t block = std::min<std::size_t>(size, 255);
+        unsigned char in_block = 0;
+        for (std::size_t i = 0; i < block; ++i) in_block = static_cast<unsigned char>(in_block + (text[i] == '\n'));
+        total += in_block;
+        text += block;
+        size -= block;
+    }
+    return total;
+}
+
+}  // namespace
+
 sample_text_reader::sample_text_reader(sample& record, sample_file_report& report)
     : record_(record), report_(report)
 {
 }
 
-void sample_text_reader::append(double value, bool found)
+inline void sample_text_reader::append(double value, bool found)
 {
     const float stored = static_cast<float>(value);
     report_.lines_without_number += !found;
@@ -129,7 +149,7 @@ sample_file_report load_sample(sample& record, const char* path)
     if (size > 0) mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (mapped != MAP_FAILED) {
         const char* const text = static_cast<const char*>(mapped);
-        const std::size_t lines = static_cast<std::size_t>(std::count(text, text + size, '\n')) + 1;
+        const std::size_t lines = count_line_feeds(text, size) + 1;
         reader.reserve_values(lines - 1);
         reader.feed(text, size);
         ::munmap(mapped, size);

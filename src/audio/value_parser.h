@@ -1,7 +1,10 @@
 // Converts one line of sample text to a double exactly as atof does, several times faster.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct parsed_value {
     double value;  // 0.0 when the line holds no number
@@ -26,6 +29,63 @@ inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5
                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+inline constexpr std::uint64_t kPowersOfTenUpToEight[] = {1,      10,      100,      1000,     10000,
+                                                         100000, 1000000, 10000000, 100000000};
+
+// How many of the eight characters of a word (first character in the lowest byte) are
+// digits before the first that is not. A byte is a digit when neither subtracting '0'
+// (0x30) nor adding 0x46 (which takes '9' to 0x7F) sets its top bit. Bytes after the first
+// non-digit may be disturbed by its borrow or carry, but that one's own top bit is always
+// set, since the digits before it neither borrow nor carry.
+inline int leading_digits(std::uint64_t word)
+{
+    const std::uint64_t not_digits =
+        ((word - 0x3030303030303030) | (word + 0x4646464646464646)) & 0x8080808080808080;
+    return not_digits == 0 ? 8 : std::countr_zero(not_digits) / 8;
+}
+
+// The number that a word of eight digit characters spells, 0 to 99 999 999.
+inline std::uint64_t eight_digits_value(std::uint64_t word)
+{
+    word -= 0x3030303030303030;
+    // Each byte becomes ten times itself plus the next: the even bytes hold the four
+    // two-digit pairs (no byte exceeds 99, so nothing carries).
+    word = word * 10 + (word >> 8);
+    // Pairs 1 and 3 (bytes 0 and 4) times 10^6 and 10^2, pairs 2 and 4 (bytes 2 and 6) times
+    // 10^4 and 1, all summed into the upper half.
+    constexpr std::uint64_t kPairs = 0x000000FF000000FF;
+    constexpr std::uint64_t kScaleOneThree = 100 + (std::uint64_t{1000000} << 32);
+    constexpr std::uint64_t kScaleTwoFour = 1 + (std::uint64_t{10000} << 32);
+    return ((word & kPairs) * kScaleOneThree + ((word >> 16) & kPairs) * kScaleTwoFour) >> 32;
+}
+
+// Appends the digits at p to the mantissa and returns the first character after them. Where
+// eight characters can be read they are taken a word at a time: a word of eight digits
+// whole, and the n digits that open a shorter run moved to the top of the word with '0's
+// below them, which spell the same number. A kit value's fraction has some seven to eleven
+// digits, so this takes it in two steps without a loop over its length. Past 19 digits the
+// mantissa may wrap, and the caller then does not use it.
+inline const char* take_digits(const char* p, const char* end, std::uint64_t& mantissa)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            const int n = leading_digits(word);
+            if (n < 8) {
+                const std::uint64_t moved = n == 0 ? 0 : word << (64 - 8 * n);
+                const std::uint64_t zeros = 0x3030303030303030 >> (8 * n);
+                mantissa = mantissa * kPowersOfTenUpToEight[n] + eight_digits_value(moved | zeros);
+                return p + n;
+            }
+            mantissa = mantissa * 100000000 + eight_digits_value(word);
+            p += 8;
+        }
+    }
+    for (; p < end && is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    return p;
+}
+
 }  // namespace value_parser_detail
 
 // A mantissa below 2^53 times or over a power of ten up to 1e22 (both exact doubles) rounds
@@ -34,12 +94,16 @@ inline decimal_scan scan_decimal(const char* p, const char* end)
 {
     using namespace value_parser_detail;
     std::uint64_t mantissa = 0;
-    int digits = 0;
-    int exponent = 0;
-    for (; p < end && is_digit(*p); ++p, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    const char* const first = p;
+    // The integer part is mostly a single digit: one at a time is quicker there.
+    for (; p < end && is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    std::ptrdiff_t digits = p - first;
+    std::int64_t exponent = 0;
     if (p < end && *p == '.') {
-        for (++p; p < end && is_digit(*p); ++p, ++digits, --exponent)
-            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        const char* const fraction = p + 1;
+        p = take_digits(fraction, end, mantissa);
+        digits += p - fraction;
+        exponent = -(p - fraction);
     }
     if (digits == 0 || digits > 19) return {p, 0.0, false};  // 20 digits may wrap the mantissa
 

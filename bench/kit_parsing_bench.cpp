@@ -1,0 +1,136 @@
+// Kit-file parsing throughput, in MB of sample text per second, over a whole kit: from its
+// files through load_sample, and from its text in memory through sample_text_reader. The
+// kit is the one in the folder that DRUMDICE_BENCH_KIT names (scripts/bench.sh points it at
+// the default kit); without it, a stand-in of decaying noise, whose random digit counts
+// parse more slowly than a real kit's. The records keep their memory from one iteration to
+// the next, so this times the parsing: the first touch of fresh memory is what the
+// end-to-end runs time.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "audio/drum_kit.h"
+#include "audio/sample_file.h"
+#include "decaying_noise.h"
+
+namespace {
+
+// The 25 kit files, in a temporary folder of their own when they are the stand-in.
+class bench_kit {
+public:
+    bench_kit()
+    {
+        if (const char* named = std::getenv("DRUMDICE_BENCH_KIT"); named != nullptr && *named != '\0') {
+            folder_ = named;
+            label_ = "kit in " + folder_.string();
+            return;
+        }
+        char made[] = "/tmp/drumdice-bench-XXXXXX";
+        if (mkdtemp(made) == nullptr) return;
+        folder_ = made;
+        temporary_ = true;
+        label_ = "stand-in kit of decaying noise";
+        for (int k = 0; k < kKitFiles; ++k) {
+            const std::string text = sample_text(stand_in_hit(k));
+            std::ofstream(path(k), std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+        }
+    }
+    ~bench_kit()
+    {
+        std::error_code ignored;
+        if (temporary_) std::filesystem::remove_all(folder_, ignored);
+    }
+    bench_kit(const bench_kit&) = delete;
+    bench_kit& operator=(const bench_kit&) = delete;
+
+    bool ready() const { return !folder_.empty(); }
+    const std::string& label() const { return label_; }
+    std::filesystem::path path(int k) const { return folder_ / kKitLoadOrder[static_cast<std::size_t>(k)].file_name; }
+    std::string text(int k) const
+    {
+        std::ifstream file(path(k), std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+private:
+    std::filesystem::path folder_;
+    bool temporary_ = false;
+    std::string label_;
+};
+
+void count_megabytes(benchmark::State& state, const bench_kit& kit, std::size_t bytes_per_iteration)
+{
+    const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(bytes_per_iteration);
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    state.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
+    state.SetLabel(kit.label());
+}
+
+void BM_load_sample_file(benchmark::State& state)
+{
+    const bench_kit kit;
+    if (!kit.ready()) {
+        state.SkipWithError("cannot make a temporary folder");
+        return;
+    }
+    std::array<std::string, kKitFiles> paths;
+    std::size_t bytes = 0;
+    for (int k = 0; k < kKitFiles; ++k) {
+        paths[static_cast<std::size_t>(k)] = kit.path(k).string();
+        bytes += static_cast<std::size_t>(std::filesystem::file_size(kit.path(k)));
+    }
+    std::array<sample, kKitFiles> records;
+    for (auto _ : state) {
+        for (int k = 0; k < kKitFiles; ++k) {
+            sample& record = records[static_cast<std::size_t>(k)];
+            record.left.clear();
+            record.right.clear();
+            benchmark::DoNotOptimize(load_sample(record, paths[static_cast<std::size_t>(k)].c_str()).value_lines);
+        }
+        benchmark::ClobberMemory();
+    }
+    count_megabytes(state, kit, bytes);
+}
+BENCHMARK(BM_load_sample_file)->Unit(benchmark::kMillisecond);
+
+void BM_sample_text_reader(benchmark::State& state)
+{
+    const bench_kit kit;
+    if (!kit.ready()) {
+        state.SkipWithError("cannot make a temporary folder");
+        return;
+    }
+    std::array<std::string, kKitFiles> texts;
+    std::size_t bytes = 0;
+    for (int k = 0; k < kKitFiles; ++k) {
+        texts[static_cast<std::size_t>(k)] = kit.text(k);
+        bytes += texts[static_cast<std::size_t>(k)].size();
+    }
+    std::array<sample, kKitFiles> records;
+    for (auto _ : state) {
+        for (int k = 0; k < kKitFiles; ++k) {
+            sample& record = records[static_cast<std::size_t>(k)];
+            const std::string& text = texts[static_cast<std::size_t>(k)];
+            record.left.clear();
+            record.right.clear();
+            sample_file_report report;
+            sample_text_reader reader(record, report);
+            // At least two bytes a value line: room for every value, as load_sample makes.
+            reader.reserve_values(text.size() / 2);
+            reader.feed(text.data(), text.size());
+            reader.finish();
+        }
+        benchmark::ClobberMemory();
+    }
+    count_megabytes(state, kit, bytes);
+}
+BENCHMARK(BM_sample_text_reader)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,39 @@
+// render_sample: frames added into the track per second. A strike on every slot at tempo 120
+// (some seven hits overlap at any frame) with 1.75 s variants, the kit's middle length;
+// the 5 s tail holds every hit whole, so each strike adds the variant's full length. The
+// track keeps its size from one iteration to the next, so this times the adding alone: the
+// first touch of a track's memory is what the floor program times.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "audio/render.h"
+#include "audio/track_timing.h"
+#include "decaying_noise.h"
+#include "track_settings_for_bench.h"
+
+namespace {
+
+void BM_render_sample(benchmark::State& state)
+{
+    const int measures = static_cast<int>(state.range(0));
+    set_track_settings(120, measures, 1, 1);
+    const int variant_frames = kFramesPerSecond * 7 / 4;
+    const sample v[5] = {decaying_noise(variant_frames, 1), decaying_noise(variant_frames, 2),
+                         decaying_noise(variant_frames, 3), decaying_noise(variant_frames, 4),
+                         decaying_noise(variant_frames, 5)};
+    const pattern line(static_cast<std::size_t>(track_length), 'X');
+    std::srand(1);
+    sample track;
+    for (auto _ : state) {
+        render_sample(track, line, v[0], v[1], v[2], v[3], v[4]);
+        benchmark::DoNotOptimize(track.left.data());
+    }
+    const double added = static_cast<double>(track_length) * variant_frames;
+    state.counters["added frames/s"] =
+        benchmark::Counter(added * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["track frames"] = timing_from_settings().track_frames;
+}
+BENCHMARK(BM_render_sample)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
+
+}  // namespace
