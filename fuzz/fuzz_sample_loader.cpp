@@ -44,7 +44,7 @@ std::vector<std::string> lines_of(std::string_view text)
     return lines;
 }
 
-bool same_bits(const std::vector<float>& a, const std::vector<float>& b)
+bool same_bits(const channel& a, const channel& b)
 {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }

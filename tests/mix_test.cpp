@@ -116,3 +116,20 @@ TEST(Mix, CountsShortInputsAsSilencePastTheirEnd)
     EXPECT_EQ(m.left.size(), kFrames);
     EXPECT_EQ(m.left.back(), 0.6f);
 }
+
+TEST(Mix, OverwritesWhateverTheMixRecordHeldBefore)
+{
+    five_tracks tracks;
+    tracks.t[0].left[5] = 1.0f;
+    tracks.t[0].right[5] = 1.0f;
+    sample m;
+    m.left.assign(kFrames, 0.75f);
+    m.right.assign(kFrames, -0.0f);
+    mix_samples(m, tracks.t[0], tracks.t[1], tracks.t[2], tracks.t[3], tracks.t[4]);
+    ASSERT_EQ(m.left.size(), 6u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(m.left[i], 0.0f);
+        EXPECT_FALSE(std::signbit(m.right[i])) << "silence is stored as positive zero";
+    }
+    EXPECT_EQ(m.left[5], 0.6f);
+}

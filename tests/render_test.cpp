@@ -15,7 +15,7 @@ using test_support::set_track;
 
 pattern line_of(const std::string& text) { return pattern(text.begin(), text.end()); }
 
-sample hit(std::vector<float> left, std::vector<float> right)
+sample hit(channel left, channel right)
 {
     sample s;
     s.left = std::move(left);
@@ -99,7 +99,7 @@ TEST(Render, JitterReachesFurtherEarlyThanLate)
 TEST(Render, SumsHitsThatOverlap)
 {
     set_track(500, 1, 1, 1);  // slots of 2646 frames: a 10000-frame hit rings into the next ones
-    sample ring = hit(std::vector<float>(10000, 0.25f), std::vector<float>(10000, 0.5f));
+    sample ring = hit(channel(10000, 0.25f), channel(10000, 0.5f));
     std::srand(4);
     sample track;
     render_sample(track, line_of("XX              "), ring, ring, ring, ring, ring);
@@ -136,7 +136,7 @@ TEST(Render, BoundsAHitByTheShorterChannelAndTheTrackEnd)
     EXPECT_EQ(track.left[1], 1.0f);
     EXPECT_EQ(track.left[2], 0.0f);  // left's third value has no right partner
 
-    sample too_long = hit(std::vector<float>(300000, 0.5f), std::vector<float>(300000, 0.5f));
+    sample too_long = hit(channel(300000, 0.5f), channel(300000, 0.5f));
     std::srand(9);
     sample long_track;
     render_sample(long_track, line_of("               X"), too_long, too_long, too_long, too_long, too_long);

@@ -78,8 +78,8 @@ struct file_case {
     const char* name;
     std::string bytes;
     std::string header;
-    std::vector<float> left;
-    std::vector<float> right;
+    channel left;
+    channel right;
 };
 
 class SampleFile : public ::testing::TestWithParam<file_case> {};
@@ -144,8 +144,8 @@ TEST(SampleFile, AppendsToARecordThatAlreadyHoldsValues)
     load_sample(record, (dir / "a.txt").c_str());
     load_sample(record, (dir / "b.txt").c_str());
     EXPECT_EQ(record.header, "second");
-    EXPECT_EQ(record.left, (std::vector<float>{1, 3, 5}));
-    EXPECT_EQ(record.right, (std::vector<float>{2, 4, 6}));
+    EXPECT_EQ(record.left, (channel{1, 3, 5}));
+    EXPECT_EQ(record.right, (channel{2, 4, 6}));
 }
 
 TEST(SampleFile, LeavesTheRecordUntouchedWhenTheFileCannotBeOpened)
@@ -161,8 +161,8 @@ TEST(SampleFile, LeavesTheRecordUntouchedWhenTheFileCannotBeOpened)
         EXPECT_FALSE(report.opened) << name;
         EXPECT_EQ(report.open_error, name == "missing.txt" ? ENOENT : EISDIR);
         EXPECT_EQ(record.header, "kept");
-        EXPECT_EQ(record.left, std::vector<float>{0.5f});
-        EXPECT_EQ(record.right, std::vector<float>{0.25f});
+        EXPECT_EQ(record.left, channel{0.5f});
+        EXPECT_EQ(record.right, channel{0.25f});
     }
 }
 

@@ -17,7 +17,7 @@ namespace {
 using test_support::read_file;
 using test_support::temp_dir;
 
-sample record_of(std::vector<float> left, std::vector<float> right)
+sample record_of(channel left, channel right)
 {
     sample s;
     s.header = standard_header(static_cast<int>(left.size()));
@@ -96,7 +96,7 @@ TEST(WavFile, CarriesFrameCountsAbove65535Whole)
 {
     const temp_dir dir;
     WavFileForIO wav;
-    ASSERT_EQ(write_wav(dir, "long", record_of(std::vector<float>(70000, 0.25f), std::vector<float>(70000, 0.0f)),
+    ASSERT_EQ(write_wav(dir, "long", record_of(channel(70000, 0.25f), channel(70000, 0.0f)),
                         wav),
               1);
     const std::string bytes = read_file(dir / "long.wav");
@@ -145,7 +145,7 @@ TEST(WavFile, SummarisesTheFormatFields)
 {
     const temp_dir dir;
     WavFileForIO wav;
-    ASSERT_EQ(write_wav(dir, "s", record_of(std::vector<float>(573300, 0.0f), std::vector<float>(573300, 0.0f)),
+    ASSERT_EQ(write_wav(dir, "s", record_of(channel(573300, 0.0f), channel(573300, 0.0f)),
                         wav),
               1);
     EXPECT_STREQ(wav.getSummary().get(),

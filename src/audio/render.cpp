@@ -11,7 +11,7 @@
 namespace {
 
 // Adds source[0, count) onto target[start, start + count).
-void add_into(std::vector<float>& target, std::size_t start, const std::vector<float>& source, std::size_t count)
+void add_into(channel& target, std::size_t start, const channel& source, std::size_t count)
 {
     float* const out = target.data() + start;
     const float* const in = source.data();

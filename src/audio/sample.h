@@ -2,7 +2,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
+
+#include "audio/channel.h"
 
 struct sample {
     sample() = default;
@@ -13,8 +14,8 @@ struct sample {
     sample& operator=(sample&&) = default;
 
     std::string header;
-    std::vector<float> left;
-    std::vector<float> right;
+    channel left;
+    channel right;
 };
 
 // "[ASCII 44100Hz, Channels: 2, Samples: N, Flags: 0]", the header of every record the

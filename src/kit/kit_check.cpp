@@ -16,7 +16,7 @@
 
 namespace {
 
-double peak_of(const std::vector<float>& values, double peak)
+double peak_of(const channel& values, double peak)
 {
     for (const float v : values) peak = std::max(peak, static_cast<double>(std::fabs(v)));
     return peak;

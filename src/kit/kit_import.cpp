@@ -59,8 +59,8 @@ sample import_recording(const std::filesystem::path& file, std::ostream& warning
     }
 
     sample record;
-    record.left = std::move(rec.left);
-    record.right = std::move(rec.right);
+    record.left.assign(rec.left.begin(), rec.left.end());
+    record.right.assign(rec.right.begin(), rec.right.end());
     record.header = standard_header(static_cast<int>(record.left.size()));
     return record;
 }

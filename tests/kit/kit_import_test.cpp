@@ -94,8 +94,8 @@ TEST(Import, KeepsTheValuesOfA44100HzFloatRecordingExactly)
     std::ostringstream warnings;
     import_kit(every_drum_from(folder / "kit", wav), warnings);
     const sample record = load(kit_file(folder / "kit", drum::tom2, 5));
-    EXPECT_EQ(record.left, (std::vector<float>{0.5f, 0.1f, -1.0f}));
-    EXPECT_EQ(record.right, (std::vector<float>{-0.25f, 0.0f, 0.7654321f}));
+    EXPECT_EQ(record.left, (channel{0.5f, 0.1f, -1.0f}));
+    EXPECT_EQ(record.right, (channel{-0.25f, 0.0f, 0.7654321f}));
 }
 
 TEST(Import, KeepsTheFirstTwoOfFourChannels)
@@ -109,8 +109,8 @@ TEST(Import, KeepsTheFirstTwoOfFourChannels)
     import_kit(every_drum_from(folder / "kit", wav), warnings);
     const sample record = load(kit_file(folder / "kit", drum::floor_tom, 2));
     ASSERT_EQ(record.left.size(), 100u);
-    EXPECT_EQ(record.left, std::vector<float>(100, 0.125f));
-    EXPECT_EQ(record.right, std::vector<float>(100, 0.25f));
+    EXPECT_EQ(record.left, channel(100, 0.125f));
+    EXPECT_EQ(record.right, channel(100, 0.25f));
 }
 
 TEST(Import, CutsARecordingLongerThanFiveSecondsWithAFadeAndAWarningNamingIt)

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kRate = 44100;
 
-bool same_bits(const std::vector<float>& a, const std::vector<float>& b)
+bool same_bits(const channel& a, const channel& b)
 {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
@@ -32,7 +32,7 @@ std::vector<std::size_t> variants_of(drum which)
     return indices;
 }
 
-const std::vector<float>& louder_channel(const sample& record)
+const channel& louder_channel(const sample& record)
 {
     double left = 0.0, right = 0.0;
     for (const float v : record.left) left += static_cast<double>(v) * v;

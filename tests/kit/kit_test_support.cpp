@@ -46,7 +46,7 @@ std::string read_file(const std::filesystem::path& path)
 namespace {
 
 // One bin of a Hann-windowed discrete-time Fourier transform at hz.
-double windowed_power(const std::vector<float>& values, std::size_t begin, std::size_t end, double hz, int sample_rate)
+double windowed_power(std::span<const float> values, std::size_t begin, std::size_t end, double hz, int sample_rate)
 {
     const std::size_t n = end - begin;
     const double w = 2.0 * std::numbers::pi * hz / sample_rate;
@@ -72,7 +72,7 @@ double windowed_power(const std::vector<float>& values, std::size_t begin, std::
 
 }  // namespace
 
-double strongest_frequency(const std::vector<float>& values, std::size_t begin, std::size_t end, double low_hz,
+double strongest_frequency(std::span<const float> values, std::size_t begin, std::size_t end, double low_hz,
                            double high_hz, int sample_rate)
 {
     constexpr double kStepHz = 1.0;
@@ -91,7 +91,7 @@ double strongest_frequency(const std::vector<float>& values, std::size_t begin, 
     return curve < 0.0 ? best_hz + kStepHz * 0.5 * (below - above) / curve : best_hz;
 }
 
-double brightness(const std::vector<float>& values, std::size_t begin, std::size_t end)
+double brightness(std::span<const float> values, std::size_t begin, std::size_t end)
 {
     double signal = 0.0, difference = 0.0;
     for (std::size_t i = begin + 1; i < end; ++i) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "audio/sample.h"
@@ -29,12 +30,12 @@ std::string read_file(const std::filesystem::path& path);
 
 // The frequency in [low_hz, high_hz] with the most energy in values[begin, end), from a
 // Hann-windowed scan refined by a parabola through the three best bins.
-double strongest_frequency(const std::vector<float>& values, std::size_t begin, std::size_t end, double low_hz,
+double strongest_frequency(std::span<const float> values, std::size_t begin, std::size_t end, double low_hz,
                            double high_hz, int sample_rate = 44100);
 
 // RMS of the first difference over RMS of the signal, over values[begin, end): grows with
 // the share of high frequencies.
-double brightness(const std::vector<float>& values, std::size_t begin, std::size_t end);
+double brightness(std::span<const float> values, std::size_t begin, std::size_t end);
 
 double peak(const sample& record);
 

@@ -1,0 +1,71 @@
+// The storage of one audio channel: silence costs no memory until something is written to it.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+// Large blocks come straight from the kernel, whose fresh pages read as zero without being
+// touched. So that this holds for every element a resize adds, the allocator keeps one
+// invariant: storage past a vector's size always holds zero bytes. Adding an element without
+// a value leaves its zero bytes as they are, and removing one zeroes it (when it is not zero
+// already). A minute of silent track then costs nothing, where zero-filling it would touch
+// every page.
+namespace channel_memory {
+
+void* allocate_zeroed(std::size_t bytes);
+void release(void* block, std::size_t bytes) noexcept;
+
+}  // namespace channel_memory
+
+template <class T>
+struct zeroed_allocator {
+    static_assert(std::is_trivially_copyable_v<T>, "zero bytes must be a valid, silent value");
+    using value_type = T;
+
+    zeroed_allocator() = default;
+    template <class U>
+    zeroed_allocator(const zeroed_allocator<U>&) noexcept
+    {
+    }
+
+    T* allocate(std::size_t n)
+    {
+        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(channel_memory::allocate_zeroed(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { channel_memory::release(p, n * sizeof(T)); }
+
+    // A value-initialised element is all zero bytes, which the storage already holds.
+    template <class U>
+    void construct(U*) noexcept
+    {
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
+    }
+    template <class U>
+    void destroy(U* p) noexcept
+    {
+        unsigned char bytes[sizeof(U)];
+        std::memcpy(bytes, p, sizeof(U));
+        for (unsigned char b : bytes)
+            if (b != 0) {
+                std::memset(static_cast<void*>(p), 0, sizeof(U));
+                return;
+            }
+    }
+
+    template <class U>
+    bool operator==(const zeroed_allocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+// One channel of 32-bit float values, frame 0 first.
+using channel = std::vector<float, zeroed_allocator<float>>;
