@@ -1,7 +1,6 @@
 // Decaying noise from a small xorshift generator held in a local, so that every call starts afresh.
 #include "decaying_noise.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "audio/track_timing.h"
@@ -19,14 +18,6 @@ struct xorshift32 {
         return static_cast<float>(static_cast<double>(state) / 2147483648.0 - 1.0);
     }
 };
-
-void append_value(std::string& text, float value)
-{
-    char digits[32];
-    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    text.append(digits, end);
-    text.push_back('\n');
-}
 
 }  // namespace
 
@@ -50,17 +41,4 @@ sample decaying_noise(int frames, std::uint32_t seed)
 sample stand_in_hit(int k)
 {
     return decaying_noise(kFramesPerSecond + k * (kFramesPerSecond * 3 / 2) / 24, static_cast<std::uint32_t>(k + 1));
-}
-
-std::string sample_text(const sample& record)
-{
-    std::string text;
-    text.reserve(record.header.size() + 1 + record.left.size() * 2 * 13);
-    text += record.header;
-    text.push_back('\n');
-    for (std::size_t i = 0; i < record.left.size(); ++i) {
-        append_value(text, record.left[i]);
-        append_value(text, record.right[i]);
-    }
-    return text;
 }

@@ -17,6 +17,7 @@
 #include "audio/drum_kit.h"
 #include "audio/sample_file.h"
 #include "decaying_noise.h"
+#include "kit/sample_text_writer.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ public:
         temporary_ = true;
         label_ = "stand-in kit of decaying noise";
         for (int k = 0; k < kKitFiles; ++k) {
-            const std::string text = sample_text(stand_in_hit(k));
+            const std::string text = sample_file_text(stand_in_hit(k));
             std::ofstream(path(k), std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
         }
     }

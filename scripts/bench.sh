@@ -14,14 +14,8 @@ cmake --build build-bench -j 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 kit=$work/kit
-if [ -x "$bin/drumdice-kit" ]; then
-  "$bin/drumdice-kit" synth "$kit" >/dev/null
-  kit_name="the default kit"
-else
-  echo "bench.sh: drumdice-kit is not built; timing with the stand-in kit of decaying noise instead." >&2
-  "$bin/drumdice-bench-kit" "$kit"
-  kit_name="the stand-in kit"
-fi
+"$bin/drumdice-kit" synth "$kit" >/dev/null
+kit_name="the default kit"
 
 # The kit's loaded size: one 4-byte float per value line (every line after the header).
 kit_bytes=0

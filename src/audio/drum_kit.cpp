@@ -29,6 +29,13 @@ const std::array<kit_entry, kKitFiles> kKitLoadOrder = {{
     {"V_08Floor_tom.txt", drum::floor_tom, 5},
 }};
 
+int first_variant(drum which)
+{
+    for (int k = 0; k < kKitFiles; ++k)
+        if (kKitLoadOrder[k].which == which) return k;
+    return 0;
+}
+
 const char* drum_name(drum which)
 {
     switch (which) {

@@ -18,5 +18,8 @@ inline constexpr int kKitFiles = 25;
 // from the drum order used everywhere else.
 extern const std::array<kit_entry, kKitFiles> kKitLoadOrder;
 
+// The load-order index of a drum's variant 1; its five variants follow it.
+int first_variant(drum which);
+
 // "bass drum", "tom 1", ... for messages.
 const char* drum_name(drum which);

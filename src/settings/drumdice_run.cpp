@@ -16,7 +16,7 @@
 #include "audio/render.h"
 #include "audio/sample.h"
 #include "audio/sample_file.h"
-#include "patterns/pattern.h"
+#include "patterns/drum_patterns.h"
 #include "settings/init_stuff.h"
 #include "settings/key_wait.h"
 #include "settings/track_settings.h"
@@ -25,10 +25,6 @@
 namespace {
 
 void line_break(std::ostream& out) { out << '\n' << std::flush; }
-
-struct drum_patterns {
-    pattern bass, tom1, tom2, floor_tom, snare;
-};
 
 void print_patterns(std::ostream& out, const drum_patterns& p)
 {
@@ -44,50 +40,21 @@ void print_patterns(std::ostream& out, const drum_patterns& p)
     printout_vector(p.snare, out);
 }
 
-struct drum_lines {
-    pattern bass, tom1, tom2, floor_tom, snare;
-};
-
-// Patterns: created full, thinned, ruled, printed, laid out. Draws only in thin_out and
-// two_hand_rule.
-drum_lines pattern_phase(std::ostream& out)
+// Patterns: shaped, printed, laid out.
+drum_patterns pattern_phase(std::ostream& out)
 {
-    const std::size_t slots = static_cast<std::size_t>(Number_of_Measures) * 8;
-    drum_patterns phrase{pattern(slots, 'A'), pattern(slots, 'B'), pattern(slots, 'C'), pattern(slots, 'D'),
-                         pattern(slots, 'E')};
-    drum_patterns fill{pattern(slots, 'A'), pattern(slots, 'B'), pattern(slots, 'C'), pattern(slots, 'D'),
-                       pattern(slots, 'E')};
-    const std::size_t line_slots = static_cast<std::size_t>(track_length);
-    drum_lines lines{pattern(line_slots, kRest), pattern(line_slots, kRest), pattern(line_slots, kRest),
-                     pattern(line_slots, kRest), pattern(line_slots, kRest)};
-
-    clear_odds(phrase.bass);
-    clear_odds(fill.bass);
-    for (drum_patterns* p : {&phrase, &fill}) {
-        thin_out(p->bass, Density_Bass);
-        thin_out(p->tom1, Density_Toms);
-        thin_out(p->tom2, Density_Toms);
-        thin_out(p->floor_tom, Density_Toms);
-        thin_out(p->snare, Density_Snare);
-    }
-    two_hand_rule(phrase.tom1, phrase.tom2, phrase.floor_tom, phrase.snare);
-    two_hand_rule(fill.tom1, fill.tom2, fill.floor_tom, fill.snare);
-
+    const phrase_and_fill patterns = make_shaped_patterns();
     line_break(out);
-    print_patterns(out, phrase);
+    print_patterns(out, patterns.phrase);
     line_break(out);
     out << "Fill data:";
     line_break(out);
-    print_patterns(out, fill);
+    print_patterns(out, patterns.fill);
     line_break(out);
     line_break(out);
 
     out << "Building completed drum lines......" << std::flush;
-    build_drum_line(lines.bass, phrase.bass, fill.bass);
-    build_drum_line(lines.tom1, phrase.tom1, fill.tom1);
-    build_drum_line(lines.tom2, phrase.tom2, fill.tom2);
-    build_drum_line(lines.floor_tom, phrase.floor_tom, fill.floor_tom);
-    build_drum_line(lines.snare, phrase.snare, fill.snare);
+    drum_patterns lines = build_drum_lines(patterns);
     out << "done.";
     line_break(out);
     return lines;
@@ -124,15 +91,7 @@ std::array<sample, kKitFiles> load_kit(std::ostream& out, std::ostream& err)
     return kit;
 }
 
-// Index of a drum's first variant in the load order.
-int first_variant(drum which)
-{
-    for (int k = 0; k < kKitFiles; ++k)
-        if (kKitLoadOrder[k].which == which) return k;
-    return 0;
-}
-
-int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const drum_lines& lines)
+int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const drum_patterns& lines)
 {
     const std::array<sample, kKitFiles> kit = load_kit(out, err);
     sample bass_track, tom1_track, tom2_track, floor_track, snare_track, mix;
@@ -187,7 +146,7 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
     std::srand(seed);
     try {
         Init_Stuff(in, out, err, limits);
-        const drum_lines lines = pattern_phase(out);
+        const drum_patterns lines = pattern_phase(out);
         return audio_phase(in, out, err, lines);
     } catch (const input_ended& e) {
         out << std::flush;

@@ -13,36 +13,6 @@
 
 namespace kit_test {
 
-temp_folder::temp_folder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "drumdice-kit-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-temp_folder::~temp_folder()
-{
-    std::error_code ignored;
-    // A test may have taken the write bit away.
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void write_file(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string read_file(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 namespace {
 
 // One bin of a Hann-windowed discrete-time Fourier transform at hz.

@@ -8,25 +8,14 @@
 #include <vector>
 
 #include "audio/sample.h"
+#include "test_support.h"
 
 namespace kit_test {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class temp_folder {
-public:
-    temp_folder();
-    ~temp_folder();
-    temp_folder(const temp_folder&) = delete;
-    temp_folder& operator=(const temp_folder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
-
-void write_file(const std::filesystem::path& path, const std::string& bytes);
-std::string read_file(const std::filesystem::path& path);
+// Folders and files as the other tests make them.
+using temp_folder = test_support::temp_dir;
+using test_support::read_file;
+using test_support::write_file;
 
 // The frequency in [low_hz, high_hz] with the most energy in values[begin, end), from a
 // Hann-windowed scan refined by a parabola through the three best bins.

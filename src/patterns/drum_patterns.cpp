@@ -1,0 +1,37 @@
+// The run's patterns. Random numbers are drawn only by thin_out and two_hand_rule, here.
+#include "patterns/drum_patterns.h"
+
+#include "settings/track_settings.h"
+
+phrase_and_fill make_shaped_patterns()
+{
+    const std::size_t slots = static_cast<std::size_t>(Number_of_Measures) * 8;
+    const drum_patterns full{pattern(slots, 'A'), pattern(slots, 'B'), pattern(slots, 'C'), pattern(slots, 'D'),
+                             pattern(slots, 'E')};
+    phrase_and_fill p{full, full};
+    clear_odds(p.phrase.bass);
+    clear_odds(p.fill.bass);
+    for (drum_patterns* set : {&p.phrase, &p.fill}) {
+        thin_out(set->bass, Density_Bass);
+        thin_out(set->tom1, Density_Toms);
+        thin_out(set->tom2, Density_Toms);
+        thin_out(set->floor_tom, Density_Toms);
+        thin_out(set->snare, Density_Snare);
+    }
+    two_hand_rule(p.phrase.tom1, p.phrase.tom2, p.phrase.floor_tom, p.phrase.snare);
+    two_hand_rule(p.fill.tom1, p.fill.tom2, p.fill.floor_tom, p.fill.snare);
+    return p;
+}
+
+drum_patterns build_drum_lines(const phrase_and_fill& p)
+{
+    const std::size_t slots = static_cast<std::size_t>(track_length);
+    drum_patterns lines{pattern(slots, kRest), pattern(slots, kRest), pattern(slots, kRest), pattern(slots, kRest),
+                        pattern(slots, kRest)};
+    build_drum_line(lines.bass, p.phrase.bass, p.fill.bass);
+    build_drum_line(lines.tom1, p.phrase.tom1, p.fill.tom1);
+    build_drum_line(lines.tom2, p.phrase.tom2, p.fill.tom2);
+    build_drum_line(lines.floor_tom, p.phrase.floor_tom, p.fill.floor_tom);
+    build_drum_line(lines.snare, p.phrase.snare, p.fill.snare);
+    return lines;
+}
