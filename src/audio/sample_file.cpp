@@ -64,15 +64,12 @@ void sample_text_reader::take_line(const char* begin, const char* end, bool ende
 const char* sample_text_reader::take_plain_value_line(const char* p, const char* end)
 {
     while (p < end && (*p == ' ' || *p == '\t')) ++p;
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    if (p == end || !(value_parser_detail::is_digit(*p) || *p == '.')) return nullptr;
-    const decimal_scan scan = scan_decimal(p, end);
+    const decimal_scan scan = scan_signed_decimal(p, end);
     const char* q = scan.stop;
     if (!scan.exact || q == end) return nullptr;
     if (*q == '\r' && q + 1 < end) ++q;
     if (*q != '\n') return nullptr;
-    append(negative ? -scan.value : scan.value, true);
+    append(scan.value, true);
     return q + 1;
 }
 

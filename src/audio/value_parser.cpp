@@ -26,16 +26,12 @@ parsed_value parse_value_line(const char* begin, const char* end)
     while (p < end && is_space(*p)) ++p;
     if (p == end) return {0.0, false};
 
-    bool negative = false;
-    if (*p == '-' || *p == '+') {
-        negative = *p == '-';
-        ++p;
-    }
-    if (p == end || !(value_parser_detail::is_digit(*p) || *p == '.') ||
-        (*p == '0' && p + 1 < end && (p[1] == 'x' || p[1] == 'X')))
+    // Hexadecimal reads as 0 up to its x here; strtod knows better.
+    const char* digits = p + (*p == '-' || *p == '+');
+    if (digits + 1 < end && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
         return parse_with_strtod(begin, end);
 
-    const decimal_scan scan = scan_decimal(p, end);
+    const decimal_scan scan = scan_signed_decimal(p, end);
     if (!scan.exact) return parse_with_strtod(begin, end);
-    return {negative ? -scan.value : scan.value, true};
+    return {scan.value, true};
 }

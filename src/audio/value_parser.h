@@ -124,3 +124,15 @@ inline decimal_scan scan_decimal(const char* p, const char* end)
     const double m = static_cast<double>(mantissa);
     return {p, exponent < 0 ? m / kExactPowersOfTen[-exponent] : m * kExactPowersOfTen[exponent], true};
 }
+
+// An optional sign, then the unsigned decimal at p, the sign applied. Not exact where no digit
+// or point follows the sign (infinity and not-a-number spellings among them).
+inline decimal_scan scan_signed_decimal(const char* p, const char* end)
+{
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    if (p == end || !(value_parser_detail::is_digit(*p) || *p == '.')) return {p, 0.0, false};
+    decimal_scan scan = scan_decimal(p, end);
+    if (negative) scan.value = -scan.value;
+    return scan;
+}
