@@ -1,5 +1,8 @@
-// mix_samples: track frames mixed per second, five noise tracks of a 2 min 13 s track.
+// mix_record::read_block: track frames mixed per second, five drums striking every slot of a
+// 2 min 13 s track with 1.75 s variants, rendered and mixed a block at a time.
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
 
 #include "audio/mix.h"
 #include "audio/track_timing.h"
@@ -8,22 +11,30 @@
 
 namespace {
 
-void BM_mix_samples(benchmark::State& state)
+void BM_mix_blocks(benchmark::State& state)
 {
     set_track_settings(120, 8, 3, 2);  // 256 beats: 128 s plus the 5 s tail
-    const int frames = timing_from_settings().track_frames;
-    // Noise to the last frame, so that the trim stops at once as in a busy track.
-    const sample tracks[5] = {decaying_noise(frames, 1), decaying_noise(frames, 2), decaying_noise(frames, 3),
-                              decaying_noise(frames, 4), decaying_noise(frames, 5)};
-    sample mix;
+    const int variant_frames = kFramesPerSecond * 7 / 4;
+    const sample v[5] = {decaying_noise(variant_frames, 1), decaying_noise(variant_frames, 2),
+                         decaying_noise(variant_frames, 3), decaying_noise(variant_frames, 4),
+                         decaying_noise(variant_frames, 5)};
+    const pattern line(static_cast<std::size_t>(track_length), 'X');
+    std::srand(1);
+    drum_track tracks[5];
+    for (drum_track& track : tracks) render_sample(track, line, v[0], v[1], v[2], v[3], v[4]);
+    mix_record mix;
+    mix_samples(mix, tracks[0], tracks[1], tracks[2], tracks[3], tracks[4]);
+    float left[kBlockFrames], right[kBlockFrames];
     for (auto _ : state) {
-        mix_samples(mix, tracks[0], tracks[1], tracks[2], tracks[3], tracks[4]);
-        benchmark::DoNotOptimize(mix.left.data());
+        for (std::int64_t from = 0; from < mix.frames; from += kBlockFrames) {
+            mix.read_block(from, kBlockFrames, left, right);
+            benchmark::DoNotOptimize(left);
+            benchmark::DoNotOptimize(right);
+        }
     }
-    state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(frames) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["frames/s"] = benchmark::Counter(
+        static_cast<double>(mix.frames) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_mix_samples)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mix_blocks)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,27 +1,27 @@
-// The 16-bit conversion in WavFileForIO::importSample: frames converted per second, a noise
-// mix of 2 min 13 s.
+// The 16-bit conversion the WAV writer does a block at a time: frames converted per second.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
+#include "audio/block_source.h"
 #include "audio/track_timing.h"
 #include "decaying_noise.h"
-#include "settings/track_settings.h"
 #include "wav/wav_file.h"
 
 namespace {
 
 void BM_pcm16_conversion(benchmark::State& state)
 {
-    const int frames = 133 * kFramesPerSecond;
-    const sample mix = decaying_noise(frames, 9);
-    filename2 = "unused.wav";  // importSample takes the path; nothing is written
+    const sample noise = decaying_noise(static_cast<int>(kBlockFrames), 9);
+    const std::unique_ptr<unsigned char[]> pcm(new unsigned char[4 * kBlockFrames]);
     for (auto _ : state) {
-        WavFileForIO wav;
-        benchmark::DoNotOptimize(wav.importSample(mix));
+        pcm16_frames(noise.left.data(), noise.right.data(), kBlockFrames, pcm.get());
+        benchmark::DoNotOptimize(pcm.get());
     }
     state.counters["frames/s"] =
-        benchmark::Counter(static_cast<double>(frames) * static_cast<double>(state.iterations()),
+        benchmark::Counter(static_cast<double>(kBlockFrames) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_pcm16_conversion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pcm16_conversion);
 
 }  // namespace

@@ -1,12 +1,12 @@
-// render_sample: frames added into the track per second. A strike on every slot at tempo 120
-// (some seven hits overlap at any frame) with 1.75 s variants, the kit's middle length;
-// the 5 s tail holds every hit whole, so each strike adds the variant's full length. The
-// track keeps its size from one iteration to the next, so this times the adding alone: the
-// first touch of a track's memory is what the floor program times.
+// render_sample and render_block: frames added per second. A strike on every slot at tempo
+// 120 (some seven hits overlap at any frame) with 1.75 s variants, the kit's middle length;
+// the 5 s tail holds every hit whole, so each strike adds the variant's full length. Each
+// iteration records the hits and renders the whole track a block at a time into one block.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
+#include "audio/block_source.h"
 #include "audio/render.h"
 #include "audio/track_timing.h"
 #include "decaying_noise.h"
@@ -24,10 +24,15 @@ void BM_render_sample(benchmark::State& state)
                          decaying_noise(variant_frames, 5)};
     const pattern line(static_cast<std::size_t>(track_length), 'X');
     std::srand(1);
-    sample track;
+    drum_track track;
+    float left[kBlockFrames], right[kBlockFrames];
     for (auto _ : state) {
         render_sample(track, line, v[0], v[1], v[2], v[3], v[4]);
-        benchmark::DoNotOptimize(track.left.data());
+        for (std::int64_t from = 0; from < track.frames; from += kBlockFrames) {
+            render_block(track, from, kBlockFrames, left, right);
+            benchmark::DoNotOptimize(left);
+            benchmark::DoNotOptimize(right);
+        }
     }
     const double added = static_cast<double>(track_length) * variant_frames;
     state.counters["added frames/s"] =

@@ -111,12 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bounded_sink err_sink((size + 1) * 512, "standard error");
     std::ostream out(&out_sink);
     std::ostream err(&err_sink);
-    // Small enough that long tracks are refused for memory too.
-    const run_limits limits{64ull << 20, 1ull << 20};
 
     bool ended = false;
     try {
-        Init_Stuff(in, out, err, limits);
+        Init_Stuff(in, out, err);
     } catch (const input_ended& e) {
         ended = true;
         FUZZ_REQUIRE(in.ended());
@@ -178,8 +176,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(!__builtin_mul_overflow(slots, std::int64_t{8}, &slots));
     FUZZ_REQUIRE(slots <= INT32_MAX);
     FUZZ_REQUIRE(track_length == slots);
-    FUZZ_REQUIRE(track_size_problem(BPM, Number_of_Measures, Number_of_phrase_reps, Number_of_complete_reps,
-                                    limits)
-                     .empty());
+    FUZZ_REQUIRE(track_size_problem(BPM, Number_of_Measures, Number_of_phrase_reps, Number_of_complete_reps).empty());
     return 0;
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "audio/sample.h"
+#include "audio/sample_source.h"
 #include "fuzz_check.h"
 #include "settings/track_settings.h"
 #include "wav/wav_file.h"
@@ -103,7 +104,8 @@ void check_saved_file(WavFileForIO& wav, const sample& record, std::size_t name_
     const std::filesystem::path folder = folder_template;
     // A name of length 0 leaves the folder itself as the path, which cannot be written.
     filename2 = folder.string() + "/" + std::string(name_length, 'w');
-    FUZZ_REQUIRE(wav.importSample(record) == 1);
+    sample_source source(record);
+    FUZZ_REQUIRE(wav.importSample(source) == 1);
 
     const bool fits = filename2.size() <= WavFileForIO::kPathChars - 1 && name_length > 0;
     const int saved = wav.save();
@@ -160,7 +162,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     filename2 = std::string(name_length, 'w') + ".wav";
     WavFileForIO wav;
-    const int imported = wav.importSample(record);
+    sample_source source(record);
+    const int imported = wav.importSample(source);
     FUZZ_REQUIRE(imported == 0 || imported == 1);
 
     const bool writable = expected.keys_found && expected.channels == 2 && expected.rate > 0 &&

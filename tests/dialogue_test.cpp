@@ -21,21 +21,19 @@ constexpr const char* kPrompts[] = {"Name this file:",
                                     "Toms--------density (0-100%):",
                                     "Snares------density (0-100%):"};
 
-const run_limits kRoomy{UINT64_C(1) << 40, 0};
-
 struct dialogue_run {
     std::string out;
     std::string err;
     bool ended = false;
 };
 
-dialogue_run ask(const std::string& input, const run_limits& limits = kRoomy)
+dialogue_run ask(const std::string& input)
 {
     scripted_input script(input);
     std::ostringstream out, err;
     dialogue_run run;
     try {
-        Init_Stuff(script.in(), out, err, limits);
+        Init_Stuff(script.in(), out, err);
     } catch (const input_ended&) {
         run.ended = true;
     }
@@ -223,21 +221,11 @@ TEST(Dialogue, RefusesAnswersThatMakeTheTrackTooLongForAWavFile)
     EXPECT_NE(run.err.find("WAV file"), std::string::npos) << run.err;
 }
 
-TEST(Dialogue, RefusesAnswersThatNeedMoreMemoryThanTheMachineHas)
+TEST(Dialogue, AcceptsAThreeHourTrackSinceMemoryDoesNotGrowWithTheTrack)
 {
-    // 100 MiB hold about 2 million frames, 45 s; 4 measures played 6 times at tempo 120 take 48 s.
-    const run_limits small{100u << 20, 0};
-    const dialogue_run run = ask("beat\n120\n4\n5\n1\n1\n0 0 0\n", small);
+    const dialogue_run run = ask("beat\n120\n8\n2\n225\n60 50 50\n");
     ASSERT_FALSE(run.ended);
-    EXPECT_EQ(count_of(run.out, kPrompts[3]), 2);
-    EXPECT_EQ(Number_of_phrase_reps, 1);
-    EXPECT_NE(run.err.find("MiB"), std::string::npos) << run.err;
-}
-
-TEST(Dialogue, CountsTheKitAgainstTheMemory)
-{
-    const run_limits kit_fills_it{100u << 20, 99u << 20};
-    const dialogue_run run = ask("beat\n120\n1\n1\n1\n0 0 0\n", kit_fills_it);
-    EXPECT_TRUE(run.ended);  // even the shortest track does not fit, so every answer is refused
-    EXPECT_NE(run.err.find("MiB"), std::string::npos);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Number_of_complete_reps, 225);
+    EXPECT_EQ(track_length, 8 * 3 * 8 * 225);
 }

@@ -6,6 +6,7 @@
 #include <regex>
 #include <sndfile.h>
 #include <string>
+#include <sys/stat.h>
 
 #include "audio/drum_kit.h"
 #include "test_support.h"
@@ -87,7 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
         kit_fault{"LongerThanFiveSeconds",
                   [](const temp_dir& d) { write_file(d / "V_04Tom_1.txt", values(2 * 230000, "0.001")); },
                   "is 5.22 s long"},
-        kit_fault{"Empty", [](const temp_dir& d) { write_file(d / "V_04Tom_1.txt", ""); }, "holds no values"}),
+        kit_fault{"Empty", [](const temp_dir& d) { write_file(d / "V_04Tom_1.txt", ""); }, "holds no values"},
+        // Neither ends: a FIFO nobody writes to, and a device that never runs dry.
+        kit_fault{"FifoInItsPlace", [](const temp_dir& d) { ASSERT_EQ(mkfifo((d / "V_04Tom_1.txt").c_str(), 0600), 0); },
+                  "is not a regular file"},
+        kit_fault{"LinkToADevice",
+                  [](const temp_dir& d) { std::filesystem::create_symlink("/dev/zero", d / "V_04Tom_1.txt"); },
+                  "is not a regular file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct odd_answer {
@@ -120,3 +127,21 @@ INSTANTIATE_TEST_SUITE_P(
                       odd_answer{"NameWithANulCharacter", std::string("notes\0x\nbeat\n120 1 1 1 0 0 0\n", 29),
                                  "cannot hold a NUL character"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LongTrack, IsMadeUnderAnAddressSpaceLimitFarBelowWhatItsAudioWouldTake)
+{
+    // Twelve minutes of track: 32 million frames, which held as float tracks and a mix would
+    // take over 1.5 GB. The limit allows 256 MiB.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow memory";
+#endif
+    const temp_dir dir;
+    write_small_kit(dir);
+    const auto result = run_program(DRUMDICE_BINARY, "long\n120 8 2 15 60 50 50\n", dir.path(), "ulimit -v 262144;");
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    std::smatch frames;
+    ASSERT_TRUE(std::regex_search(result.out, frames, std::regex(" DataSize: (\\d+)\n")));
+    EXPECT_GT(std::stoll(frames[1].str()), 12 * 60 * 44100 - 44100);
+    EXPECT_EQ(std::filesystem::file_size(dir / "long.wav"), 44 + 4 * std::stoull(frames[1].str()));
+}

@@ -1,7 +1,10 @@
 // The mixer: fixed gains summed in double, and the trim of the silent end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <limits>
 
 #include "audio/mix.h"
@@ -12,21 +15,50 @@ namespace {
 
 constexpr std::size_t kFrames = 396900;  // tempo 120, one measure, one repetition of each
 
+// Five drum tracks whose hits are single frames of the values a test puts there.
 struct five_tracks {
-    sample t[5];
+    drum_track t[5];
+    std::deque<sample> variants;  // stable addresses for the tracks to refer to
+
     five_tracks()
     {
         test_support::set_track(120, 1, 1, 1);
-        for (sample& s : t) {
-            s.left.assign(kFrames, 0.0f);
-            s.right.assign(kFrames, 0.0f);
+        for (drum_track& track : t) {
+            track.frames = static_cast<std::int64_t>(kFrames);
+            track.header = standard_header(static_cast<int>(kFrames));
         }
     }
-    sample mix() const
+    // Track k sounds left and right at frame; each value is a variant of its own.
+    void put(int k, std::size_t frame, float left, float right)
     {
-        sample m;
+        drum_track& track = t[k];
+        const auto same = [&](const sample* v) {
+            return v != nullptr && std::memcmp(&v->left[0], &left, 4) == 0 && std::memcmp(&v->right[0], &right, 4) == 0;
+        };
+        int slot = 0;
+        while (slot < 5 && track.variants[static_cast<std::size_t>(slot)] != nullptr &&
+               !same(track.variants[static_cast<std::size_t>(slot)]))
+            ++slot;
+        ASSERT_LT(slot, 5) << "five different values a track at most";
+        if (track.variants[static_cast<std::size_t>(slot)] == nullptr) {
+            sample& v = variants.emplace_back();
+            v.left = {left};
+            v.right = {right};
+            track.variants[static_cast<std::size_t>(slot)] = &v;
+        }
+        const hit h{static_cast<std::int32_t>(frame), slot};
+        track.hits.insert(std::upper_bound(track.hits.begin(), track.hits.end(), h,
+                                           [](const hit& a, const hit& b) { return a.start_frame < b.start_frame; }),
+                          h);
+        track.longest_hit = 1;
+        track.sound_end = std::max(track.sound_end, static_cast<std::int64_t>(frame) + 1);
+    }
+    // The mix, made block by block into a held record.
+    sample mix()
+    {
+        mix_record m;
         mix_samples(m, t[0], t[1], t[2], t[3], t[4]);
-        return m;
+        return test_support::held(m);
     }
 };
 
@@ -39,8 +71,7 @@ TEST(Mix, AppliesEachInputsGainPerChannel)
     const double right_gain[5] = {0.6, 0.4, 0.4, 0.4, 0.3};
     for (int k = 0; k < 5; ++k) {
         five_tracks tracks;
-        tracks.t[k].left[0] = 1.0f;
-        tracks.t[k].right[0] = 1.0f;
+        tracks.put(k, 0, 1.0f, 1.0f);
         const sample m = tracks.mix();
         ASSERT_EQ(m.left.size(), 1u);
         EXPECT_EQ(m.left[0], static_cast<float>(left_gain[k])) << "input " << k + 1;
@@ -51,11 +82,11 @@ TEST(Mix, AppliesEachInputsGainPerChannel)
 TEST(Mix, SumsInDoubleWithoutLimiting)
 {
     five_tracks tracks;
-    for (sample& s : tracks.t) s.left[0] = s.right[0] = 1.0f;
+    for (int k = 0; k < 5; ++k) tracks.put(k, 0, 1.0f, 1.0f);
     // Values whose float products would round differently from the double sum.
-    tracks.t[0].left[1] = 0.1f;
-    tracks.t[1].left[1] = 0.7f;
-    tracks.t[4].left[1] = 0.3f;
+    tracks.put(0, 1, 0.1f, 0.0f);
+    tracks.put(1, 1, 0.7f, 0.0f);
+    tracks.put(4, 1, 0.3f, 0.0f);
     const sample m = tracks.mix();
     EXPECT_EQ(m.left[0], 2.0f);
     EXPECT_EQ(m.right[0], 2.0999999f);
@@ -65,8 +96,8 @@ TEST(Mix, SumsInDoubleWithoutLimiting)
 TEST(Mix, TrimsOnlyTheSilenceAtTheEnd)
 {
     five_tracks tracks;
-    tracks.t[0].left[10] = 0.5f;
-    tracks.t[2].right[kFrames - 1001] = 0.5f;
+    tracks.put(0, 10, 0.5f, 0.0f);
+    tracks.put(2, kFrames - 1001, 0.0f, 0.5f);
     const sample m = tracks.mix();
     EXPECT_EQ(m.left.size(), kFrames - 1000);
     EXPECT_EQ(m.right.size(), kFrames - 1000);
@@ -86,9 +117,8 @@ TEST_P(MixTrim, DecidesByTheLastFramesValues)
 {
     const last_frame_case& c = GetParam();
     five_tracks tracks;
-    tracks.t[0].left[99] = 1.0f;
-    tracks.t[1].left[kFrames - 1] = c.left;
-    tracks.t[1].right[kFrames - 1] = c.right;
+    tracks.put(0, 99, 1.0f, 0.0f);
+    tracks.put(1, kFrames - 1, c.left, c.right);
     EXPECT_EQ(tracks.mix().left.size(), c.kept);
 }
 
@@ -106,30 +136,27 @@ TEST(Mix, EmptiesAnAllSilentMix)
     EXPECT_EQ(m.header, "[ASCII 44100Hz, Channels: 2, Samples: 0, Flags: 0]");
 }
 
-TEST(Mix, CountsShortInputsAsSilencePastTheirEnd)
+TEST(Mix, FindsTheLastSoundThroughBlocksOfSilentHits)
 {
+    // The hits past frame 20 are all zero: the trim looks back through many blocks of them.
     five_tracks tracks;
-    tracks.t[3].left.resize(10);
-    tracks.t[3].right.clear();
-    tracks.t[0].left[kFrames - 1] = 1.0f;
+    tracks.put(3, 20, 0.25f, 0.0f);
+    for (std::size_t frame = 30; frame < kFrames; frame += 5000) tracks.put(3, frame, 0.0f, -0.0f);
     const sample m = tracks.mix();
-    EXPECT_EQ(m.left.size(), kFrames);
-    EXPECT_EQ(m.left.back(), 0.6f);
+    EXPECT_EQ(m.left.size(), 21u);
+    EXPECT_EQ(m.left[20], 0.4f * 0.25f);
 }
 
-TEST(Mix, OverwritesWhateverTheMixRecordHeldBefore)
+TEST(Mix, StoresSilenceAsPositiveZero)
 {
     five_tracks tracks;
-    tracks.t[0].left[5] = 1.0f;
-    tracks.t[0].right[5] = 1.0f;
-    sample m;
-    m.left.assign(kFrames, 0.75f);
-    m.right.assign(kFrames, -0.0f);
-    mix_samples(m, tracks.t[0], tracks.t[1], tracks.t[2], tracks.t[3], tracks.t[4]);
+    for (std::size_t frame = 0; frame < 5; ++frame) tracks.put(0, frame, -0.0f, -0.0f);
+    tracks.put(1, 5, 1.0f, 1.0f);
+    const sample m = tracks.mix();
     ASSERT_EQ(m.left.size(), 6u);
     for (std::size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(m.left[i], 0.0f);
-        EXPECT_FALSE(std::signbit(m.right[i])) << "silence is stored as positive zero";
+        EXPECT_FALSE(std::signbit(m.right[i])) << "frame " << i;
     }
-    EXPECT_EQ(m.left[5], 0.6f);
+    EXPECT_EQ(m.left[5], 0.4f);
 }

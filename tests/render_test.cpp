@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "audio/render.h"
 #include "audio/sample.h"
@@ -11,11 +12,12 @@
 
 namespace {
 
+using test_support::rendered;
 using test_support::set_track;
 
 pattern line_of(const std::string& text) { return pattern(text.begin(), text.end()); }
 
-sample hit(channel left, channel right)
+sample variant_of(channel left, channel right)
 {
     sample s;
     s.left = std::move(left);
@@ -25,7 +27,7 @@ sample hit(channel left, channel right)
 
 // Variant k (1 to 5) holds one frame of value k so that the track tells which one sounded.
 struct numbered_kit {
-    sample v[5] = {hit({1}, {-1}), hit({2}, {-2}), hit({3}, {-3}), hit({4}, {-4}), hit({5}, {-5})};
+    sample v[5] = {variant_of({1}, {-1}), variant_of({2}, {-2}), variant_of({3}, {-3}), variant_of({4}, {-4}), variant_of({5}, {-5})};
 };
 
 }  // namespace
@@ -34,9 +36,11 @@ TEST(Render, GivesASilentTrackOfTheFullLengthForRestsWithoutDrawing)
 {
     set_track(120, 2, 1, 1);
     numbered_kit kit;
-    sample track;
+    drum_track hits;
     std::srand(3);
-    render_sample(track, line_of(std::string(32, ' ')), kit.v[0], kit.v[1], kit.v[2], kit.v[3], kit.v[4]);
+    render_sample(hits, line_of(std::string(32, ' ')), kit.v[0], kit.v[1], kit.v[2], kit.v[3], kit.v[4]);
+    EXPECT_TRUE(hits.hits.empty());
+    const sample track = rendered(hits);
     EXPECT_EQ(track.header, "[ASCII 44100Hz, Channels: 2, Samples: 573300, Flags: 0]");
     ASSERT_EQ(track.left.size(), 573300u);
     ASSERT_EQ(track.right.size(), 573300u);
@@ -65,8 +69,9 @@ TEST(Render, PlacesEachStrikeWhereItsDrawsSay)
             expected.emplace_back(start, std::rand() % 5 + 1);
         }
         std::srand(seed);
-        sample track;
-        render_sample(track, line_of(text), kit.v[0], kit.v[1], kit.v[2], kit.v[3], kit.v[4]);
+        drum_track track_hits;
+        render_sample(track_hits, line_of(text), kit.v[0], kit.v[1], kit.v[2], kit.v[3], kit.v[4]);
+        const sample track = rendered(track_hits);
         int sounding = 0;
         for (std::size_t f = 0; f < track.left.size(); ++f) sounding += track.left[f] != 0.0f;
         EXPECT_EQ(sounding, static_cast<int>(expected.size()));
@@ -81,7 +86,7 @@ TEST(Render, JitterReachesFurtherEarlyThanLate)
 {
     // At tempo 120 a strike in slot 1 starts at 10657 for k = 0, 11025 for k = 50, 11385 for k = 99.
     set_track(120, 1, 1, 1);
-    sample one = hit({1}, {1});
+    sample one = variant_of({1}, {1});
     for (const auto& [k, start] : {std::pair{0, 10657}, {50, 11025}, {99, 11385}}) {
         unsigned seed = 0;  // the first seed whose first draw is this jitter
         for (;; ++seed) {
@@ -89,8 +94,9 @@ TEST(Render, JitterReachesFurtherEarlyThanLate)
             if (std::rand() % 100 == k) break;
         }
         std::srand(seed);
-        sample track;
-        render_sample(track, line_of(" X              "), one, one, one, one, one);
+        drum_track track_hits;
+        render_sample(track_hits, line_of(" X              "), one, one, one, one, one);
+        const sample track = rendered(track_hits);
         EXPECT_EQ(track.left[static_cast<std::size_t>(start)], 1.0f) << "k = " << k;
         EXPECT_EQ(std::count(track.left.begin(), track.left.end(), 1.0f), 1);
     }
@@ -99,10 +105,11 @@ TEST(Render, JitterReachesFurtherEarlyThanLate)
 TEST(Render, SumsHitsThatOverlap)
 {
     set_track(500, 1, 1, 1);  // slots of 2646 frames: a 10000-frame hit rings into the next ones
-    sample ring = hit(channel(10000, 0.25f), channel(10000, 0.5f));
+    sample ring = variant_of(channel(10000, 0.25f), channel(10000, 0.5f));
     std::srand(4);
-    sample track;
-    render_sample(track, line_of("XX              "), ring, ring, ring, ring, ring);
+    drum_track track_hits;
+    render_sample(track_hits, line_of("XX              "), ring, ring, ring, ring, ring);
+    const sample track = rendered(track_hits);
     EXPECT_EQ(track.left[0], 0.25f);
     EXPECT_EQ(track.left[5000], 0.5f);
     EXPECT_EQ(track.right[5000], 1.0f);
@@ -112,15 +119,17 @@ TEST(Render, SumsHitsThatOverlap)
 TEST(Render, StrikesThatPickAnEmptyVariantAreSilentButStillDraw)
 {
     set_track(120, 1, 1, 1);
-    sample empty, one = hit({0.5f}, {0.25f});
+    sample empty, one = variant_of({0.5f}, {0.25f});
     std::srand(21);
-    sample track;
-    render_sample(track, line_of("X X X X X X X X "), empty, empty, empty, empty, empty);
+    drum_track track_hits;
+    render_sample(track_hits, line_of("X X X X X X X X "), empty, empty, empty, empty, empty);
+    const sample track = rendered(track_hits);
     const int after = std::rand();
     for (float value : track.left) ASSERT_EQ(value, 0.0f);
     std::srand(21);
-    sample other;
-    render_sample(other, line_of("X X X X X X X X "), one, one, one, one, one);
+    drum_track other_hits;
+    render_sample(other_hits, line_of("X X X X X X X X "), one, one, one, one, one);
+    const sample other = rendered(other_hits);
     EXPECT_EQ(after, std::rand());
     EXPECT_EQ(other.left[0], 0.5f);
     EXPECT_EQ(other.right[0], 0.25f);
@@ -129,17 +138,19 @@ TEST(Render, StrikesThatPickAnEmptyVariantAreSilentButStillDraw)
 TEST(Render, BoundsAHitByTheShorterChannelAndTheTrackEnd)
 {
     set_track(500, 1, 1, 1);  // 262836 frames
-    sample odd = hit({1, 1, 1}, {1, 1});
+    sample odd = variant_of({1, 1, 1}, {1, 1});
     std::srand(9);
-    sample track;
-    render_sample(track, line_of("X               "), odd, odd, odd, odd, odd);
+    drum_track track_hits;
+    render_sample(track_hits, line_of("X               "), odd, odd, odd, odd, odd);
+    const sample track = rendered(track_hits);
     EXPECT_EQ(track.left[1], 1.0f);
     EXPECT_EQ(track.left[2], 0.0f);  // left's third value has no right partner
 
-    sample too_long = hit(channel(300000, 0.5f), channel(300000, 0.5f));
+    sample too_long = variant_of(channel(300000, 0.5f), channel(300000, 0.5f));
     std::srand(9);
-    sample long_track;
-    render_sample(long_track, line_of("               X"), too_long, too_long, too_long, too_long, too_long);
+    drum_track long_track_hits;
+    render_sample(long_track_hits, line_of("               X"), too_long, too_long, too_long, too_long, too_long);
+    const sample long_track = rendered(long_track_hits);
     EXPECT_EQ(long_track.left.size(), 262836u);
     EXPECT_EQ(long_track.left.back(), 0.5f);
 }
@@ -147,9 +158,48 @@ TEST(Render, BoundsAHitByTheShorterChannelAndTheTrackEnd)
 TEST(Render, ReadsNoFurtherThanAShortDrumLine)
 {
     set_track(120, 1, 1, 1);
-    sample one = hit({1}, {1});
-    sample track;
-    render_sample(track, line_of("X"), one, one, one, one, one);
+    sample one = variant_of({1}, {1});
+    drum_track track_hits;
+    render_sample(track_hits, line_of("X"), one, one, one, one, one);
+    const sample track = rendered(track_hits);
     EXPECT_EQ(track.left.size(), 573300u - 4 * 44100u);
     EXPECT_EQ(track.left[0], 1.0f);
+}
+
+TEST(Render, GivesTheSameValuesInBlocksOfAnySizeAsAddingEachHitToAWholeTrack)
+{
+    // Long, overlapping hits of different lengths and an odd value count, at tempo 500 where
+    // a slot is 2646 frames, so that hits cross block edges and ring through several blocks.
+    set_track(500, 2, 1, 1);
+    sample variants[5] = {variant_of(channel(9000, 0.1f), channel(9000, -0.3f)), variant_of({0.7f, -0.2f, 0.05f}, {0.1f, 0.2f}),
+                          variant_of(channel(2646, 0.3f), channel(2646, 0.6f)), sample{},
+                          variant_of(channel(300000, 1e-3f), channel(300000, 2e-3f))};
+    for (std::size_t f = 0; f < 9000; ++f) variants[0].left[f] = static_cast<float>(f % 97) * 0.013f;
+    const std::string text = "XXX XX XXXXX  X X XX X XXXXXX XX";
+
+    std::srand(99);
+    drum_track hits;
+    render_sample(hits, line_of(text), variants[0], variants[1], variants[2], variants[3], variants[4]);
+
+    // The model: every hit added, in strike order, into one whole track.
+    std::srand(99);
+    const std::size_t frames = static_cast<std::size_t>(hits.frames);
+    std::vector<float> left(frames, 0.0f), right(frames, 0.0f);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ') continue;
+        long start = 0;
+        if (i != 0) start = static_cast<long>((std::rand() % 100 / 100.0) * 176 - 176 / 2.0 + i * 2646.0);
+        const sample& v = variants[std::rand() % 5];
+        const std::size_t n = std::min({v.left.size(), v.right.size(), frames - static_cast<std::size_t>(start)});
+        for (std::size_t j = 0; j < n; ++j) {
+            left[static_cast<std::size_t>(start) + j] += v.left[j];
+            right[static_cast<std::size_t>(start) + j] += v.right[j];
+        }
+    }
+    for (std::size_t block : {std::size_t{1}, std::size_t{1000}, std::size_t{4096}, frames}) {
+        const sample track = rendered(hits, block);
+        ASSERT_EQ(track.left.size(), frames);
+        EXPECT_TRUE(std::equal(left.begin(), left.end(), track.left.begin())) << "blocks of " << block;
+        EXPECT_TRUE(std::equal(right.begin(), right.end(), track.right.begin())) << "blocks of " << block;
+    }
 }

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
+#include <algorithm>
+#include <limits>
 #include <sndfile.h>
 #include <sstream>
 #include <string>
@@ -39,20 +40,66 @@ const char* const kPrompts =
     "Number of phrase repetitions before drum fill:Number of complete phrase repetitions in track:"
     "Bass drums--density (0-100%):Toms--------density (0-100%):Snares------density (0-100%):";
 
+// A kit in drum order, five variants a drum; left may hold one value more than right.
+struct test_kit {
+    std::vector<float> left[5][5], right[5][5];
+    bool missing[5][5] = {};
+};
+
 // Each variant is two frames whose values say which drum and variant it is.
 float kit_value(int drum, int variant, int frame, bool right)
 {
     return static_cast<float>((drum * 5 + variant + 1) * (right ? -0.01 : 0.01) * (frame + 1));
 }
 
-void write_kit(const temp_dir& dir)
+test_kit two_frame_kit()
+{
+    test_kit kit;
+    for (int d = 0; d < 5; ++d)
+        for (int v = 0; v < 5; ++v)
+            for (int f = 0; f < 2; ++f) {
+                kit.left[d][v].push_back(kit_value(d, v, f, false));
+                kit.right[d][v].push_back(kit_value(d, v, f, true));
+            }
+    return kit;
+}
+
+// Hits that ring over the next ones and past the track's end, an odd value count,
+// not-a-number values, an empty file and a missing one.
+test_kit awkward_kit()
+{
+    test_kit kit = two_frame_kit();
+    const auto ring = [](std::size_t frames, float scale) {
+        std::vector<float> values(frames);
+        for (std::size_t f = 0; f < frames; ++f) values[f] = scale * static_cast<float>((f * 7919) % 2001) / 1000.0f;
+        return values;
+    };
+    kit.left[kBass][0] = ring(30000, 0.5f);
+    kit.right[kBass][0] = ring(30000, -0.3f);
+    kit.left[kFloor][2] = ring(300000, 0.2f);  // longer than the 5-second tail
+    kit.right[kFloor][2] = ring(300000, 0.1f);
+    kit.left[kSnare][1].push_back(0.9f);  // a value with no right partner
+    kit.left[kTom1][3][1] = std::numeric_limits<float>::quiet_NaN();
+    kit.left[kTom2][4].clear();
+    kit.right[kTom2][4].clear();
+    kit.missing[kTom2][1] = true;
+    return kit;
+}
+
+void write_kit(const temp_dir& dir, const test_kit& kit = two_frame_kit())
 {
     for (int d = 0; d < 5; ++d)
         for (int v = 0; v < 5; ++v) {
+            if (kit.missing[d][v]) continue;
             std::ostringstream text;
             text << "[test kit]\n";
             text.precision(9);
-            for (int f = 0; f < 2; ++f) text << kit_value(d, v, f, false) << '\n' << kit_value(d, v, f, true) << '\n';
+            const std::vector<float>& left = kit.left[d][v];
+            const std::vector<float>& right = kit.right[d][v];
+            for (std::size_t f = 0; f < left.size(); ++f) {
+                text << left[f] << '\n';
+                if (f < right.size()) text << right[f] << '\n';
+            }
             write_file(dir / kKitNames[d][v], text.str());
         }
 }
@@ -67,7 +114,7 @@ struct expected_run {
     std::vector<short> pcm;  // interleaved
 };
 
-expected_run model_run(unsigned seed, const answers& a)
+expected_run model_run(unsigned seed, const answers& a, const test_kit& kit = two_frame_kit())
 {
     std::srand(seed);
     const std::size_t slots = static_cast<std::size_t>(a.measures) * 8;
@@ -104,9 +151,12 @@ expected_run model_run(unsigned seed, const answers& a)
     const long per_slot = static_cast<long>(44100.0 / (2.0 * bps));
     const long jitter = per_slot / 15;
 
-    // Sparse tracks: frame -> (left, right), rendered bass, tom 1, tom 2, snare, floor tom.
-    std::map<long, std::pair<float, float>> tracks[5];
-    for (int d : {kBass, kTom1, kTom2, kSnare, kFloor})
+    // Whole tracks, rendered bass, tom 1, tom 2, snare, floor tom.
+    const auto n_frames = static_cast<std::size_t>(frames);
+    std::vector<float> track_left[5], track_right[5];
+    for (int d : {kBass, kTom1, kTom2, kSnare, kFloor}) {
+        track_left[d].assign(n_frames, 0.0f);
+        track_right[d].assign(n_frames, 0.0f);
         for (long n = 0; n < length; ++n) {
             const long p = n % block;
             const char c = p < static_cast<long>(slots) * a.phrase_reps ? phrase[d][static_cast<std::size_t>(p % static_cast<long>(slots))]
@@ -115,38 +165,37 @@ expected_run model_run(unsigned seed, const answers& a)
             long start = 0;
             if (n != 0) start = static_cast<long>((std::rand() % 100 / 100.0) * jitter - jitter / 2.0 + n * per_slot);
             const int variant = std::rand() % 5;
-            for (int f = 0; f < 2; ++f) {
-                auto& [l, r] = tracks[d][start + f];
-                l += kit_value(d, variant, f, false);
-                r += kit_value(d, variant, f, true);
+            if (kit.missing[d][variant]) continue;
+            const std::vector<float>& l = kit.left[d][variant];
+            const std::vector<float>& r = kit.right[d][variant];
+            for (std::size_t f = 0; f < std::min(l.size(), r.size()) && start + static_cast<long>(f) < frames; ++f) {
+                track_left[d][static_cast<std::size_t>(start) + f] += l[f];
+                track_right[d][static_cast<std::size_t>(start) + f] += r[f];
             }
         }
+    }
 
     const double left_gain[5] = {0.6, 0.4, 0.4, 0.4, 0.2}, right_gain[5] = {0.6, 0.4, 0.4, 0.4, 0.3};
+    std::vector<float> mix_left(n_frames), mix_right(n_frames);
     long last = -1;
-    std::map<long, std::pair<float, float>> mix;
-    for (long f = 0; f < frames; ++f) {
+    for (std::size_t f = 0; f < n_frames; ++f) {
         double l = 0.0, r = 0.0;
-        bool any = false;
         for (int d = 0; d < 5; ++d) {
-            const auto it = tracks[d].find(f);
-            const float tl = it == tracks[d].end() ? 0.0f : it->second.first;
-            const float tr = it == tracks[d].end() ? 0.0f : it->second.second;
-            l = d == 0 ? tl * left_gain[0] : l + tl * left_gain[d];
-            r = d == 0 ? tr * right_gain[0] : r + tr * right_gain[d];
-            any = any || it != tracks[d].end();
+            l = d == 0 ? track_left[d][f] * left_gain[0] : l + track_left[d][f] * left_gain[d];
+            r = d == 0 ? track_right[d][f] * right_gain[0] : r + track_right[d][f] * right_gain[d];
         }
-        if (!any) continue;
-        mix[f] = {static_cast<float>(l), static_cast<float>(r)};
-        if (static_cast<float>(l) != 0.0f || static_cast<float>(r) != 0.0f) last = f;
+        mix_left[f] = static_cast<float>(l);
+        mix_right[f] = static_cast<float>(r);
+        if (mix_left[f] != 0.0f || mix_right[f] != 0.0f) last = static_cast<long>(f);
     }
-    run.pcm.assign(static_cast<std::size_t>(2 * (last + 1)), 0);
-    const auto to16 = [](float v) { return static_cast<short>(std::max(-1.0f, std::min(1.0f, v)) * 32767.0); };
-    for (const auto& [f, value] : mix)
-        if (f <= last) {
-            run.pcm[static_cast<std::size_t>(2 * f)] = to16(value.first);
-            run.pcm[static_cast<std::size_t>(2 * f + 1)] = to16(value.second);
-        }
+    // Clamped, times 32767 in double, truncated; not-a-number is written as silence.
+    const auto to16 = [](float v) {
+        return v != v ? short{0} : static_cast<short>(std::max(-1.0f, std::min(1.0f, v)) * 32767.0);
+    };
+    for (long f = 0; f <= last; ++f) {
+        run.pcm.push_back(to16(mix_left[static_cast<std::size_t>(f)]));
+        run.pcm.push_back(to16(mix_right[static_cast<std::size_t>(f)]));
+    }
     return run;
 }
 
@@ -191,7 +240,7 @@ TEST_P(WholeRun, PrintsTheTranscriptAndWritesTheModelledTrack)
     const working_dir here(dir.path());
     scripted_input input(answers_text("groove", a));
     std::ostringstream out, err;
-    EXPECT_EQ(run_drumdice(input.in(), out, err, seed, run_limits{UINT64_C(1) << 34, 0}), 0);
+    EXPECT_EQ(run_drumdice(input.in(), out, err, seed), 0);
     EXPECT_EQ(err.str(), "");
 
     const std::size_t frames = expected.pcm.size() / 2;
@@ -215,6 +264,37 @@ TEST_P(WholeRun, PrintsTheTranscriptAndWritesTheModelledTrack)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, WholeRun, ::testing::Values(1u, 2024u, 987654321u));
 
+class AwkwardKitRun : public ::testing::TestWithParam<answers> {};
+
+TEST_P(AwkwardKitRun, WritesTheModelledTrackFromOverlappingLongOddAndMissingVariants)
+{
+    const answers a = GetParam();
+    const test_kit kit = awkward_kit();
+    const temp_dir dir;
+    write_kit(dir, kit);
+    const working_dir here(dir.path());
+    for (unsigned seed : {3u, 41u}) {
+        const expected_run expected = model_run(seed, a, kit);
+        scripted_input input(answers_text("awkward", a));
+        std::ostringstream out, err;
+        ASSERT_EQ(run_drumdice(input.in(), out, err, seed), 0);
+        EXPECT_NE(err.str().find("'V_05Tom_2.txt' cannot be opened"), std::string::npos) << err.str();
+        EXPECT_NE(out.str().find(expected.patterns_text), std::string::npos);
+        EXPECT_NE(out.str().find(summary_text(expected.pcm.size() / 2)), std::string::npos);
+
+        SF_INFO info;
+        const std::vector<short> pcm = read_wav(dir / "awkward.wav", info);
+        ASSERT_EQ(static_cast<std::size_t>(info.frames), expected.pcm.size() / 2) << "seed " << seed;
+        EXPECT_TRUE(pcm == expected.pcm) << "seed " << seed;
+    }
+}
+
+// Tempo 500 packs slots of 2646 frames under the 30000-frame bass hits; the densest answers
+// let every drum strike in the last slots, so the long floor tom hit runs off the end.
+INSTANTIATE_TEST_SUITE_P(Answers, AwkwardKitRun,
+                         ::testing::Values(answers{500, 2, 1, 2, 100, 100, 100}, answers{140, 1, 1, 1, 80, 90, 70},
+                                           answers{97, 3, 2, 1, 100, 100, 100}));
+
 TEST(WholeRun, GoesOnWithAllDensitiesZeroToAnEmptyFile)
 {
     const temp_dir dir;
@@ -222,7 +302,7 @@ TEST(WholeRun, GoesOnWithAllDensitiesZeroToAnEmptyFile)
     const working_dir here(dir.path());
     scripted_input input("quiet\n120 1 1 1 0 0 0\n");
     std::ostringstream out, err;
-    EXPECT_EQ(run_drumdice(input.in(), out, err, 5, run_limits{UINT64_C(1) << 34, 0}), 0);
+    EXPECT_EQ(run_drumdice(input.in(), out, err, 5), 0);
     const std::string blank(8, ' ');
     EXPECT_NE(out.str().find("Bass Drum:" + blank + "\nTom1     :" + blank + "\n"), std::string::npos);
     EXPECT_NE(out.str().find(summary_text(0)), std::string::npos);

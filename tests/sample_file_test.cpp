@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "audio/sample_file.h"
@@ -164,6 +165,37 @@ TEST(SampleFile, LeavesTheRecordUntouchedWhenTheFileCannotBeOpened)
         EXPECT_EQ(record.left, channel{0.5f});
         EXPECT_EQ(record.right, channel{0.25f});
     }
+}
+
+TEST(SampleFile, ReadsNothingFromAFileThatIsNotRegular)
+{
+    const temp_dir dir;
+    ASSERT_EQ(mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
+    for (const char* path : {"/dev/zero", "/dev/null"}) {
+        sample record;
+        record.header = "kept";
+        const sample_file_report report = load_sample(record, path);
+        EXPECT_TRUE(report.not_regular) << path;
+        EXPECT_FALSE(report.opened) << path;
+        EXPECT_EQ(record.header, "kept");
+    }
+    sample record;
+    EXPECT_TRUE(load_sample(record, (dir / "fifo.txt").c_str()).not_regular);  // returns at once, no writer needed
+    EXPECT_TRUE(record.left.empty());
+}
+
+TEST(SampleFile, ReportsAFileWhoseLengthDiffersFromItsSizeWhenOpened)
+{
+    // The kernel's status files say they are empty, then hold text: to the reader that is a
+    // file that changed while it was read.
+    sample record;
+    const sample_file_report report = load_sample(record, "/proc/self/status");
+    ASSERT_TRUE(report.opened);
+    EXPECT_TRUE(report.changed_while_read);
+
+    const temp_dir dir;
+    write_file(dir / "steady.txt", "H\n0.5\n0.25\n");
+    EXPECT_FALSE(load_sample(record, (dir / "steady.txt").c_str()).changed_while_read);
 }
 
 TEST(SampleFile, ReportsLinesWithoutNumbersAndValuesBeyondAFloat)

@@ -1,6 +1,7 @@
 // Shared fixtures for the tests.
 #include "test_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -68,6 +69,44 @@ std::string read_file(const std::filesystem::path& path)
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+sample rendered(const drum_track& track, std::size_t block_frames)
+{
+    sample record;
+    record.header = track.header;
+    const auto frames = static_cast<std::size_t>(track.frames);
+    record.left.resize(frames);
+    record.right.resize(frames);
+    for (std::size_t from = 0; from < frames; from += block_frames)
+        render_block(track, static_cast<std::int64_t>(from), std::min(block_frames, frames - from),
+                     record.left.data() + from, record.right.data() + from);
+    return record;
+}
+
+sample held(mix_record& mix)
+{
+    sample record;
+    record.header = mix.header;
+    const auto frames = static_cast<std::size_t>(mix.frames);
+    record.left.resize(frames);
+    record.right.resize(frames);
+    for (std::size_t from = 0; from < frames; from += kBlockFrames)
+        mix.read_block(static_cast<std::int64_t>(from), std::min(kBlockFrames, frames - from),
+                       record.left.data() + from, record.right.data() + from);
+    return record;
+}
+
+drum_track single_hit(const sample& variant, std::int64_t frames)
+{
+    drum_track track;
+    track.header = standard_header(static_cast<int>(frames));
+    track.frames = frames;
+    track.variants = {&variant, &variant, &variant, &variant, &variant};
+    track.hits.push_back({0, 0});
+    track.longest_hit = static_cast<std::int64_t>(std::min(variant.left.size(), variant.right.size()));
+    track.sound_end = std::min(frames, track.longest_hit);
+    return track;
 }
 
 void set_track(int bpm, int measures, int phrase_reps, int complete_reps)

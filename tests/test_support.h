@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "audio/mix.h"
+#include "audio/render.h"
+#include "audio/sample.h"
 #include "settings/console_input.h"
 
 namespace test_support {
@@ -54,6 +57,15 @@ std::string read_file(const std::filesystem::path& path);
 
 // Sets the track settings the audio stages read and track_length with them.
 void set_track(int bpm, int measures, int phrase_reps, int complete_reps);
+
+// The whole track as a held record, rendered block by block in blocks of the given size.
+sample rendered(const drum_track& track, std::size_t block_frames = 4096);
+
+// The mix as a held record of its frames after the trim, made block by block.
+sample held(mix_record& mix);
+
+// A track of the given length whose only hit is the variant at frame 0.
+drum_track single_hit(const sample& variant, std::int64_t frames);
 
 // The result of running a program with the given standard input.
 struct process_result {

@@ -5,11 +5,16 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "audio/sample.h"
+#include "audio/sample_source.h"
 #include "settings/track_settings.h"
 #include "test_support.h"
+#include "wav/file_replace.h"
 #include "wav/wav_file.h"
 
 namespace {
@@ -43,7 +48,8 @@ std::uint16_t le16_at(const std::string& bytes, std::size_t at)
 int write_wav(const temp_dir& dir, const std::string& name, const sample& record, WavFileForIO& wav)
 {
     filename2 = (dir / (name + ".wav")).string();
-    if (!wav.importSample(record)) return 0;
+    sample_source source(record);
+    if (!wav.importSample(source)) return 0;
     return wav.save();
 }
 
@@ -66,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(pcm_case{1.0f, 32767}, pcm_case{1.5f, 32767}, pcm_case{-1.0f, -32767},
                       pcm_case{-3.0f, -32767}, pcm_case{0.5f, 16383}, pcm_case{-0.5f, -16383},
                       pcm_case{0.00003f, 0}, pcm_case{static_cast<float>(1.0 / 32767.0), 0},
-                      pcm_case{std::numeric_limits<float>::infinity(), 32767},
+                      pcm_case{-1.5f, -32767}, pcm_case{std::numeric_limits<float>::infinity(), 32767},
+                      pcm_case{-std::numeric_limits<float>::infinity(), -32767},
                       pcm_case{std::numeric_limits<float>::quiet_NaN(), 0}, pcm_case{-0.0f, 0}));
 
 TEST(WavFile, WritesTheHeaderAndFramesLittleEndian)
@@ -105,13 +112,37 @@ TEST(WavFile, CarriesFrameCountsAbove65535Whole)
     EXPECT_EQ(le32_at(bytes, 40), 4u * 70000);
 }
 
+TEST(WavFile, WritesEveryFrameAcrossBlockAndWriteBoundaries)
+{
+    // More frames than one buffered write holds, with the clamp's edge values spread over them.
+    const float edges[] = {1.5f, -1.5f, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(), 0.5f, -0.5f, 0.0f};
+    const std::size_t frames = 16 * 4096 + 4096 + 17;
+    channel left(frames), right(frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        left[i] = i % 9 == 0 ? edges[i % 8] : static_cast<float>(i % 1000) / 1000.0f;
+        right[i] = -left[i];
+    }
+    const sample record = record_of(left, right);
+    const temp_dir dir;
+    WavFileForIO wav;
+    ASSERT_EQ(write_wav(dir, "edges", record, wav), 1) << wav.error();
+    const std::string bytes = read_file(dir / "edges.wav");
+    ASSERT_EQ(bytes.size(), 44 + 4 * frames);
+    for (std::size_t i = 0; i < frames; ++i) {
+        ASSERT_EQ(static_cast<std::int16_t>(le16_at(bytes, 44 + 4 * i)), pcm16_from_float(left[i])) << i;
+        ASSERT_EQ(static_cast<std::int16_t>(le16_at(bytes, 46 + 4 * i)), pcm16_from_float(right[i])) << i;
+    }
+}
+
 TEST(WavFile, SizesTracksLongerThanTwentyFiveMinutesWithoutOverflow)
 {
     // 2 x 67108864 x 16 passes 32 bits although the 256 MiB image does not.
     sample record;
     record.header = standard_header(67108864);
+    sample_source source(record);
     WavFileForIO wav;
-    ASSERT_EQ(wav.importSample(record), 1) << wav.error();
+    ASSERT_EQ(wav.importSample(source), 1) << wav.error();
     unsigned char header[44];
     wav.headerBytes(header);
     const std::string bytes(reinterpret_cast<const char*>(header), sizeof header);
@@ -175,8 +206,9 @@ TEST(WavFile, RefusesHeadersItCannotWrite)
                                      std::string("no header"), std::string("Hz")}) {
         sample record = record_of({0.5f}, {0.5f});
         record.header = header;
+        sample_source source(record);
         WavFileForIO wav;
-        EXPECT_EQ(wav.importSample(record), 0) << header;
+        EXPECT_EQ(wav.importSample(source), 0) << header;
         EXPECT_EQ(wav.save(), 0) << header;
         EXPECT_FALSE(wav.error().empty());
     }
@@ -186,8 +218,10 @@ TEST(WavFile, ReportsAFailedWriteAndKeepsTheEarlierFile)
 {
     const temp_dir dir;
     WavFileForIO wav;
+    const sample record = record_of({0.5f}, {0.5f});
+    sample_source source(record);
     filename2 = (dir / "missing-folder" / "beat.wav").string();
-    ASSERT_EQ(wav.importSample(record_of({0.5f}, {0.5f})), 1);
+    ASSERT_EQ(wav.importSample(source), 1);
     EXPECT_EQ(wav.save(), 0);
     EXPECT_NE(wav.error().find("missing-folder/beat.wav"), std::string::npos) << wav.error();
     EXPECT_NE(wav.error().find("No such file or directory"), std::string::npos) << wav.error();
@@ -196,7 +230,7 @@ TEST(WavFile, ReportsAFailedWriteAndKeepsTheEarlierFile)
         test_support::write_file(dir / "beat.wav", "earlier");
         chmod(dir.path().c_str(), 0500);
         filename2 = (dir / "beat.wav").string();
-        ASSERT_EQ(wav.importSample(record_of({0.5f}, {0.5f})), 1);
+        ASSERT_EQ(wav.importSample(source), 1);
         EXPECT_EQ(wav.save(), 0);
         chmod(dir.path().c_str(), 0700);
         EXPECT_EQ(read_file(dir / "beat.wav"), "earlier");
@@ -207,7 +241,55 @@ TEST(WavFile, RefusesAPathLongerThanItsBuffer)
 {
     WavFileForIO wav;
     filename2 = std::string(250, 'p') + ".wav";
-    ASSERT_EQ(wav.importSample(record_of({0.5f}, {0.5f})), 1);
+    const sample record = record_of({0.5f}, {0.5f});
+    sample_source source(record);
+    ASSERT_EQ(wav.importSample(source), 1);
     EXPECT_EQ(wav.save(), 0);
     EXPECT_FALSE(std::filesystem::exists(std::string(199, 'p')));
+}
+
+class InterruptedWrite : public ::testing::TestWithParam<int> {};
+
+TEST_P(InterruptedWrite, RemovesTheTemporaryFileKeepsTheEarlierOneAndEndsAsTheSignalDoes)
+{
+    const temp_dir dir;
+    test_support::write_file(dir / "beat.wav", "an earlier take");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        replacement_file file((dir / "beat.wav").string());
+        const std::string half(100000, 'x');
+        if (!file.create().empty() || !file.write(half.data(), half.size()).empty()) _exit(3);
+        raise(GetParam());
+        _exit(4);  // not reached: the signal ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), GetParam());
+    EXPECT_EQ(read_file(dir / "beat.wav"), "an earlier take");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "the temporary file was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedWrite, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+
+TEST(ReplacementFile, PutsTheWholeFileInPlaceOnlyAtCommit)
+{
+    const temp_dir dir;
+    test_support::write_file(dir / "kit.txt", "old");
+    {
+        replacement_file file((dir / "kit.txt").string());
+        ASSERT_EQ(file.create(), "");
+        ASSERT_EQ(file.write("new text", 8), "");
+        EXPECT_EQ(read_file(dir / "kit.txt"), "old");
+    }  // dropped without commit
+    EXPECT_EQ(read_file(dir / "kit.txt"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+    replacement_file file((dir / "kit.txt").string());
+    ASSERT_EQ(file.create(), "");
+    ASSERT_EQ(file.write("new text", 8), "");
+    ASSERT_EQ(file.commit(), "");
+    EXPECT_EQ(read_file(dir / "kit.txt"), "new text");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }

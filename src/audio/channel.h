@@ -11,8 +11,7 @@
 // touched. So that this holds for every element a resize adds, the allocator keeps one
 // invariant: storage past a vector's size always holds zero bytes. Adding an element without
 // a value leaves its zero bytes as they are, and removing one zeroes it (when it is not zero
-// already). A minute of silent track then costs nothing, where zero-filling it would touch
-// every page.
+// already). Reserving room for a long kit file then costs only the pages its values fill.
 namespace channel_memory {
 
 void* allocate_zeroed(std::size_t bytes);

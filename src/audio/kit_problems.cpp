@@ -8,6 +8,10 @@
 std::vector<std::string> sample_file_problems(const sample_file_report& report, const sample& record)
 {
     std::vector<std::string> problems;
+    if (report.not_regular) {
+        problems.push_back("is not a regular file (a FIFO, a device or a socket), so it is not read; its hits are silent");
+        return problems;
+    }
     if (!report.opened) {
         problems.push_back(std::string("cannot be opened: ") + std::strerror(report.open_error) +
                            "; its hits are silent");
@@ -16,6 +20,9 @@ std::vector<std::string> sample_file_problems(const sample_file_report& report, 
     if (report.read_error != 0)
         problems.push_back(std::string("could not be read to its end (") + std::strerror(report.read_error) +
                            "); only the values before that are used");
+    if (report.changed_while_read)
+        problems.push_back("changed while it was read (another program is writing it?); its values may be "
+                           "incomplete, so run again once it is finished");
     if (report.value_lines == 0) problems.push_back("holds no values; its hits are silent");
     if (report.value_lines % 2 != 0)
         problems.push_back("holds an odd number of values (" + std::to_string(report.value_lines) +

@@ -3,82 +3,60 @@
 #include "audio/mix.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 #include "audio/track_timing.h"
 
-namespace {
+mix_record::mix_record() : scratch_(10 * kBlockFrames) {}
 
-// Per input: left gain, right gain. The snare leans right.
-constexpr double kLeftGains[5] = {0.6, 0.4, 0.4, 0.4, 0.2};
-constexpr double kRightGains[5] = {0.6, 0.4, 0.4, 0.4, 0.3};
-
-// A block of the mix: 16 KiB, small enough to stay in the first-level cache.
-constexpr std::size_t kBlockFrames = 4096;
-
-bool all_zero_bits(const float* values, std::size_t n)
+void mix_record::read_block(std::int64_t from, std::size_t n, float* left, float* right)
 {
-    std::uint32_t bits = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint32_t value_bits;
-        std::memcpy(&value_bits, values + i, sizeof value_bits);
-        bits |= value_bits;
-    }
-    return bits == 0;
+    for (int k = 0; k < 5; ++k)
+        render_block(*inputs[k], from, n, scratch_.data() + (2 * k) * kBlockFrames,
+                     scratch_.data() + (2 * k + 1) * kBlockFrames);
+    const float* const a = track_left(0);
+    const float* const b = track_left(1);
+    const float* const c = track_left(2);
+    const float* const d = track_left(3);
+    const float* const e = track_left(4);
+    for (std::size_t i = 0; i < n; ++i)
+        left[i] = static_cast<float>(static_cast<double>(a[i]) * kLeftGains[0] + static_cast<double>(b[i]) * kLeftGains[1] +
+                                     static_cast<double>(c[i]) * kLeftGains[2] + static_cast<double>(d[i]) * kLeftGains[3] +
+                                     static_cast<double>(e[i]) * kLeftGains[4]);
+    const float* const f = track_right(0);
+    const float* const g = track_right(1);
+    const float* const h = track_right(2);
+    const float* const p = track_right(3);
+    const float* const q = track_right(4);
+    for (std::size_t i = 0; i < n; ++i)
+        right[i] = static_cast<float>(static_cast<double>(f[i]) * kRightGains[0] + static_cast<double>(g[i]) * kRightGains[1] +
+                                      static_cast<double>(h[i]) * kRightGains[2] + static_cast<double>(p[i]) * kRightGains[3] +
+                                      static_cast<double>(q[i]) * kRightGains[4]);
 }
 
-void mix_channel(channel& out, const channel* const inputs[5], const double gains[5])
+void mix_samples(mix_record& mix, const drum_track& bass, const drum_track& tom1, const drum_track& tom2,
+                 const drum_track& floor_tom, const drum_track& snare)
 {
-    const std::size_t frames = out.size();
-    std::size_t common = frames;
-    for (int k = 0; k < 5; ++k) common = std::min(common, inputs[k]->size());
+    mix.inputs = {&bass, &tom1, &tom2, &floor_tom, &snare};
+    const std::int64_t frames = timing_from_settings().track_frames;
 
-    const float* const a = inputs[0]->data();
-    const float* const b = inputs[1]->data();
-    const float* const c = inputs[2]->data();
-    const float* const d = inputs[3]->data();
-    const float* const e = inputs[4]->data();
-    float* const o = out.data();
-    float block[kBlockFrames];
-    for (std::size_t from = 0; from < common; from += kBlockFrames) {
-        const std::size_t n = std::min(kBlockFrames, common - from);
-        for (std::size_t j = 0, i = from; j < n; ++j, ++i) {
-            block[j] = static_cast<float>(static_cast<double>(a[i]) * gains[0] + static_cast<double>(b[i]) * gains[1] +
-                                          static_cast<double>(c[i]) * gains[2] + static_cast<double>(d[i]) * gains[3] +
-                                          static_cast<double>(e[i]) * gains[4]);
-        }
-        // Storing silence over silence would only touch pages that no hit reaches.
-        if (!all_zero_bits(block, n) || !all_zero_bits(o + from, n)) std::memcpy(o + from, block, n * sizeof(float));
+    // Past the last hit every track holds zeros, and so does the mix; the trim looks back from
+    // there, a block at a time, for a frame that is not silent. Negative zero compares equal
+    // to zero; not-a-number and tiny values end the trim.
+    std::int64_t end = 0;
+    for (const drum_track* track : mix.inputs) end = std::max(end, std::min(track->sound_end, frames));
+    float left[kBlockFrames];
+    float right[kBlockFrames];
+    std::int64_t kept = 0;
+    while (end > 0 && kept == 0) {
+        const std::int64_t from = std::max<std::int64_t>(0, end - static_cast<std::int64_t>(kBlockFrames));
+        mix.read_block(from, static_cast<std::size_t>(end - from), left, right);
+        for (std::int64_t i = end - from; i > 0; --i)
+            if (left[i - 1] != 0.0f || right[i - 1] != 0.0f) {
+                kept = from + i;
+                break;
+            }
+        end = from;
     }
-    // Past the end of a short input only the inputs that still hold values count.
-    for (std::size_t i = common; i < frames; ++i) {
-        double sum = 0.0;
-        for (int k = 0; k < 5; ++k)
-            if (i < inputs[k]->size()) sum += static_cast<double>((*inputs[k])[i]) * gains[k];
-        o[i] = static_cast<float>(sum);
-    }
-}
-
-}  // namespace
-
-void mix_samples(sample& mix, const sample& bass, const sample& tom1, const sample& tom2, const sample& floor_tom,
-                 const sample& snare)
-{
-    const std::size_t frames = static_cast<std::size_t>(timing_from_settings().track_frames);
-    mix.left.resize(frames);
-    mix.right.resize(frames);
-
-    const channel* const lefts[5] = {&bass.left, &tom1.left, &tom2.left, &floor_tom.left, &snare.left};
-    const channel* const rights[5] = {&bass.right, &tom1.right, &tom2.right, &floor_tom.right,
-                                                 &snare.right};
-    mix_channel(mix.left, lefts, kLeftGains);
-    mix_channel(mix.right, rights, kRightGains);
-
-    // Negative zero compares equal to zero; NaN and tiny values end the trim.
-    std::size_t kept = frames;
-    while (kept > 0 && mix.left[kept - 1] == 0.0f && mix.right[kept - 1] == 0.0f) --kept;
-    mix.left.resize(kept);
-    mix.right.resize(kept);
+    mix.frames = kept;
     mix.header = standard_header(static_cast<int>(kept));
 }

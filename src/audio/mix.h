@@ -1,9 +1,40 @@
 // Mixes the five drum tracks with fixed gains and trims the silence at the end.
 #pragma once
 
-#include "audio/sample.h"
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
 
-// Inputs in drum order: bass drum, tom 1, tom 2, floor tom, snare. An input shorter than
-// the track frame count counts as silence past its end.
-void mix_samples(sample& mix, const sample& bass, const sample& tom1, const sample& tom2, const sample& floor_tom,
-                 const sample& snare);
+#include "audio/block_source.h"
+#include "audio/render.h"
+
+// The mix: five drum tracks and their gains, made a block at a time. Its header carries the
+// frame count that remains once the silent end is trimmed.
+class mix_record : public block_source {
+public:
+    mix_record();
+    const std::string& header_text() const override { return header; }
+    void read_block(std::int64_t from, std::size_t n, float* left, float* right) override;
+
+    // Each track's own block of the last read_block, before its gain: left, then right.
+    const float* track_left(int k) const { return scratch_.data() + (2 * k) * kBlockFrames; }
+    const float* track_right(int k) const { return scratch_.data() + (2 * k + 1) * kBlockFrames; }
+
+    std::string header;
+    std::int64_t frames = 0;                    // after the trim
+    std::array<const drum_track*, 5> inputs{};  // drum order: bass drum, tom 1, tom 2, floor tom, snare
+
+private:
+    std::vector<float> scratch_;
+};
+
+// Per input: left gain, right gain. The snare leans right.
+inline constexpr double kLeftGains[5] = {0.6, 0.4, 0.4, 0.4, 0.2};
+inline constexpr double kRightGains[5] = {0.6, 0.4, 0.4, 0.4, 0.3};
+
+// Inputs in drum order: bass drum, tom 1, tom 2, floor tom, snare; they must outlive the mix.
+// Finds the last frame whose left or right value is not zero, looking back from where the
+// last hit ends, and sets the header to the frames up to it.
+void mix_samples(mix_record& mix, const drum_track& bass, const drum_track& tom1, const drum_track& tom2,
+                 const drum_track& floor_tom, const drum_track& snare);

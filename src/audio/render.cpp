@@ -2,7 +2,6 @@
 #include "audio/render.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 
 #include "audio/track_timing.h"
@@ -10,26 +9,25 @@
 
 namespace {
 
-// Adds source[0, count) onto target[start, start + count).
-void add_into(channel& target, std::size_t start, const channel& source, std::size_t count)
+// An odd value count leaves left one longer: the shorter channel bounds the hit.
+std::int64_t hit_frames(const sample& variant)
 {
-    float* const out = target.data() + start;
-    const float* const in = source.data();
-    for (std::size_t j = 0; j < count; ++j) out[j] += in[j];
+    return static_cast<std::int64_t>(std::min(variant.left.size(), variant.right.size()));
 }
 
 }  // namespace
 
-void render_sample(sample& track, const pattern& line, const sample& variant1, const sample& variant2,
+void render_sample(drum_track& track, const pattern& line, const sample& variant1, const sample& variant2,
                    const sample& variant3, const sample& variant4, const sample& variant5)
 {
     const track_timing timing = timing_from_settings();
-    const sample* const variants[5] = {&variant1, &variant2, &variant3, &variant4, &variant5};
-
     track.header = standard_header(timing.track_frames);
-    track.left.resize(static_cast<std::size_t>(timing.track_frames));
-    track.right.resize(static_cast<std::size_t>(timing.track_frames));
-    const std::int64_t frames = timing.track_frames;
+    track.frames = timing.track_frames;
+    track.variants = {&variant1, &variant2, &variant3, &variant4, &variant5};
+    track.hits.clear();
+    track.longest_hit = 0;
+    track.sound_end = 0;
+    for (const sample* variant : track.variants) track.longest_hit = std::max(track.longest_hit, hit_frames(*variant));
 
     const std::int64_t slots = std::min<std::int64_t>(track_length, static_cast<std::int64_t>(line.size()));
     for (std::int64_t i = 0; i < slots; ++i) {
@@ -41,12 +39,35 @@ void render_sample(sample& track, const pattern& line, const sample& variant1, c
             start = static_cast<std::int64_t>((k / 100.0) * timing.jitter_range - timing.jitter_range / 2.0 +
                                               static_cast<double>(nominal_start));
         }
-        const sample& variant = *variants[std::rand() % 5];
-        if (start < 0 || start >= frames) continue;
-        // An odd value count leaves left one longer: the shorter channel bounds the hit.
-        const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(
-            static_cast<std::int64_t>(std::min(variant.left.size(), variant.right.size())), frames - start));
-        add_into(track.left, static_cast<std::size_t>(start), variant.left, count);
-        add_into(track.right, static_cast<std::size_t>(start), variant.right, count);
+        const int variant = std::rand() % 5;
+        if (start < 0 || start >= track.frames) continue;
+        track.hits.push_back({static_cast<std::int32_t>(start), variant});
+        const std::int64_t end = std::min(track.frames, start + hit_frames(*track.variants[variant]));
+        track.sound_end = std::max(track.sound_end, end);
+    }
+}
+
+void render_block(const drum_track& track, std::int64_t from, std::size_t n, float* left, float* right)
+{
+    std::fill(left, left + n, 0.0f);
+    std::fill(right, right + n, 0.0f);
+    const std::int64_t to = std::min(from + static_cast<std::int64_t>(n), track.frames);
+    if (from >= to) return;
+
+    // Only a hit that starts less than the longest variant before the block can reach it.
+    const auto first = std::lower_bound(track.hits.begin(), track.hits.end(), from - track.longest_hit + 1,
+                                        [](const hit& h, std::int64_t frame) { return h.start_frame < frame; });
+    for (auto h = first; h != track.hits.end() && h->start_frame < to; ++h) {
+        const sample& variant = *track.variants[static_cast<std::size_t>(h->variant)];
+        const std::int64_t begin = std::max<std::int64_t>(from, h->start_frame);
+        const std::int64_t end = std::min(to, h->start_frame + hit_frames(variant));
+        if (begin >= end) continue;
+        const float* const in_left = variant.left.data() + (begin - h->start_frame);
+        const float* const in_right = variant.right.data() + (begin - h->start_frame);
+        float* const out_left = left + (begin - from);
+        float* const out_right = right + (begin - from);
+        const auto count = static_cast<std::size_t>(end - begin);
+        for (std::size_t j = 0; j < count; ++j) out_left[j] += in_left[j];
+        for (std::size_t j = 0; j < count; ++j) out_right[j] += in_right[j];
     }
 }

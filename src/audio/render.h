@@ -1,11 +1,41 @@
-// Renders a drum line into a stereo drum track: one randomly chosen, randomly nudged variant
-// per strike.
+// Renders a drum line into a drum track: one randomly chosen, randomly nudged variant per
+// strike, kept as a list of hits and turned into audio a block at a time.
 #pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "audio/sample.h"
 #include "patterns/pattern.h"
 
-// The track gets the standard header and the track frame count of the current settings; a
-// variant's frames past the track's end are dropped.
-void render_sample(sample& track, const pattern& line, const sample& variant1, const sample& variant2,
+// One strike that lands in the track.
+struct hit {
+    std::int32_t start_frame;
+    std::int32_t variant;  // 0 to 4: variant 1 to 5
+};
+
+// A drum track: the hits of one drum over the track's frames. It refers to the drum's five
+// variant records, which must outlive it.
+struct drum_track {
+    std::string header;  // the standard header with the track frame count
+    std::int64_t frames = 0;
+    std::array<const sample*, 5> variants{};
+    // In strike order, which is also start order: a slot's latest start lies before the next
+    // slot's earliest, since half a jitter range is far less than a slot.
+    std::vector<hit> hits;
+    std::int64_t longest_hit = 0;  // frames of the longest variant, bounded by its shorter channel
+    std::int64_t sound_end = 0;    // one past the last frame any hit reaches
+};
+
+// Records the hits of the drum line under the current settings, drawing the jitter (not for
+// slot 0) and then the variant for every strike. A strike whose start falls past the track's
+// end is dropped.
+void render_sample(drum_track& track, const pattern& line, const sample& variant1, const sample& variant2,
                    const sample& variant3, const sample& variant4, const sample& variant5);
+
+// Frames [from, from + n) of the track into left and right: silence plus every hit that
+// reaches them, added in strike order as float sums, frame by frame.
+void render_block(const drum_track& track, std::int64_t from, std::size_t n, float* left, float* right);

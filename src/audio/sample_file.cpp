@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,49 +121,94 @@ void sample_text_reader::finish()
     }
 }
 
-sample_file_report load_sample(sample& record, const char* path)
+namespace {
+
+// Below this size a file is read whole, so that its lines can be counted and its channels
+// sized once; a 5-second kit file is some 5 MB of text. A larger one is read in pieces.
+constexpr std::size_t kWholeFileBytes = std::size_t{32} << 20;
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+// Reads up to size bytes; fewer only at the end of the file or on an error (returned).
+std::size_t read_up_to(int fd, char* into, std::size_t size, int& error)
+{
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, into + got, size - got);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        break;
+    }
+    return got;
+}
+
+bool same_file_state(const struct stat& a, const struct stat& b)
+{
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+void make_room(sample_file_buffer& buffer, std::size_t size)
+{
+    if (buffer.size >= size) return;
+    buffer.bytes.reset(new char[size]);
+    buffer.size = size;
+}
+
+}  // namespace
+
+sample_file_report load_sample(sample& record, const char* path, sample_file_buffer& buffer)
 {
     sample_file_report report;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that opening a FIFO with no writer does not wait for one.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         report.open_error = errno;
         return report;
     }
-    struct stat info {};
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    struct stat before {};
+    if (fstat(fd, &before) != 0 || S_ISDIR(before.st_mode)) {
+        report.open_error = S_ISDIR(before.st_mode) ? EISDIR : errno;
         ::close(fd);
-        report.open_error = EISDIR;
+        return report;
+    }
+    if (!S_ISREG(before.st_mode)) {
+        report.not_regular = true;
+        ::close(fd);
         return report;
     }
     report.opened = true;
 
     sample_text_reader reader(record, report);
-    // A regular file is mapped and read in one piece: counting its lines first lets the
-    // channels be sized once.
-    void* mapped = MAP_FAILED;
-    const std::size_t size = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
-    if (size > 0) mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (mapped != MAP_FAILED) {
-        const char* const text = static_cast<const char*>(mapped);
-        const std::size_t lines = count_line_feeds(text, size) + 1;
-        reader.reserve_values(lines - 1);
-        reader.feed(text, size);
-        ::munmap(mapped, size);
+    const auto expected = static_cast<std::size_t>(before.st_size);
+    std::size_t total = 0;
+    if (expected < kWholeFileBytes) {
+        // One byte more than the file should hold tells whether it has grown.
+        make_room(buffer, expected + 1);
+        total = read_up_to(fd, buffer.bytes.get(), expected + 1, report.read_error);
+        reader.reserve_values(count_line_feeds(buffer.bytes.get(), total));
+        reader.feed(buffer.bytes.get(), total);
     } else {
-        constexpr std::size_t kChunkBytes = 1 << 20;
-        const std::unique_ptr<char[]> chunk(new char[kChunkBytes]);
+        make_room(buffer, kPieceBytes);
         for (;;) {
-            const ssize_t n = ::read(fd, chunk.get(), kChunkBytes);
-            if (n > 0) {
-                reader.feed(chunk.get(), static_cast<std::size_t>(n));
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) report.read_error = errno;
-            break;
+            const std::size_t got = read_up_to(fd, buffer.bytes.get(), kPieceBytes, report.read_error);
+            reader.feed(buffer.bytes.get(), got);
+            total += got;
+            if (got < kPieceBytes) break;
         }
     }
     reader.finish();
+    struct stat after {};
+    report.changed_while_read =
+        report.read_error == 0 && (total != expected || fstat(fd, &after) != 0 || !same_file_state(before, after));
     ::close(fd);
     return report;
+}
+
+sample_file_report load_sample(sample& record, const char* path)
+{
+    sample_file_buffer buffer;
+    return load_sample(record, path, buffer);
 }

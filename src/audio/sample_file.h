@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "audio/sample.h"
@@ -10,7 +11,9 @@
 struct sample_file_report {
     bool opened = false;
     int open_error = 0;  // errno when the file could not be opened
-    int read_error = 0;  // errno of a read that failed part-way; the values before it are kept
+    bool not_regular = false;  // a FIFO, a device or a socket: never read, since it may not end
+    int read_error = 0;        // errno of a read that failed part-way; the values before it are kept
+    bool changed_while_read = false;  // its size or time changed between opening and the end
     std::uint64_t value_lines = 0;
     std::uint64_t lines_without_number = 0;  // value lines read as 0.0
     std::uint64_t non_finite_values = 0;     // values that overflow a float or are not a number
@@ -38,7 +41,15 @@ private:
     std::string partial_line_;
 };
 
+// Where a file's text is read into: kept from file to file, so that a kit touches its memory
+// once rather than once a file.
+struct sample_file_buffer {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+};
+
 // Replaces the record's header with the file's first line and appends the file's values,
 // odd-numbered value lines to left and even ones to right. A file that cannot be opened
-// (a folder counts as one) leaves the record untouched.
+// (a folder counts as one) or that is not a regular file leaves the record untouched.
+sample_file_report load_sample(sample& record, const char* path, sample_file_buffer& buffer);
 sample_file_report load_sample(sample& record, const char* path);

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "audio/drum_kit.h"
+#include "audio/kit_loading.h"
 #include "audio/kit_problems.h"
 #include "audio/mix.h"
 #include "audio/render.h"
 #include "audio/sample.h"
-#include "audio/sample_file.h"
 #include "patterns/drum_patterns.h"
 #include "settings/init_stuff.h"
 #include "settings/key_wait.h"
@@ -61,22 +61,22 @@ drum_patterns pattern_phase(std::ostream& out)
 }
 
 // The 25 variant records in load order, with a line on err for every file with a problem.
-std::array<sample, kKitFiles> load_kit(std::ostream& out, std::ostream& err)
+void load_kit(std::array<sample, kKitFiles>& kit, std::ostream& out, std::ostream& err)
 {
-    std::array<sample, kKitFiles> kit;
-    std::vector<std::string> problems;
-    int opened = 0;
+    std::array<sample_file_report, kKitFiles> reports;
     out << "Loading drum samples." << std::flush;
-    for (int k = 0; k < kKitFiles; ++k) {
-        const char* name = kKitLoadOrder[k].file_name;
-        const sample_file_report report = load_sample(kit[k], name);
-        opened += report.opened;
-        for (const std::string& problem : sample_file_problems(report, kit[k]))
-            problems.push_back(std::string("drumdice: kit file '") + name + "' " + problem + ".");
+    load_kit_files(kit, reports, [&](int k) {
         if (k % 5 == 4) out << (k == kKitFiles - 1 ? ".done." : ".") << std::flush;
-    }
+    });
     line_break(out);
 
+    std::vector<std::string> problems;
+    int opened = 0;
+    for (int k = 0; k < kKitFiles; ++k) {
+        opened += reports[k].opened;
+        for (const std::string& problem : sample_file_problems(reports[k], kit[k]))
+            problems.push_back(std::string("drumdice: kit file '") + kKitLoadOrder[k].file_name + "' " + problem + ".");
+    }
     if (opened == 0) {
         err << "drumdice: none of the 25 kit files could be opened in this folder, so the track is silent; "
                "make a kit here with 'drumdice-kit synth .' or run drumdice in a folder that holds one."
@@ -88,19 +88,20 @@ std::array<sample, kKitFiles> load_kit(std::ostream& out, std::ostream& err)
                 << '\n';
         err << std::flush;
     }
-    return kit;
 }
 
 int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const drum_patterns& lines)
 {
-    const std::array<sample, kKitFiles> kit = load_kit(out, err);
-    sample bass_track, tom1_track, tom2_track, floor_track, snare_track, mix;
+    std::array<sample, kKitFiles> kit;
+    load_kit(kit, out, err);
+    drum_track bass_track, tom1_track, tom2_track, floor_track, snare_track;
+    mix_record mix;
     const auto wav = std::make_unique<WavFileForIO>();
 
     out << "Rendering tracks." << std::flush;
     // The snare renders before the floor tom: that order decides which draws each receives.
     const struct {
-        sample& track;
+        drum_track& track;
         const pattern& line;
         drum which;
     } renders[] = {{bass_track, lines.bass, drum::bass},
@@ -141,11 +142,11 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const d
 
 }  // namespace
 
-int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsigned seed, const run_limits& limits)
+int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsigned seed)
 {
     std::srand(seed);
     try {
-        Init_Stuff(in, out, err, limits);
+        Init_Stuff(in, out, err);
         const drum_patterns lines = pattern_phase(out);
         return audio_phase(in, out, err, lines);
     } catch (const input_ended& e) {
@@ -154,7 +155,7 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         return 1;
     } catch (const std::bad_alloc&) {
         out << std::flush;
-        err << "\ndrumdice: out of memory; answer with a shorter track (fewer measures or repetitions)." << std::endl;
+        err << "\ndrumdice: out of memory while loading the kit; close other programs, or use a kit of shorter files." << std::endl;
         return 1;
     }
 }

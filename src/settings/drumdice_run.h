@@ -4,8 +4,7 @@
 #include <iosfwd>
 
 #include "settings/console_input.h"
-#include "settings/run_limits.h"
 
 // Seeds rand() with seed, then runs. Returns the exit status: 0 when the WAV file was
 // written, 1 when the input ended early or the file could not be written.
-int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsigned seed, const run_limits& limits);
+int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsigned seed);

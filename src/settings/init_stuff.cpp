@@ -121,20 +121,20 @@ void ask_name(console_input& in, std::ostream& out, std::ostream& err)
 
 }  // namespace
 
-void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, const run_limits& limits)
+void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err)
 {
     ask_name(in, out, err);
 
     BPM = ask_int(in, out, err, "Tempo (BPM):", [](int v) { return v >= 20 && v <= 500; }, no_problem);
     const auto positive = [](int v) { return v > 0; };
     Number_of_Measures = ask_int(in, out, err, "Number of measures (4/4) in drum phrase:", positive,
-                                 [&](int v) { return track_size_problem(BPM, v, 1, 1, limits); });
+                                 [&](int v) { return track_size_problem(BPM, v, 1, 1); });
     Number_of_phrase_reps =
         ask_int(in, out, err, "Number of phrase repetitions before drum fill:", positive,
-                [&](int v) { return track_size_problem(BPM, Number_of_Measures, v, 1, limits); });
+                [&](int v) { return track_size_problem(BPM, Number_of_Measures, v, 1); });
     Number_of_complete_reps = ask_int(
         in, out, err, "Number of complete phrase repetitions in track:", positive, [&](int v) {
-            return track_size_problem(BPM, Number_of_Measures, Number_of_phrase_reps, v, limits);
+            return track_size_problem(BPM, Number_of_Measures, Number_of_phrase_reps, v);
         });
 
     const auto percent = [](int v) { return v >= 0 && v <= 100; };

@@ -15,4 +15,4 @@ public:
 
 // Prompts go to out; a one-line reason for a refused answer that is not merely out of its
 // range goes to err. Returns with every setting in its accepted range, or throws input_ended.
-void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, const run_limits& limits);
+void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err);

@@ -5,13 +5,11 @@
 
 #include "settings/console_input.h"
 #include "settings/drumdice_run.h"
-#include "settings/run_limits.h"
 
 int main()
 {
     // A full disk or a file-size limit must fail a write, not kill the program mid-file.
     std::signal(SIGXFSZ, SIG_IGN);
     console_input in(0);
-    const run_limits limits{machine_memory_bytes(), kit_bytes_estimate()};
-    return run_drumdice(in, std::cout, std::cerr, static_cast<unsigned>(std::time(nullptr)), limits);
+    return run_drumdice(in, std::cout, std::cerr, static_cast<unsigned>(std::time(nullptr)));
 }

@@ -5,13 +5,38 @@
 #include <initializer_list>
 #include <string>
 
+// A new file written piece by piece beside its final name and renamed over it by commit(),
+// so a failure never leaves a partial file nor harms an earlier file of that name. Every
+// write, the flush to disk, the close and the rename are checked. Until commit() or
+// destruction, an interrupt (SIGINT, SIGTERM, SIGHUP) removes the temporary file and then
+// ends the process as the signal would have. One file is written at a time.
+class replacement_file {
+public:
+    explicit replacement_file(std::string target);
+    ~replacement_file();
+    replacement_file(const replacement_file&) = delete;
+    replacement_file& operator=(const replacement_file&) = delete;
+
+    // Each returns the empty text on success, otherwise
+    // "cannot <step> '<target>': <the system's reason>"; after a failure the temporary file
+    // is gone and later calls fail.
+    std::string create();
+    std::string write(const void* data, std::size_t size);
+    std::string commit();
+
+private:
+    std::string fail(const char* step, int error);
+
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+};
+
 struct file_piece {
     const void* data;
     std::size_t size;
 };
 
-// Writes the pieces in order to a new file beside path and renames it over path, so a
-// failure never leaves a partial file nor harms an earlier file of that name. Every write,
-// the close and the rename are checked. Returns the empty text on success, otherwise
-// "cannot <step> '<path>': <the system's reason>".
+// Writes the pieces in order through a replacement_file. Returns the empty text on success,
+// otherwise the message of the step that failed.
 std::string replace_file(const std::string& path, std::initializer_list<file_piece> pieces);

@@ -62,11 +62,19 @@ void WavFileForIO::setPath(const char* new_path)
     path[kept] = '\0';
 }
 
-int WavFileForIO::importSample(const sample& record)
+void pcm16_frames(const float* left, const float* right, std::size_t n, unsigned char* out)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        put_le16(out + 4 * i, pcm16_from_float(left[i]));
+        put_le16(out + 4 * i + 2, pcm16_from_float(right[i]));
+    }
+}
+
+int WavFileForIO::importSample(block_source& record)
 {
     setPath(filename2.c_str());
-    imported = false;
-    const std::string& h = record.header;
+    source = nullptr;
+    const std::string& h = record.header_text();
 
     const std::size_t hz = h.find("Hz");
     const std::size_t channels_key = h.find("Channels:");
@@ -98,20 +106,7 @@ int WavFileForIO::importSample(const sample& record)
     fmtChunkSize = 16;
     const auto pcm_bytes = static_cast<std::int32_t>(std::int64_t{channels} * dataSize * bitsPerSample / 8);
     chunkSize = pcm_bytes + fmtChunkSize + 20;
-    data.reset(new unsigned char[static_cast<std::size_t>(pcm_bytes)]);
-
-    // Frames the channels do not hold are written as silence.
-    const std::size_t available = std::min({static_cast<std::size_t>(dataSize), record.left.size(),
-                                            record.right.size()});
-    unsigned char* out = data.get();
-    const float* const left = record.left.data();
-    const float* const right = record.right.data();
-    for (std::size_t i = 0; i < available; ++i) {
-        put_le16(out + 4 * i, pcm16_from_float(left[i]));
-        put_le16(out + 4 * i + 2, pcm16_from_float(right[i]));
-    }
-    std::memset(out + 4 * available, 0, 4 * (static_cast<std::size_t>(dataSize) - available));
-    imported = true;
+    source = &record;
     return 1;
 }
 
@@ -135,7 +130,7 @@ void WavFileForIO::headerBytes(unsigned char out[44]) const
 int WavFileForIO::save()
 {
     const std::string target = path.get();
-    if (!imported) {
+    if (source == nullptr) {
         error_ = "nothing was imported to write to '" + target + "'";
         return 0;
     }
@@ -143,11 +138,30 @@ int WavFileForIO::save()
         error_ = "the path '" + target + "...' is longer than " + std::to_string(kPathChars - 1) + " characters";
         return 0;
     }
+    replacement_file file(target);
     unsigned char header[44];
     headerBytes(header);
-    error_ = replace_file(target, {{header, sizeof header}, {data.get(), static_cast<std::size_t>(dataSize) * 4}});
-    if (!error_.empty()) return 0;
-    return 1;
+    error_ = file.create();
+    if (error_.empty()) error_ = file.write(header, sizeof header);
+
+    // Sixteen blocks of PCM a write: few system calls, and a buffer that stays in cache.
+    constexpr std::size_t kBlocksPerWrite = 16;
+    const std::unique_ptr<unsigned char[]> pcm(new unsigned char[4 * kBlockFrames * kBlocksPerWrite]);
+    float left[kBlockFrames];
+    float right[kBlockFrames];
+    std::size_t buffered = 0;
+    for (std::int64_t from = 0; error_.empty() && from < dataSize; from += kBlockFrames) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kBlockFrames, dataSize - from));
+        source->read_block(from, n, left, right);
+        pcm16_frames(left, right, n, pcm.get() + buffered);
+        buffered += 4 * n;
+        if (buffered == 4 * kBlockFrames * kBlocksPerWrite || from + static_cast<std::int64_t>(n) == dataSize) {
+            error_ = file.write(pcm.get(), buffered);
+            buffered = 0;
+        }
+    }
+    if (error_.empty()) error_ = file.commit();
+    return error_.empty() ? 1 : 0;
 }
 
 std::unique_ptr<char[]> WavFileForIO::getSummary() const

@@ -1,11 +1,11 @@
-// Writes a stereo sample record as a 16-bit PCM RIFF/WAVE file and describes its format.
+// Writes stereo audio as a 16-bit PCM RIFF/WAVE file and describes its format.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "audio/sample.h"
+#include "audio/block_source.h"
 
 class WavFileForIO {
 public:
@@ -16,13 +16,14 @@ public:
     // Copies the path; a path of more than kPathChars - 1 characters is refused by save().
     void setPath(const char* new_path);
 
-    // Takes the path from filename2, reads rate, channels and frame count out of the record's
-    // header and converts the channels to the PCM image. Returns 1, or 0 when the header
-    // describes something this writer cannot write (see error()).
-    int importSample(const sample& record);
+    // Takes the path from filename2 and reads rate, channels and frame count out of the
+    // record's header. The record is read later, by save(), and must outlive it. Returns 1,
+    // or 0 when the header describes something this writer cannot write (see error()).
+    int importSample(block_source& record);
 
-    // Writes the file beside its final name and renames it into place once complete, so a
-    // failure never leaves a partial file nor harms an earlier one. Returns 1, or 0 on failure.
+    // Converts the record's frames to 16 bits a block at a time and writes them beside the
+    // final name, renaming the file into place once complete and on disk, so a failure never
+    // leaves a partial file nor harms an earlier one. Returns 1, or 0 on failure.
     int save();
 
     // The seven format lines; the caller owns the text.
@@ -46,11 +47,13 @@ private:
     std::int16_t blockAlign = 0;
     std::int16_t bitsPerSample = 0;
     std::int32_t dataSize = 0;  // frames, not bytes
-    std::unique_ptr<unsigned char[]> data;
-    bool imported = false;
+    block_source* source = nullptr;
     std::string error_;
 };
 
 // The 16-bit value of one channel value: clamped to [-1, 1], times 32767 exactly (in double),
 // truncated toward zero. Not-a-number gives 0.
 std::int16_t pcm16_from_float(float value);
+
+// n frames of left and right as 16-bit little-endian values, left then right: 4 x n bytes.
+void pcm16_frames(const float* left, const float* right, std::size_t n, unsigned char* out);

@@ -8,9 +8,11 @@
 #include "audio/drum_kit.h"
 #include "audio/mix.h"
 #include "audio/render.h"
+#include "audio/track_timing.h"
 #include "kit/kit_synth.h"
 #include "patterns/drum_patterns.h"
 #include "settings/track_settings.h"
+#include "test_support.h"
 
 namespace {
 
@@ -36,10 +38,11 @@ TEST_P(DenseTrack, HasAtMostOneSampleInAThousandAtFullScale)
     std::srand(GetParam());
     const drum_patterns lines = build_drum_lines(make_shaped_patterns());
 
-    sample bass, tom1, tom2, floor_tom, snare, mix;
+    drum_track bass, tom1, tom2, floor_tom, snare;
+    mix_record mixed;
     // The order drumdice renders in, which decides the random draws each drum receives.
     const struct {
-        sample& track;
+        drum_track& track;
         const pattern& line;
         drum which;
     } renders[] = {{bass, lines.bass, drum::bass},
@@ -51,7 +54,8 @@ TEST_P(DenseTrack, HasAtMostOneSampleInAThousandAtFullScale)
         const sample* v = &kit[first_variant(r.which)];
         render_sample(r.track, r.line, v[0], v[1], v[2], v[3], v[4]);
     }
-    mix_samples(mix, bass, tom1, tom2, floor_tom, snare);
+    mix_samples(mixed, bass, tom1, tom2, floor_tom, snare);
+    const sample mix = test_support::held(mixed);
 
     std::size_t at_full_scale = 0;
     for (const float v : mix.left) at_full_scale += std::fabs(v) >= 1.0f;
@@ -72,6 +76,8 @@ TEST(SimultaneousHits, AKickAndTwoTomsAtOnceStayBelowFullScaleOnBothChannels)
     set_track(240, 1, 0, 1, 100, 100, 100);
     const sample* kicks = &kit[first_variant(drum::bass)];
     const sample silence;
+    const std::int64_t frames = timing_from_settings().track_frames;
+    const drum_track no_hits = test_support::single_hit(silence, frames);
     const struct {
         drum a, b;
     } pairs[] = {{drum::tom1, drum::tom2}, {drum::tom1, drum::floor_tom}, {drum::tom2, drum::floor_tom}};
@@ -84,12 +90,16 @@ TEST(SimultaneousHits, AKickAndTwoTomsAtOnceStayBelowFullScaleOnBothChannels)
             for (int i = 0; i < kVariantsPerDrum; ++i) {
                 for (int j = 0; j < kVariantsPerDrum; ++j) {
                     // The mixer's inputs: bass drum, tom 1, tom 2, floor tom, snare.
-                    const sample* toms[3] = {&silence, &silence, &silence};
+                    const drum_track kick = test_support::single_hit(kicks[k], frames);
+                    const drum_track first_tom = test_support::single_hit(first[i], frames);
+                    const drum_track second_tom = test_support::single_hit(second[j], frames);
+                    const drum_track* toms[3] = {&no_hits, &no_hits, &no_hits};
                     const auto slot = [](drum d) { return d == drum::tom1 ? 0 : d == drum::tom2 ? 1 : 2; };
-                    toms[slot(pair.a)] = &first[i];
-                    toms[slot(pair.b)] = &second[j];
-                    sample mix;
-                    mix_samples(mix, kicks[k], *toms[0], *toms[1], *toms[2], silence);
+                    toms[slot(pair.a)] = &first_tom;
+                    toms[slot(pair.b)] = &second_tom;
+                    mix_record mixed;
+                    mix_samples(mixed, kick, *toms[0], *toms[1], *toms[2], no_hits);
+                    const sample mix = test_support::held(mixed);
                     for (const float v : mix.left) loudest = std::max(loudest, static_cast<double>(std::fabs(v)));
                     for (const float v : mix.right) loudest = std::max(loudest, static_cast<double>(std::fabs(v)));
                 }
