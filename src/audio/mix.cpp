@@ -8,7 +8,7 @@
 
 mix_record::mix_record() : scratch_(10 * kBlockFrames) {}
 
-void mix_record::read_block(std::int64_t from, std::size_t n, float* left, float* right)
+bool mix_record::read_block(std::int64_t from, std::size_t n, float* left, float* right)
 {
     for (int k = 0; k < 5; ++k)
         render_block(*inputs[k], from, n, scratch_.data() + (2 * k) * kBlockFrames,
@@ -31,6 +31,7 @@ void mix_record::read_block(std::int64_t from, std::size_t n, float* left, float
         right[i] = static_cast<float>(static_cast<double>(f[i]) * kRightGains[0] + static_cast<double>(g[i]) * kRightGains[1] +
                                       static_cast<double>(h[i]) * kRightGains[2] + static_cast<double>(p[i]) * kRightGains[3] +
                                       static_cast<double>(q[i]) * kRightGains[4]);
+    return true;
 }
 
 void mix_samples(mix_record& mix, const drum_track& bass, const drum_track& tom1, const drum_track& tom2,

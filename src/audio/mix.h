@@ -15,7 +15,7 @@ class mix_record : public block_source {
 public:
     mix_record();
     const std::string& header_text() const override { return header; }
-    void read_block(std::int64_t from, std::size_t n, float* left, float* right) override;
+    bool read_block(std::int64_t from, std::size_t n, float* left, float* right) override;
 
     // Each track's own block of the last read_block, before its gain: left, then right.
     const float* track_left(int k) const { return scratch_.data() + (2 * k) * kBlockFrames; }

@@ -11,12 +11,13 @@ class sample_source : public block_source {
 public:
     explicit sample_source(const sample& record) : record_(record) {}
     const std::string& header_text() const override { return record_.header; }
-    void read_block(std::int64_t from, std::size_t n, float* left, float* right) override
+    bool read_block(std::int64_t from, std::size_t n, float* left, float* right) override
     {
         const auto size = static_cast<std::int64_t>(std::min(record_.left.size(), record_.right.size()));
         const std::int64_t held = std::clamp<std::int64_t>(size - from, 0, static_cast<std::int64_t>(n));
         copy_channel(record_.left, from, held, n, left);
         copy_channel(record_.right, from, held, n, right);
+        return true;
     }
 
 private:

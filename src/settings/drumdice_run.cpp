@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,10 +17,13 @@
 #include "audio/mix.h"
 #include "audio/render.h"
 #include "audio/sample.h"
+#include "midi/drum_midi.h"
 #include "patterns/drum_patterns.h"
 #include "settings/init_stuff.h"
 #include "settings/key_wait.h"
 #include "settings/track_settings.h"
+#include "wav/file_replace.h"
+#include "wav/stem_files.h"
 #include "wav/wav_file.h"
 
 namespace {
@@ -90,13 +94,57 @@ void load_kit(std::array<sample, kKitFiles>& kit, std::ostream& out, std::ostrea
     }
 }
 
-int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const drum_patterns& lines)
+// Every file of the run, complete and on disk before the first is put in place. The MIDI file
+// and the stems are placed after the WAV file, which is what the run is for.
+int write_files(std::ostream& err, mix_record& mix, const std::array<const drum_track*, 5>& tracks,
+                const run_options& options)
+{
+    const auto report = [&](const std::string& failure, const char* outcome) {
+        err << "drumdice: " << failure << "; " << outcome << std::endl;
+        return 1;
+    };
+    const char* const nothing_written =
+        options.midi || options.stems
+            ? "no file of this run was written, and earlier files of those names are unchanged."
+            : "no WAV file was written, and an earlier file of that name is unchanged.";
+
+    std::optional<replacement_file> midi;
+    if (options.midi) {
+        midi.emplace(filename + ".mid");
+        const std::array<midi_part, 5> parts = {{{"Bass drum", 36, tracks[0]},
+                                                 {"Tom 1", 48, tracks[1]},
+                                                 {"Tom 2", 45, tracks[2]},
+                                                 {"Floor tom", 41, tracks[3]},
+                                                 {"Snare", 38, tracks[4]}}};
+        std::string failure = midi->create();
+        if (failure.empty()) failure = write_drum_midi(*midi, filename, BPM, parts);
+        if (failure.empty()) failure = midi->finish();
+        if (!failure.empty()) return report(failure, nothing_written);
+    }
+    std::optional<stem_files> stems;
+    std::optional<mix_with_stems> mix_and_stems;
+    block_source* source = &mix;
+    if (options.stems) {
+        stems.emplace(filename);
+        if (const std::string failure = stems->create(); !failure.empty()) return report(failure, nothing_written);
+        source = &mix_and_stems.emplace(mix, *stems);
+    }
+
+    const auto wav = std::make_unique<WavFileForIO>();
+    if (!wav->importSample(*source) || !wav->save()) return report(wav->error(), nothing_written);
+    std::string failure = midi ? midi->place() : std::string();
+    if (failure.empty() && stems) failure = stems->place();
+    if (!failure.empty()) return report(failure, ("the track was written to " + filename2 + ", but not every file asked for.").c_str());
+    return 0;
+}
+
+int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const drum_patterns& lines,
+                const run_options& options)
 {
     std::array<sample, kKitFiles> kit;
     load_kit(kit, out, err);
     drum_track bass_track, tom1_track, tom2_track, floor_track, snare_track;
     mix_record mix;
-    const auto wav = std::make_unique<WavFileForIO>();
 
     out << "Rendering tracks." << std::flush;
     // The snare renders before the floor tom: that order decides which draws each receives.
@@ -123,11 +171,15 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const d
 
     out << "creating .wav file (" << filename2 << ")...";
     line_break(out);
-    if (!wav->importSample(mix) || !wav->save()) {
-        err << "drumdice: " << wav->error() << "; no WAV file was written, and an earlier file of that name is unchanged."
-            << std::endl;
+    const auto wav = std::make_unique<WavFileForIO>();
+    if (!wav->importSample(mix)) {
+        err << "drumdice: " << wav->error() << "; no WAV file was written." << std::endl;
         return 1;
     }
+    if (const int status = write_files(err, mix, {&bass_track, &tom1_track, &tom2_track, &floor_track, &snare_track},
+                                       options);
+        status != 0)
+        return status;
 
     const std::unique_ptr<char[]> summary = wav->getSummary();
     char text[300];
@@ -142,13 +194,13 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const d
 
 }  // namespace
 
-int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsigned seed)
+int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsigned seed, const run_options& options)
 {
     std::srand(seed);
     try {
-        Init_Stuff(in, out, err);
+        Init_Stuff(in, out, err, options.stems ? stem_files::kLongestSuffix : ".wav");
         const drum_patterns lines = pattern_phase(out);
-        return audio_phase(in, out, err, lines);
+        return audio_phase(in, out, err, lines, options);
     } catch (const input_ended& e) {
         out << std::flush;
         err << "\ndrumdice: " << e.what() << std::endl;

@@ -8,7 +8,9 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
+#include "settings/run_limits.h"
 #include "settings/track_settings.h"
 
 namespace {
@@ -92,9 +94,9 @@ int ask_int(console_input& in, std::ostream& out, std::ostream& err, const char*
 
 std::string no_problem(int) { return {}; }
 
-void ask_name(console_input& in, std::ostream& out, std::ostream& err)
+void ask_name(console_input& in, std::ostream& out, std::ostream& err, std::string_view longest_suffix)
 {
-    const std::size_t max_name = kMaxOutputPathChars - 4;  // room for ".wav"
+    const std::size_t max_name = kMaxOutputPathChars - longest_suffix.size();
     for (;;) {
         out << "Name this file:" << std::flush;
         if (in.peek() == -1) throw_input_ended(in);
@@ -102,9 +104,15 @@ void ask_name(console_input& in, std::ostream& out, std::ostream& err)
         std::string line;
         for (int c = in.get(); c != -1 && c != '\n'; c = in.get(), ++length)
             if (length <= max_name) line.push_back(static_cast<char>(c));
+        // A line typed or piped with a Windows line end: the CR is not part of the name.
+        if (length <= max_name + 1 && !line.empty() && line.back() == '\r') {
+            line.pop_back();
+            --length;
+        }
         if (length == 0) continue;
         if (length > max_name) {
-            err << "drumdice: that name is " << length << " characters long; with \".wav\" the file name may have at most "
+            err << "drumdice: that name is " << length << " characters long; with \"" << longest_suffix
+                << "\" the file name may have at most "
                 << kMaxOutputPathChars << " characters, so type a shorter name." << std::endl;
             continue;
         }
@@ -121,9 +129,9 @@ void ask_name(console_input& in, std::ostream& out, std::ostream& err)
 
 }  // namespace
 
-void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err)
+void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, std::string_view longest_suffix)
 {
-    ask_name(in, out, err);
+    ask_name(in, out, err, longest_suffix);
 
     BPM = ask_int(in, out, err, "Tempo (BPM):", [](int v) { return v >= 20 && v <= 500; }, no_problem);
     const auto positive = [](int v) { return v > 0; };

@@ -3,9 +3,9 @@
 
 #include <iosfwd>
 #include <stdexcept>
+#include <string_view>
 
 #include "settings/console_input.h"
-#include "settings/run_limits.h"
 
 // The input ended (or could not be read) before every question was answered.
 class input_ended : public std::runtime_error {
@@ -15,4 +15,6 @@ public:
 
 // Prompts go to out; a one-line reason for a refused answer that is not merely out of its
 // range goes to err. Returns with every setting in its accepted range, or throws input_ended.
-void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err);
+// The name leaves room for the longest ending of the files the run writes (".wav", or
+// "-floor.wav" with the stems).
+void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, std::string_view longest_suffix = ".wav");

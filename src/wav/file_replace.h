@@ -9,7 +9,7 @@
 // so a failure never leaves a partial file nor harms an earlier file of that name. Every
 // write, the flush to disk, the close and the rename are checked. Until commit() or
 // destruction, an interrupt (SIGINT, SIGTERM, SIGHUP) removes the temporary file and then
-// ends the process as the signal would have. One file is written at a time.
+// ends the process as the signal would have; up to eight files may be open at once.
 class replacement_file {
 public:
     explicit replacement_file(std::string target);
@@ -22,14 +22,26 @@ public:
     // is gone and later calls fail.
     std::string create();
     std::string write(const void* data, std::size_t size);
+    // finish() then place(): several files can be finished first and placed together.
     std::string commit();
+    // Flushes the file to disk and closes it.
+    std::string finish();
+    // Renames the finished file over the target.
+    std::string place();
+
+    // For libraries that write a file themselves: its descriptor and its name until finish().
+    int fd() const { return fd_; }
+    const std::string& temporary_path() const { return temporary_; }
+    const std::string& target() const { return target_; }
 
 private:
     std::string fail(const char* step, int error);
+    void discard();
 
     std::string target_;
     std::string temporary_;
     int fd_ = -1;
+    int slot_ = -1;  // where an interrupt finds the temporary name
 };
 
 struct file_piece {

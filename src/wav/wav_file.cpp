@@ -152,7 +152,10 @@ int WavFileForIO::save()
     std::size_t buffered = 0;
     for (std::int64_t from = 0; error_.empty() && from < dataSize; from += kBlockFrames) {
         const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kBlockFrames, dataSize - from));
-        source->read_block(from, n, left, right);
+        if (!source->read_block(from, n, left, right)) {
+            error_ = source->failure();
+            break;
+        }
         pcm16_frames(left, right, n, pcm.get() + buffered);
         buffered += 4 * n;
         if (buffered == 4 * kBlockFrames * kBlocksPerWrite || from + static_cast<std::int64_t>(n) == dataSize) {
@@ -160,6 +163,7 @@ int WavFileForIO::save()
             buffered = 0;
         }
     }
+    if (error_.empty() && !source->blocks_done()) error_ = source->failure();
     if (error_.empty()) error_ = file.commit();
     return error_.empty() ? 1 : 0;
 }

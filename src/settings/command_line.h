@@ -1,0 +1,21 @@
+// drumdice's options: a seed, the MIDI file and the stems; with none it runs as it always has.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+
+struct run_options {
+    std::optional<std::uint32_t> seed;  // none: the clock's second
+    bool midi = false;                  // also write NAME.mid
+    bool stems = false;                 // also write NAME-kick.wav ... NAME-floor.wav
+};
+
+// What the command line asks for: the options of a run, or an exit status when it was
+// --help or --version (printed on out, status 0) or a mistake (explained on err, status 2).
+struct command_line {
+    std::optional<run_options> run;
+    int exit_status = 0;
+};
+
+command_line parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

@@ -1,0 +1,98 @@
+// Stems through libsndfile, which writes the float WAV header and fixes its sizes when closed.
+#include "wav/stem_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sndfile.h>
+
+namespace {
+
+constexpr const char* kStemNames[5] = {"kick", "tom1", "tom2", "floor", "snare"};
+
+}  // namespace
+
+struct stem_files::stem {
+    explicit stem(const std::string& path) : file(path) {}
+    replacement_file file;
+    SNDFILE* sound = nullptr;
+    float frames[2 * kBlockFrames];
+
+    std::string failed(const char* step)
+    {
+        const char* reason = sound != nullptr ? sf_strerror(sound) : sf_strerror(nullptr);
+        return std::string("cannot ") + step + " '" + file.target() + "': " + reason;
+    }
+};
+
+stem_files::stem_files(const std::string& name)
+{
+    for (int k = 0; k < 5; ++k) stems_[k] = std::make_unique<stem>(name + "-" + kStemNames[k] + ".wav");
+}
+
+stem_files::~stem_files()
+{
+    for (auto& s : stems_)
+        if (s->sound != nullptr) sf_close(s->sound);
+}
+
+std::string stem_files::create()
+{
+    for (auto& s : stems_) {
+        if (std::string failure = s->file.create(); !failure.empty()) return failure;
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        // The descriptor stays the replacement file's own, for it to flush and close.
+        s->sound = sf_open_fd(s->file.fd(), SFM_WRITE, &info, SF_FALSE);
+        if (s->sound == nullptr) return s->failed("write");
+    }
+    return {};
+}
+
+std::string stem_files::add_block(const mix_record& mix, std::size_t n)
+{
+    for (int k = 0; k < 5; ++k) {
+        stem& s = *stems_[k];
+        const float* const left = mix.track_left(k);
+        const float* const right = mix.track_right(k);
+        for (std::size_t i = 0; i < n; ++i) {
+            s.frames[2 * i] = static_cast<float>(static_cast<double>(left[i]) * kLeftGains[k]);
+            s.frames[2 * i + 1] = static_cast<float>(static_cast<double>(right[i]) * kRightGains[k]);
+        }
+        if (sf_writef_float(s.sound, s.frames, static_cast<sf_count_t>(n)) != static_cast<sf_count_t>(n))
+            return s.failed("write");
+    }
+    return {};
+}
+
+std::string stem_files::finish()
+{
+    for (auto& s : stems_) {
+        const int closed = sf_close(s->sound);
+        s->sound = nullptr;
+        if (closed != 0) return s->failed("finish writing");
+        if (std::string failure = s->file.finish(); !failure.empty()) return failure;
+    }
+    return {};
+}
+
+std::string stem_files::place()
+{
+    for (auto& s : stems_)
+        if (std::string failure = s->file.place(); !failure.empty()) return failure;
+    return {};
+}
+
+bool mix_with_stems::read_block(std::int64_t from, std::size_t n, float* left, float* right)
+{
+    mix_.read_block(from, n, left, right);
+    failure_ = stems_.add_block(mix_, n);
+    return failure_.empty();
+}
+
+bool mix_with_stems::blocks_done()
+{
+    failure_ = stems_.finish();
+    return failure_.empty();
+}

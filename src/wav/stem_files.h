@@ -1,0 +1,52 @@
+// Each drum alone, as a 32-bit float stereo WAV file, written from the same blocks as the mix.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "audio/block_source.h"
+#include "audio/mix.h"
+#include "wav/file_replace.h"
+
+// The five stems of a run: NAME-kick.wav, NAME-tom1.wav, NAME-tom2.wav, NAME-floor.wav and
+// NAME-snare.wav, in the mix's input order. Each frame is the drum's track times its mix
+// gains, as the mix forms the product before summing, rounded to float.
+class stem_files {
+public:
+    explicit stem_files(const std::string& name);
+    ~stem_files();
+    stem_files(const stem_files&) = delete;
+    stem_files& operator=(const stem_files&) = delete;
+
+    // The longest ending a stem adds to NAME.
+    static constexpr const char* kLongestSuffix = "-floor.wav";
+
+    // Each returns the empty text, or what failed with the file's name.
+    std::string create();
+    // The tracks' last block, as the mix just read them.
+    std::string add_block(const mix_record& mix, std::size_t n);
+    // Completes the headers and flushes the files to disk.
+    std::string finish();
+    std::string place();
+
+private:
+    struct stem;
+    std::array<std::unique_ptr<stem>, 5> stems_;
+};
+
+// The mix, feeding the stems with every block it reads; the stems are finished before the
+// WAV file made of the mix is put in place, so a stem that cannot be written stops that too.
+class mix_with_stems : public block_source {
+public:
+    mix_with_stems(mix_record& mix, stem_files& stems) : mix_(mix), stems_(stems) {}
+    const std::string& header_text() const override { return mix_.header_text(); }
+    bool read_block(std::int64_t from, std::size_t n, float* left, float* right) override;
+    bool blocks_done() override;
+    std::string failure() const override { return failure_; }
+
+private:
+    mix_record& mix_;
+    stem_files& stems_;
+    std::string failure_;
+};
