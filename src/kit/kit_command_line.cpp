@@ -11,7 +11,7 @@
 #include "kit/kit_error.h"
 #include "kit/kit_help.h"
 #include "kit/kit_import.h"
-#include "kit/kit_synth.h"
+#include "kit/synth/kit_synth.h"
 #include "kit/kit_writer.h"
 
 namespace {

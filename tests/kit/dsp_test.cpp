@@ -5,11 +5,11 @@
 #include <numbers>
 #include <vector>
 
-#include "kit/filters.h"
-#include "kit/noise_source.h"
-#include "kit/panning.h"
-#include "kit/room_reverb.h"
-#include "kit/tail_trim.h"
+#include "kit/synth/filters.h"
+#include "kit/synth/noise_source.h"
+#include "kit/synth/panning.h"
+#include "kit/synth/room_reverb.h"
+#include "kit/synth/tail_trim.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "audio/drum_kit.h"
 #include "audio/mix.h"
 #include "audio/render.h"
-#include "kit/kit_synth.h"
+#include "kit/synth/kit_synth.h"
 #include "patterns/drum_patterns.h"
 #include "settings/track_settings.h"
 

@@ -10,7 +10,7 @@
 #include "audio/drum_kit.h"
 #include "audio/kit_problems.h"
 #include "audio/sample_file.h"
-#include "kit/kit_synth.h"
+#include "kit/synth/kit_synth.h"
 #include "kit/kit_writer.h"
 #include "kit_test_support.h"
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "kit/hit_variation.h"
+#include "kit/synth/hit_variation.h"
 
 class snare_voice {
 public:

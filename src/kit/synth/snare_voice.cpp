@@ -1,13 +1,13 @@
 // The snare. The wires answer the head a moment late: their envelope rises over about a
 // millisecond rather than jumping.
-#include "kit/snare_voice.h"
+#include "kit/synth/snare_voice.h"
 
 #include <cmath>
 #include <numbers>
 
-#include "kit/filters.h"
-#include "kit/noise_source.h"
-#include "kit/pitch.h"
+#include "kit/synth/filters.h"
+#include "kit/synth/noise_source.h"
+#include "kit/synth/pitch.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Filter coefficients from the bilinear transform of the analogue prototypes, with the
 // cutoff pre-warped so that it lands where it is asked for.
-#include "kit/filters.h"
+#include "kit/synth/filters.h"
 
 #include <cmath>
 #include <numbers>

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "kit/hit_variation.h"
+#include "kit/synth/hit_variation.h"
 
 class kick_voice {
 public:
