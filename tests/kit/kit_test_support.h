@@ -28,6 +28,17 @@ double brightness(std::span<const float> values, std::size_t begin, std::size_t 
 
 double peak(const sample& record);
 
+// The power-weighted mean frequency of values[begin, end), from its spectrum (the span
+// zero-padded to a power of two, no window).
+double spectral_centroid(std::span<const float> values, std::size_t begin, std::size_t end, int sample_rate = 44100);
+
+// The time in seconds by which share (0 to 1) of the values' energy has arrived.
+double energy_time(std::span<const float> values, double share, int sample_rate = 44100);
+
+// The mean over the largest magnitude: how far a channel is shifted off zero, as a share of
+// its peak.
+double dc_share(std::span<const float> values);
+
 // Runs drumdice-kit with the arguments; stdout and stderr are kept.
 struct run_result {
     int exit_status;

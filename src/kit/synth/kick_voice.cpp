@@ -43,4 +43,5 @@ void kick_voice::render(const hit& stroke, int sample_rate, std::vector<double>&
         out[n] += click_envelope * top.process(low_cut.process(noise.next()));
         click_envelope *= click_step;
     }
+    dc_blocker(kDcBlockHz, sample_rate).process(out);
 }

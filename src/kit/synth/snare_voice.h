@@ -13,12 +13,15 @@ public:
     static constexpr double kLowModeDecaySeconds = 0.05;  // time constants: the body dies fast
     static constexpr double kHighModeDecaySeconds = 0.035;
     static constexpr double kHighModeLevel = 0.6;  // relative to the low mode
-    // The wires buzz from about 2 kHz up; a harder stroke reaches higher.
-    static constexpr double kWiresLowHz = 1800.0;
-    static constexpr double kSoftWiresTopHz = 5000.0;
-    static constexpr double kHardWiresTopHz = 10000.0;
-    static constexpr double kWiresDecaySeconds = 0.16;
-    static constexpr double kWiresLevel = 1.6;  // relative to the low mode; band-limiting takes much off
+    // The wires' buzz, tuned to what recorded snares measure: 99 % of the energy within
+    // 0.08 to 0.1 s and a spectral centroid over the first 200 ms of 1.5 to 1.9 kHz. Hence a
+    // band of about 1.4 to 5 kHz (a harder stroke reaches a little higher) and a short decay;
+    // the body's modes pull the centroid below the band.
+    static constexpr double kWiresLowHz = 1400.0;
+    static constexpr double kSoftWiresTopHz = 4300.0;
+    static constexpr double kHardWiresTopHz = 4900.0;
+    static constexpr double kWiresDecaySeconds = 0.045;
+    static constexpr double kWiresLevel = 3.1;  // relative to the low mode; band-limiting takes much off
     static constexpr double kLengthSeconds = 1.2;
 
     // Mono, kLengthSeconds long.
