@@ -10,29 +10,18 @@
 #include <string_view>
 
 #include "audio/drum_kit.h"
+#include "kit/drum_options.h"
 #include "kit/kit_check.h"
 #include "kit/kit_error.h"
 #include "kit/kit_help.h"
 #include "kit/kit_import.h"
 #include "kit/kit_writer.h"
+#include "kit/library/library_kit.h"
 #include "kit/synth/kit_synth.h"
 
 namespace {
 
 constexpr std::string_view kProgram = "drumdice-kit";
-
-// The option that names each drum, in the order the help lists them.
-struct drum_option {
-    std::string_view name;
-    drum which;
-};
-constexpr std::array<drum_option, kDrums> kDrumOptions = {{
-    {"--kick", drum::bass},
-    {"--snare", drum::snare},
-    {"--tom1", drum::tom1},
-    {"--tom2", drum::tom2},
-    {"--floor", drum::floor_tom},
-}};
 
 int usage_error(std::ostream& err, const std::string& problem, std::string_view usage)
 {
@@ -171,6 +160,42 @@ int check_command(const command_arguments& args, std::ostream& out, std::ostream
     return kit_is_complete_and_clean(checks) ? kExitSuccess : kExitFailure;
 }
 
+int from_library_command(const command_arguments& args, bool dry_run, std::ostream& out, std::ostream& err)
+{
+    if (args.help) {
+        out << kFromLibraryHelp << std::flush;
+        return kExitSuccess;
+    }
+    if (const std::optional<std::string> option = args.unknown_option())
+        return usage_error(err,
+                           "from-library has no option '" + *option +
+                               "'; its options are --kick, --snare, --tom1, --tom2, --floor and --dry-run.",
+                           kFromLibraryUsage);
+    if (args.operands.size() != 2)
+        return usage_error(err,
+                           "name the kit folder, then the library (a drumkit folder, its drumkit.xml or an .sfz "
+                           "file); " + std::to_string(args.operands.size()) + " given.",
+                           kFromLibraryUsage);
+
+    library_kit_request request;
+    request.folder = args.operands[0];
+    request.library = args.operands[1];
+    request.dry_run = dry_run;
+    for (const drum_option& o : kDrumOptions) {
+        const std::vector<std::string>& given = args.drums[static_cast<std::size_t>(o.which)];
+        const std::vector<std::string> names = args.values(o.which);
+        if (args.named(o.which) && names.empty())
+            return usage_error(err, std::string(o.name) + " needs the name of an instrument after it.",
+                               kFromLibraryUsage);
+        if (given.size() > 1)
+            return usage_error(err, std::string(o.name) + " names one instrument, not " + std::to_string(given.size()) + ".",
+                               kFromLibraryUsage);
+        if (!names.empty()) request.instruments[static_cast<std::size_t>(o.which)] = names.front();
+    }
+    kit_from_library(request, out, err);
+    return kExitSuccess;
+}
+
 // The short usage of the command the arguments start with, for CLI11's own complaints.
 std::string_view usage_for(const std::vector<std::string>& args)
 {
@@ -178,6 +203,7 @@ std::string_view usage_for(const std::vector<std::string>& args)
     if (args[0] == "synth") return kSynthUsage;
     if (args[0] == "import") return kImportUsage;
     if (args[0] == "check") return kCheckUsage;
+    if (args[0] == "from-library") return kFromLibraryUsage;
     return kToolUsage;
 }
 
@@ -193,11 +219,15 @@ int run_kit_command(const std::vector<std::string>& args, std::ostream& out, std
     tool.add_flag("-h,--help", help);
     CLI::App* help_command = tool.add_subcommand("help");
 
-    command_arguments synth, import, check;
+    command_arguments synth, import, check, from_library;
     add_command(tool, synth, "synth");
     add_command(tool, import, "import");
     add_drum_options(import, CLI::detail::expected_max_vector_size);
     add_command(tool, check, "check");
+    add_command(tool, from_library, "from-library");
+    add_drum_options(from_library, 1);
+    bool dry_run = false;
+    from_library.app->add_flag("--dry-run", dry_run);
 
     try {
         // CLI11 takes the arguments last first.
@@ -213,12 +243,13 @@ int run_kit_command(const std::vector<std::string>& args, std::ostream& out, std
         return kExitSuccess;
     }
     if (!stray.empty())
-        return usage_error(err, "there is no command '" + stray.front() + "'; the commands are synth, import and check.",
+        return usage_error(err, "there is no command '" + stray.front() + "'; the commands are synth, import, check and from-library.",
                            kToolUsage);
     try {
         if (synth.app->parsed()) return synth_command(synth, out, err);
         if (import.app->parsed()) return import_command(import, out, err);
         if (check.app->parsed()) return check_command(check, out, err);
+        if (from_library.app->parsed()) return from_library_command(from_library, dry_run, out, err);
     } catch (const kit_error& e) {
         out << std::flush;
         err << kProgram << ": " << e.what() << std::endl;
@@ -229,5 +260,5 @@ int run_kit_command(const std::vector<std::string>& args, std::ostream& out, std
             << std::endl;
         return kExitFailure;
     }
-    return usage_error(err, "name a command: synth, import or check.", kToolUsage);
+    return usage_error(err, "name a command: synth, import, check or from-library.", kToolUsage);
 }
