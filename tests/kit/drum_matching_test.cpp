@@ -2,8 +2,8 @@
 // SFZ, by the user's choice, and a refusal that lists the choices where the names say too little.
 #include <gtest/gtest.h>
 
-#include "kit/kit_error.h"
 #include "kit/library/drum_matching.h"
+#include "kit_test_support.h"
 
 namespace {
 
@@ -39,12 +39,7 @@ std::vector<std::string> chosen_names(const sample_library& library, const std::
 
 std::string refusal(const sample_library& library, const std::array<std::string, kDrums>& requested = {})
 {
-    try {
-        match_drums(library, requested);
-    } catch (const kit_error& e) {
-        return e.what();
-    }
-    return "(accepted)";
+    return kit_test::kit_error_message([&] { match_drums(library, requested); });
 }
 
 TEST(NameWords, SplitAtSeparatorsDigitsAndCapitals)

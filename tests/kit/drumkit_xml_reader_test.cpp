@@ -2,8 +2,8 @@
 // refusal of a damaged or foreign file.
 #include <gtest/gtest.h>
 
-#include "kit/kit_error.h"
 #include "kit/library/drumkit_xml_reader.h"
+#include "kit_test_support.h"
 
 namespace {
 
@@ -77,14 +77,10 @@ TEST(DrumkitXml, RefusesDamagedForeignOrEscapingFilesNamingTheFile)
          "names the sample '/etc/passwd'"},
     };
     for (const auto& c : cases) {
-        try {
-            parse_drumkit_xml(c.xml, "kits/K/drumkit.xml");
-            ADD_FAILURE() << "accepted: " << c.xml;
-        } catch (const kit_error& e) {
-            const std::string message = e.what();
-            EXPECT_NE(message.find("'kits/K/drumkit.xml'"), std::string::npos) << message;
-            EXPECT_NE(message.find(c.says), std::string::npos) << message;
-        }
+        const std::string message =
+            kit_test::kit_error_message([&] { parse_drumkit_xml(c.xml, "kits/K/drumkit.xml"); });
+        EXPECT_NE(message.find("'kits/K/drumkit.xml'"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
     }
 }
 

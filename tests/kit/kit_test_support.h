@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/sample.h"
+#include "kit/kit_error.h"
 #include "test_support.h"
 
 namespace kit_test {
@@ -27,6 +28,18 @@ double strongest_frequency(std::span<const float> values, std::size_t begin, std
 double brightness(std::span<const float> values, std::size_t begin, std::size_t end);
 
 double peak(const sample& record);
+
+// The message of the kit_error that work throws, or "(accepted)" when it throws none.
+template <class Work>
+std::string kit_error_message(Work&& work)
+{
+    try {
+        work();
+    } catch (const kit_error& e) {
+        return e.what();
+    }
+    return "(accepted)";
+}
 
 // The power-weighted mean frequency of values[begin, end), from its spectrum (the span
 // zero-padded to a power of two, no window).

@@ -2,8 +2,8 @@
 // backslashes, and a clear refusal of what a damaged file holds.
 #include <gtest/gtest.h>
 
-#include "kit/kit_error.h"
 #include "kit/library/sfz_reader.h"
+#include "kit_test_support.h"
 
 namespace {
 
@@ -79,6 +79,15 @@ TEST(SfzReader, SkipsRegionsThatNoKeyOrNoFilePlays)
     EXPECT_EQ(library.folder, ".");
 }
 
+TEST(SfzReader, EndsAPathAtTheNextOpcodeWhateverBlanksStandBeforeIt)
+{
+    const sample_library library = parse_sfz("<region> sample=a\v\fb.wav\v\fkey=36\t lovel=5\n", "kit.sfz");
+    ASSERT_EQ(library.instruments.size(), 1u);
+    EXPECT_EQ(library.instruments[0].key, 36);
+    EXPECT_EQ(library.instruments[0].samples[0].file, "a\v\fb.wav");
+    EXPECT_DOUBLE_EQ(library.instruments[0].samples[0].low_velocity, 5 / 127.0);
+}
+
 TEST(SfzReader, RefusesDamageNamingTheFileAndLine)
 {
     const struct {
@@ -95,14 +104,9 @@ TEST(SfzReader, RefusesDamageNamingTheFileAndLine)
         {"<region> sample=a.wav\n\n  stray words", "line 3: 'stray' is neither a header nor an opcode=value"},
     };
     for (const auto& c : cases) {
-        try {
-            parse_sfz(c.text, "lib/kit.sfz");
-            ADD_FAILURE() << "accepted: " << c.text;
-        } catch (const kit_error& e) {
-            const std::string message = e.what();
-            EXPECT_EQ(message.rfind("'lib/kit.sfz' ", 0), 0u) << message;
-            EXPECT_NE(message.find(c.says), std::string::npos) << message;
-        }
+        const std::string message = kit_test::kit_error_message([&] { parse_sfz(c.text, "lib/kit.sfz"); });
+        EXPECT_EQ(message.rfind("'lib/kit.sfz' ", 0), 0u) << message;
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
     }
 }
 

@@ -163,8 +163,9 @@ private:
             const char c = text_[i];
             if (c == '\n' || c == '\r' || c == '<' || text_.substr(i, 2) == "//") return i;
             if (is_blank(c)) {
+                // Line ends were handled above: every blank here is one within the line.
                 std::size_t j = i;
-                while (j < text_.size() && (text_[j] == ' ' || text_[j] == '\t')) ++j;
+                while (j < text_.size() && is_blank(text_[j]) && text_[j] != '\n' && text_[j] != '\r') ++j;
                 std::size_t k = j;
                 while (k < text_.size() && is_name_char(text_[k])) ++k;
                 if (k > j && k < text_.size() && text_[k] == '=') return i;
