@@ -56,4 +56,5 @@ void snare_voice::render(const hit& stroke, int sample_rate, std::vector<double>
         wires_level *= wires_decay_step;
         unrisen *= rise_step;
     }
+    dc_blocker(kDcBlockHz, sample_rate).process(out);
 }

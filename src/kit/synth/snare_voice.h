@@ -23,6 +23,9 @@ public:
     static constexpr double kWiresDecaySeconds = 0.045;
     static constexpr double kWiresLevel = 3.1;  // relative to the low mode; band-limiting takes much off
     static constexpr double kLengthSeconds = 1.2;
+    // Modes that start at zero phase and die within a few cycles lean to their first half
+    // cycle, near 0.2 % of the peak; a recorded snare sits on zero. Far below the 180 Hz mode.
+    static constexpr double kDcBlockHz = 10.0;
 
     // Mono, kLengthSeconds long.
     void render(const hit& stroke, int sample_rate, std::vector<double>& out) const;
