@@ -3,7 +3,6 @@
 #include "kit/kit_command_line.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <array>
 #include <new>
 #include <optional>
@@ -66,8 +65,8 @@ void add_command(CLI::App& tool, command_arguments& args, const std::string& nam
     args.app->add_option("operands", args.operands);
 }
 
-// Each drum option takes as many values as follow it; max_values limits none of them here, so
-// that too many can be reported with their count.
+// Each drum option takes up to max_values values, or none, so that a missing value gets this
+// tool's own message; import allows any number, so that too many are reported with their count.
 void add_drum_options(command_arguments& args, int max_values)
 {
     for (const drum_option& o : kDrumOptions)
