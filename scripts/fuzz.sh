@@ -28,8 +28,9 @@ trap 'rm -rf "$work"' EXIT
 export TMPDIR="$work"
 export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
+targets=(fuzz_sample_loader fuzz_dialogue fuzz_wav_header fuzz_sfz_reader fuzz_drumkit_xml)
 failed=()
-for target in fuzz_sample_loader fuzz_dialogue fuzz_wav_header; do
+for target in "${targets[@]}"; do
   corpus="$work/corpus-$target"
   findings="build-fuzz/findings/$target"
   cp -r "fuzz/corpus/$target" "$corpus"
@@ -52,7 +53,7 @@ for target in fuzz_sample_loader fuzz_dialogue fuzz_wav_header; do
   fi
 done
 
-echo "fuzzers: $((3 - ${#failed[@]})) passed, ${#failed[@]} failed"
+echo "fuzzers: $((${#targets[@]} - ${#failed[@]})) passed, ${#failed[@]} failed"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz.sh: faults found by ${failed[*]}" >&2
   exit 1

@@ -3,7 +3,7 @@
 # Quick when everything is already there: it only asks dpkg.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libsndfile1-dev libsoxr-dev libcli11-dev libsmf-dev)
+packages=(g++ cmake make pkg-config libsndfile1-dev libsoxr-dev libcli11-dev libpugixml-dev libsmf-dev)
 for arg in "$@"; do
   case "$arg" in
     --test) packages+=(libgtest-dev clang libclang-rt-14-dev) ;;

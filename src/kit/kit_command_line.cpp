@@ -1,38 +1,26 @@
-// The commands. Mistakes in the arguments are reported before anything is read or written.
+// The commands. CLI11 splits the arguments; mistakes in them are reported, in this tool's own
+// words, before anything is read or written.
 #include "kit/kit_command_line.h"
 
-#include <algorithm>
+#include <CLI/CLI.hpp>
 #include <array>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "audio/drum_kit.h"
+#include "kit/drum_options.h"
 #include "kit/kit_check.h"
 #include "kit/kit_error.h"
 #include "kit/kit_help.h"
 #include "kit/kit_import.h"
-#include "kit/kit_synth.h"
 #include "kit/kit_writer.h"
+#include "kit/library/library_kit.h"
+#include "kit/synth/kit_synth.h"
 
 namespace {
 
 constexpr std::string_view kProgram = "drumdice-kit";
-
-// The option that names each drum's recordings, in the order the help lists them.
-struct drum_option {
-    std::string_view name;
-    drum which;
-};
-constexpr std::array<drum_option, kDrums> kDrumOptions = {{
-    {"--kick", drum::bass},
-    {"--snare", drum::snare},
-    {"--tom1", drum::tom1},
-    {"--tom2", drum::tom2},
-    {"--floor", drum::floor_tom},
-}};
-
-bool is_help(const std::string& arg) { return arg == "--help" || arg == "-h"; }
-bool is_option(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
 int usage_error(std::ostream& err, const std::string& problem, std::string_view usage)
 {
@@ -40,78 +28,106 @@ int usage_error(std::ostream& err, const std::string& problem, std::string_view 
     return kExitUsage;
 }
 
-// Help anywhere among a command's arguments wins over everything else.
-bool asks_for_help(const std::vector<std::string>& args) { return std::any_of(args.begin(), args.end(), is_help); }
+// What one command's arguments came to. CLI11's own help is off: each command prints this
+// tool's help text, and asking for it anywhere among the arguments wins over any mistake.
+// Unknown options are kept aside rather than thrown, so that the message can name them.
+struct command_arguments {
+    CLI::App* app = nullptr;
+    bool help = false;
+    std::vector<std::string> operands;
+    // Each drum option's values, by the drum's enum value. An option given without a value
+    // leaves one empty string, which tells it apart from an option not given at all.
+    std::array<std::vector<std::string>, kDrums> drums;
 
-int synth_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+    bool named(drum which) const { return !drums[static_cast<std::size_t>(which)].empty(); }
+    std::vector<std::string> values(drum which) const
+    {
+        std::vector<std::string> given;
+        for (const std::string& v : drums[static_cast<std::size_t>(which)])
+            if (!v.empty()) given.push_back(v);
+        return given;
+    }
+    // The first argument that looked like an option this command does not have.
+    std::optional<std::string> unknown_option() const
+    {
+        const std::vector<std::string> rest = app->remaining();
+        if (rest.empty()) return std::nullopt;
+        return rest.front();
+    }
+};
+
+void add_command(CLI::App& tool, command_arguments& args, const std::string& name)
 {
-    if (asks_for_help(args)) {
+    args.app = tool.add_subcommand(name);
+    args.app->set_help_flag();
+    args.app->allow_extras();
+    args.app->add_flag("-h,--help", args.help);
+    args.app->add_option("operands", args.operands);
+}
+
+// Each drum option takes up to max_values values, or none, so that a missing value gets this
+// tool's own message; import allows any number, so that too many are reported with their count.
+void add_drum_options(command_arguments& args, int max_values)
+{
+    for (const drum_option& o : kDrumOptions)
+        args.app->add_option(std::string(o.name), args.drums[static_cast<std::size_t>(o.which)])
+            ->expected(0, max_values)
+            ->allow_extra_args(max_values > 1);
+}
+
+int synth_command(const command_arguments& args, std::ostream& out, std::ostream& err)
+{
+    if (args.help) {
         out << kSynthHelp << std::flush;
         return kExitSuccess;
     }
-    for (const std::string& arg : args)
-        if (is_option(arg)) return usage_error(err, "synth has no option '" + arg + "'.", kSynthUsage);
-    if (args.empty())
+    if (const std::optional<std::string> option = args.unknown_option())
+        return usage_error(err, "synth has no option '" + *option + "'.", kSynthUsage);
+    if (args.operands.empty())
         return usage_error(err, "name the folder to write the kit into, e.g. 'drumdice-kit synth kit'.", kSynthUsage);
-    if (args.size() > 1)
-        return usage_error(err, "synth takes one folder, not " + std::to_string(args.size()) + ".", kSynthUsage);
+    if (args.operands.size() > 1)
+        return usage_error(err, "synth takes one folder, not " + std::to_string(args.operands.size()) + ".",
+                           kSynthUsage);
 
-    const std::filesystem::path folder = args[0];
+    const std::filesystem::path folder = args.operands[0];
     prepare_kit_folder(folder);
     write_kit(folder, synthesise_kit());
     out << "Wrote the 25 kit files to '" << folder.string() << "'.\n" << std::flush;
     return kExitSuccess;
 }
 
-int import_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int import_command(const command_arguments& args, std::ostream& out, std::ostream& err)
 {
-    if (asks_for_help(args)) {
+    if (args.help) {
         out << kImportHelp << std::flush;
         return kExitSuccess;
     }
-    if (args.empty() || is_option(args[0]))
+    if (const std::optional<std::string> option = args.unknown_option())
+        return usage_error(
+            err, "import has no option '" + *option + "'; the drums are --kick, --snare, --tom1, --tom2 and --floor.",
+            kImportUsage);
+    if (args.operands.empty())
         return usage_error(err, "name the kit folder first, then each drum's recordings.", kImportUsage);
+    if (args.operands.size() > 1)
+        return usage_error(err,
+                           "'" + args.operands[1] +
+                               "' comes before any drum option; put --kick, --snare, --tom1, "
+                               "--tom2 or --floor in front of the recordings of that drum.",
+                           kImportUsage);
 
     import_request request;
-    request.folder = args[0];
-    const drum_option* current = nullptr;
-    std::array<bool, kDrums> named{};
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (is_option(arg)) {
-            const auto match = std::find_if(kDrumOptions.begin(), kDrumOptions.end(),
-                                            [&](const drum_option& o) { return o.name == arg; });
-            if (match == kDrumOptions.end())
-                return usage_error(
-                    err,
-                    "import has no option '" + arg + "'; the drums are --kick, --snare, --tom1, --tom2 and --floor.",
-                    kImportUsage);
-            if (current != nullptr && request.recordings[static_cast<std::size_t>(current->which)].empty())
-                return usage_error(err, std::string(current->name) + " needs at least one recording after it.",
-                                   kImportUsage);
-            current = &*match;
-            named[static_cast<std::size_t>(current->which)] = true;
-            continue;
-        }
-        if (current == nullptr)
-            return usage_error(err,
-                               "'" + arg +
-                                   "' comes before any drum option; put --kick, --snare, --tom1, "
-                                   "--tom2 or --floor in front of the recordings of that drum.",
-                               kImportUsage);
-        request.recordings[static_cast<std::size_t>(current->which)].emplace_back(arg);
-    }
-
+    request.folder = args.operands[0];
     std::string missing;
     for (const drum_option& o : kDrumOptions) {
-        const auto& files = request.recordings[static_cast<std::size_t>(o.which)];
-        if (named[static_cast<std::size_t>(o.which)] && files.empty())
+        const std::vector<std::string> files = args.values(o.which);
+        if (args.named(o.which) && files.empty())
             return usage_error(err, std::string(o.name) + " needs at least one recording after it.", kImportUsage);
         if (files.size() > static_cast<std::size_t>(kVariantsPerDrum))
             return usage_error(
                 err, std::string(o.name) + " takes at most five recordings, not " + std::to_string(files.size()) + ".",
                 kImportUsage);
         if (files.empty()) missing += (missing.empty() ? "" : ", ") + std::string(o.name);
+        request.recordings[static_cast<std::size_t>(o.which)].assign(files.begin(), files.end());
     }
     if (!missing.empty())
         return usage_error(err, "every drum needs at least one recording; missing: " + missing + ".", kImportUsage);
@@ -124,39 +140,115 @@ int import_command(const std::vector<std::string>& args, std::ostream& out, std:
     return kExitSuccess;
 }
 
-int check_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int check_command(const command_arguments& args, std::ostream& out, std::ostream& err)
 {
-    if (asks_for_help(args)) {
+    if (args.help) {
         out << kCheckHelp << std::flush;
         return kExitSuccess;
     }
-    for (const std::string& arg : args)
-        if (is_option(arg)) return usage_error(err, "check has no option '" + arg + "'.", kCheckUsage);
-    if (args.size() > 1)
-        return usage_error(err, "check takes at most one folder, not " + std::to_string(args.size()) + ".",
+    if (const std::optional<std::string> option = args.unknown_option())
+        return usage_error(err, "check has no option '" + *option + "'.", kCheckUsage);
+    if (args.operands.size() > 1)
+        return usage_error(err, "check takes at most one folder, not " + std::to_string(args.operands.size()) + ".",
                            kCheckUsage);
 
-    const std::filesystem::path folder = args.empty() ? std::filesystem::path(".") : std::filesystem::path(args[0]);
+    const std::filesystem::path folder =
+        args.operands.empty() ? std::filesystem::path(".") : std::filesystem::path(args.operands[0]);
     const std::vector<kit_file_check> checks = check_kit(folder);
     print_kit_check(folder, checks, out);
     return kit_is_complete_and_clean(checks) ? kExitSuccess : kExitFailure;
+}
+
+int from_library_command(const command_arguments& args, bool dry_run, std::ostream& out, std::ostream& err)
+{
+    if (args.help) {
+        out << kFromLibraryHelp << std::flush;
+        return kExitSuccess;
+    }
+    if (const std::optional<std::string> option = args.unknown_option())
+        return usage_error(err,
+                           "from-library has no option '" + *option +
+                               "'; its options are --kick, --snare, --tom1, --tom2, --floor and --dry-run.",
+                           kFromLibraryUsage);
+    if (args.operands.size() != 2)
+        return usage_error(err,
+                           "name the kit folder, then the library (a drumkit folder, its drumkit.xml or an .sfz "
+                           "file); " + std::to_string(args.operands.size()) + " given.",
+                           kFromLibraryUsage);
+
+    library_kit_request request;
+    request.folder = args.operands[0];
+    request.library = args.operands[1];
+    request.dry_run = dry_run;
+    for (const drum_option& o : kDrumOptions) {
+        const std::vector<std::string>& given = args.drums[static_cast<std::size_t>(o.which)];
+        const std::vector<std::string> names = args.values(o.which);
+        if (args.named(o.which) && names.empty())
+            return usage_error(err, std::string(o.name) + " needs the name of an instrument after it.",
+                               kFromLibraryUsage);
+        if (given.size() > 1)
+            return usage_error(err, std::string(o.name) + " names one instrument, not " + std::to_string(given.size()) + ".",
+                               kFromLibraryUsage);
+        if (!names.empty()) request.instruments[static_cast<std::size_t>(o.which)] = names.front();
+    }
+    kit_from_library(request, out, err);
+    return kExitSuccess;
+}
+
+// The short usage of the command the arguments start with, for CLI11's own complaints.
+std::string_view usage_for(const std::vector<std::string>& args)
+{
+    if (args.empty()) return kToolUsage;
+    if (args[0] == "synth") return kSynthUsage;
+    if (args[0] == "import") return kImportUsage;
+    if (args[0] == "check") return kCheckUsage;
+    if (args[0] == "from-library") return kFromLibraryUsage;
+    return kToolUsage;
 }
 
 }  // namespace
 
 int run_kit_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    if (args.empty()) return usage_error(err, "name a command: synth, import or check.", kToolUsage);
-    const std::string& command = args[0];
-    if (is_help(command) || command == "help") {
+    CLI::App tool("", std::string(kProgram));
+    tool.set_help_flag();
+    tool.allow_extras();
+    tool.require_subcommand(0, 1);
+    bool help = false;
+    tool.add_flag("-h,--help", help);
+    CLI::App* help_command = tool.add_subcommand("help");
+
+    command_arguments synth, import, check, from_library;
+    add_command(tool, synth, "synth");
+    add_command(tool, import, "import");
+    add_drum_options(import, CLI::detail::expected_max_vector_size);
+    add_command(tool, check, "check");
+    add_command(tool, from_library, "from-library");
+    add_drum_options(from_library, 1);
+    bool dry_run = false;
+    from_library.app->add_flag("--dry-run", dry_run);
+
+    try {
+        // CLI11 takes the arguments last first.
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        tool.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        return usage_error(err, e.what(), usage_for(args));
+    }
+
+    const std::vector<std::string> stray = tool.remaining();
+    if (help || help_command->parsed()) {
         out << kToolHelp << std::flush;
         return kExitSuccess;
     }
-    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (!stray.empty())
+        return usage_error(err, "there is no command '" + stray.front() + "'; the commands are synth, import, check and from-library.",
+                           kToolUsage);
     try {
-        if (command == "synth") return synth_command(rest, out, err);
-        if (command == "import") return import_command(rest, out, err);
-        if (command == "check") return check_command(rest, out, err);
+        if (synth.app->parsed()) return synth_command(synth, out, err);
+        if (import.app->parsed()) return import_command(import, out, err);
+        if (check.app->parsed()) return check_command(check, out, err);
+        if (from_library.app->parsed()) return from_library_command(from_library, dry_run, out, err);
     } catch (const kit_error& e) {
         out << std::flush;
         err << kProgram << ": " << e.what() << std::endl;
@@ -167,6 +259,5 @@ int run_kit_command(const std::vector<std::string>& args, std::ostream& out, std
             << std::endl;
         return kExitFailure;
     }
-    return usage_error(err, "there is no command '" + command + "'; the commands are synth, import and check.",
-                       kToolUsage);
+    return usage_error(err, "name a command: synth, import, check or from-library.", kToolUsage);
 }

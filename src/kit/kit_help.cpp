@@ -5,6 +5,8 @@ const std::string_view kToolUsage =
     "Usage: drumdice-kit synth DIR\n"
     "       drumdice-kit import DIR --kick FILE... --snare FILE... --tom1 FILE... --tom2 FILE... --floor FILE...\n"
     "       drumdice-kit check [DIR]\n"
+    "       drumdice-kit from-library DIR LIBRARY [--kick NAME] [--snare NAME] [--tom1 NAME] [--tom2 NAME]\n"
+    "                                 [--floor NAME] [--dry-run]\n"
     "Run 'drumdice-kit --help' for more.\n";
 
 const std::string_view kToolHelp =
@@ -18,6 +20,8 @@ const std::string_view kToolHelp =
     "  import DIR --kick FILE... --snare FILE... --tom1 FILE... --tom2 FILE... --floor FILE...\n"
     "                build a kit in DIR from your own recordings of drum hits\n"
     "  check [DIR]   show what drumdice will find in DIR (default: the current folder)\n"
+    "  from-library DIR LIBRARY [--kick NAME] ... [--dry-run]\n"
+    "                build a kit in DIR from a drumkit folder or an SFZ file\n"
     "\n"
     "Run 'drumdice-kit COMMAND --help' for more on one command.\n"
     "\n"
@@ -80,3 +84,40 @@ const std::string_view kCheckHelp =
     "problems drumdice would meet in it.\n"
     "\n"
     "Exit status: 0 when all 25 files are there and clean, 1 otherwise.\n";
+
+const std::string_view kFromLibraryUsage =
+    "Usage: drumdice-kit from-library DIR LIBRARY [--kick NAME] [--snare NAME] [--tom1 NAME] [--tom2 NAME]\n"
+    "                                 [--floor NAME] [--dry-run]\n"
+    "Run 'drumdice-kit from-library --help' for more.\n";
+
+const std::string_view kFromLibraryHelp =
+    "Usage: drumdice-kit from-library DIR LIBRARY [--kick NAME] [--snare NAME] [--tom1 NAME] [--tom2 NAME]\n"
+    "                                 [--floor NAME] [--dry-run]\n"
+    "\n"
+    "Builds a kit in DIR (made if missing) from a drum sample library: a drumkit folder, its\n"
+    "drumkit.xml, or an .sfz file. Prints which instrument plays each drum and which of its\n"
+    "samples became which of the five variants.\n"
+    "\n"
+    "In a drumkit.xml the instruments' names decide: kick, bass drum or bd; snare (not a rim\n"
+    "shot, side stick, roll or snares-off); a tom named high or 1, mid or 2, low or floor. In\n"
+    "an SFZ file the General MIDI keys decide first: bass drum 35 or 36, snare 38 or 40,\n"
+    "tom 1 50 or 48, tom 2 47 or 45, floor tom 43 or 41; then the names.\n"
+    "\n"
+    "  --kick NAME    the instrument for the bass drum\n"
+    "  --snare NAME   the instrument for the snare\n"
+    "  --tom1 NAME    the instrument for tom 1 (high)\n"
+    "  --tom2 NAME    the instrument for tom 2 (mid)\n"
+    "  --floor NAME   the instrument for the floor tom\n"
+    "  --dry-run      print the choice, write nothing\n"
+    "\n"
+    "NAME is the instrument's name in a drumkit.xml; in an SFZ file its key (36, or a note\n"
+    "such as c2, with c4 = 60) or its name (its label, else its first sample's file name).\n"
+    "\n"
+    "Of more than five samples (velocity layers or round robins), five spread over the upper\n"
+    "half of the velocities are used; fewer are used in turn. Each drum is scaled so that\n"
+    "its loudest variant peaks at 0.7; the others keep their levels relative to it. Samples\n"
+    "are resampled to 44100 Hz; a mono sample plays on both channels. Nothing is written\n"
+    "unless the library and every chosen sample can be read.\n"
+    "\n"
+    "Example:\n"
+    "  drumdice-kit from-library mykit /usr/share/hydrogen/data/drumkits/Millo_MultiLayered3\n";

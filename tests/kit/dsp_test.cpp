@@ -5,11 +5,11 @@
 #include <numbers>
 #include <vector>
 
-#include "kit/filters.h"
-#include "kit/noise_source.h"
-#include "kit/panning.h"
-#include "kit/room_reverb.h"
-#include "kit/tail_trim.h"
+#include "kit/synth/filters.h"
+#include "kit/synth/noise_source.h"
+#include "kit/synth/panning.h"
+#include "kit/synth/room_reverb.h"
+#include "kit/synth/tail_trim.h"
 
 namespace {
 
@@ -154,6 +154,25 @@ TEST(OnePoleLowpass, PassesLowsAndFallsSixDecibelsAnOctaveAboveItsCutoff)
         EXPECT_GE(p, c.low) << c.hz;
         EXPECT_LE(p, c.high) << c.hz;
     }
+}
+
+TEST(DcBlocker, TakesOutAConstantOffsetAndPassesAFiftyHertzBody)
+{
+    constexpr int kRate = 44100;
+    dc_blocker filter(10.0, kRate);
+    std::vector<double> signal(kRate);
+    for (int i = 0; i < kRate; ++i)
+        signal[static_cast<std::size_t>(i)] = 0.5 + std::sin(2.0 * std::numbers::pi * 50.0 * i / kRate);
+    filter.process(signal);
+    // Over the last half second, whole cycles of the body: the offset is gone, the body kept.
+    double sum = 0.0, p = 0.0;
+    for (std::size_t i = kRate / 2; i < signal.size(); ++i) {
+        sum += signal[i];
+        p = std::max(p, std::fabs(signal[i]));
+    }
+    EXPECT_LT(std::fabs(sum / (kRate / 2)), 1e-3);
+    EXPECT_GT(p, 0.97);
+    EXPECT_LT(p, 1.01);
 }
 
 TEST(TailTrim, EndsAFadeAfterTheLastFrameAtTheThresholdAndEndsOnSilence)

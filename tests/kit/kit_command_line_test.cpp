@@ -36,6 +36,7 @@ TEST(CommandLine, PrintsHelpOnStandardOutputForTheToolAndEachCommand)
         {{"import", "--help"}, "--floor FILE...   floor tom"},
         {{"import", "kit", "--kick", "a.wav", "-h"}, "--kick FILE..."},
         {{"check", "--help"}, "Usage: drumdice-kit check [DIR]"},
+        {{"from-library", "kit", "--dry-run", "--help"}, "--dry-run      print the choice, write nothing"},
     };
     for (const auto& c : cases) {
         const outcome o = run(c.args);

@@ -9,7 +9,7 @@
 #include "audio/mix.h"
 #include "audio/render.h"
 #include "audio/track_timing.h"
-#include "kit/kit_synth.h"
+#include "kit/synth/kit_synth.h"
 #include "patterns/drum_patterns.h"
 #include "settings/track_settings.h"
 #include "test_support.h"

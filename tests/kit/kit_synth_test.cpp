@@ -10,7 +10,7 @@
 #include "audio/drum_kit.h"
 #include "audio/kit_problems.h"
 #include "audio/sample_file.h"
-#include "kit/kit_synth.h"
+#include "kit/synth/kit_synth.h"
 #include "kit/kit_writer.h"
 #include "kit_test_support.h"
 
@@ -93,7 +93,7 @@ TEST_F(SynthesisedKit, HitsLastAsLongAsTheirDrumAndNeverMoreThanFiveSeconds)
         drum which;
         double shortest_seconds, longest_seconds;
     } cases[] = {
-        {drum::bass, 2.0, 3.0}, {drum::snare, 0.7, 1.3},     {drum::tom1, 1.4, 2.5},
+        {drum::bass, 2.0, 3.0}, {drum::snare, 0.2, 0.6},     {drum::tom1, 1.4, 2.5},
         {drum::tom2, 1.4, 2.5}, {drum::floor_tom, 1.5, 2.5},
     };
     std::map<drum, std::size_t> longest;
@@ -164,6 +164,29 @@ TEST_F(SynthesisedKit, FiveVariantsOfADrumDifferLikeFiveStrokes)
         EXPECT_GT(kit_test::brightness(louder_channel(hard), 0, attack),
                   kit_test::brightness(louder_channel(soft), 0, attack))
             << drum_name(which);
+    }
+}
+
+TEST_F(SynthesisedKit, NoFileSitsOffZeroByMoreThanTwoThousandthsOfItsPeak)
+{
+    // Recorded hits measure within 0.2 %; a kick shifted by more pushes the whole mix off
+    // zero whenever it plays.
+    for (std::size_t k = 0; k < kKitFiles; ++k) {
+        EXPECT_LE(kit_test::dc_share(kit()[k].left), 0.002) << kKitLoadOrder[k].file_name;
+        EXPECT_LE(kit_test::dc_share(kit()[k].right), 0.002) << kKitLoadOrder[k].file_name;
+    }
+}
+
+TEST_F(SynthesisedKit, SnareIsAsTightAndAsDarkAsRecordedSnares)
+{
+    // Recorded snares hold 99 % of their energy within 0.08 to 0.1 s, and their spectral
+    // centroid over the first 200 ms lies around 1.5 to 1.9 kHz.
+    for (const std::size_t k : variants_of(drum::snare)) {
+        const channel& values = louder_channel(kit()[k]);
+        EXPECT_LE(kit_test::energy_time(values, 0.99), 0.2) << kKitLoadOrder[k].file_name;
+        const double centroid = kit_test::spectral_centroid(values, 0, std::min<std::size_t>(values.size(), kRate / 5));
+        EXPECT_GE(centroid, 1500.0) << kKitLoadOrder[k].file_name;
+        EXPECT_LE(centroid, 1900.0) << kKitLoadOrder[k].file_name;
     }
 }
 

@@ -1,7 +1,9 @@
 // The kit test helpers.
 #include "kit_test_support.h"
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -78,6 +80,62 @@ double peak(const sample& record)
     for (const float v : record.left) p = std::max(p, static_cast<double>(std::fabs(v)));
     for (const float v : record.right) p = std::max(p, static_cast<double>(std::fabs(v)));
     return p;
+}
+
+double spectral_centroid(std::span<const float> values, std::size_t begin, std::size_t end, int sample_rate)
+{
+    std::size_t n = 1;
+    while (n < end - begin) n *= 2;
+    std::vector<std::complex<double>> x(n);
+    for (std::size_t i = begin; i < end; ++i) x[i - begin] = values[i];
+    // Iterative radix-2 FFT: the bit-reversed order, then butterflies of doubling width.
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(x[i], x[j]);
+    }
+    for (std::size_t width = 2; width <= n; width *= 2) {
+        const std::complex<double> turn = std::polar(1.0, -2.0 * std::numbers::pi / static_cast<double>(width));
+        for (std::size_t start = 0; start < n; start += width) {
+            std::complex<double> w = 1.0;
+            for (std::size_t k = 0; k < width / 2; ++k) {
+                const std::complex<double> a = x[start + k], b = w * x[start + k + width / 2];
+                x[start + k] = a + b;
+                x[start + k + width / 2] = a - b;
+                w *= turn;
+            }
+        }
+    }
+    double weighted = 0.0, total = 0.0;
+    for (std::size_t k = 0; k <= n / 2; ++k) {
+        const double power = std::norm(x[k]);
+        weighted += power * static_cast<double>(k) * sample_rate / static_cast<double>(n);
+        total += power;
+    }
+    return weighted / total;
+}
+
+double energy_time(std::span<const float> values, double share, int sample_rate)
+{
+    double total = 0.0;
+    for (const float v : values) total += static_cast<double>(v) * v;
+    double so_far = 0.0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        so_far += static_cast<double>(values[i]) * values[i];
+        if (so_far >= share * total) return static_cast<double>(i + 1) / sample_rate;
+    }
+    return static_cast<double>(values.size()) / sample_rate;
+}
+
+double dc_share(std::span<const float> values)
+{
+    double sum = 0.0, largest = 0.0;
+    for (const float v : values) {
+        sum += v;
+        largest = std::max(largest, static_cast<double>(std::fabs(v)));
+    }
+    return std::fabs(sum / static_cast<double>(values.size())) / largest;
 }
 
 run_result run_kit_program(const std::vector<std::string>& args)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/sample.h"
+#include "kit/kit_error.h"
 #include "test_support.h"
 
 namespace kit_test {
@@ -27,6 +28,29 @@ double strongest_frequency(std::span<const float> values, std::size_t begin, std
 double brightness(std::span<const float> values, std::size_t begin, std::size_t end);
 
 double peak(const sample& record);
+
+// The message of the kit_error that work throws, or "(accepted)" when it throws none.
+template <class Work>
+std::string kit_error_message(Work&& work)
+{
+    try {
+        work();
+    } catch (const kit_error& e) {
+        return e.what();
+    }
+    return "(accepted)";
+}
+
+// The power-weighted mean frequency of values[begin, end), from its spectrum (the span
+// zero-padded to a power of two, no window).
+double spectral_centroid(std::span<const float> values, std::size_t begin, std::size_t end, int sample_rate = 44100);
+
+// The time in seconds by which share (0 to 1) of the values' energy has arrived.
+double energy_time(std::span<const float> values, double share, int sample_rate = 44100);
+
+// The mean over the largest magnitude: how far a channel is shifted off zero, as a share of
+// its peak.
+double dc_share(std::span<const float> values);
 
 // Runs drumdice-kit with the arguments; stdout and stderr are kept.
 struct run_result {

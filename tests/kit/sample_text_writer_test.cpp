@@ -8,7 +8,7 @@
 
 #include "audio/sample_file.h"
 #include "audio/value_parser.h"
-#include "kit/noise_source.h"
+#include "kit/synth/noise_source.h"
 #include "kit/sample_text_writer.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The noise source: a 64-bit counter stepped by an odd constant (the golden ratio times 2^64)
 // and passed through a multiply-xorshift bit mixer, which spreads every seed bit over the output.
-#include "kit/noise_source.h"
+#include "kit/synth/noise_source.h"
 
 noise_source::noise_source(std::uint64_t seed) : state_(seed) {}
 

@@ -1,5 +1,5 @@
 // The trim. The fade is a raised cosine, whose smooth start and end add no edge of their own.
-#include "kit/tail_trim.h"
+#include "kit/synth/tail_trim.h"
 
 #include <algorithm>
 #include <cmath>

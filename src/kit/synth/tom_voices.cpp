@@ -1,5 +1,5 @@
 // The toms differ only in tuning and decay: a larger head sounds lower and rings longer.
-#include "kit/tom_voices.h"
+#include "kit/synth/tom_voices.h"
 
 namespace {
 

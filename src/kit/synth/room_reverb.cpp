@@ -2,7 +2,7 @@
 // allpasses of 5 to 13 ms follow Schroeder's recipe for a colourless artificial room (1962);
 // the delays are primes, so that no two echo trains pile up on common multiples. The right
 // channel uses a second set of primes, which decorrelates the two sides of the tail.
-#include "kit/room_reverb.h"
+#include "kit/synth/room_reverb.h"
 
 #include <array>
 #include <cmath>

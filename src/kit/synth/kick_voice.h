@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "kit/hit_variation.h"
+#include "kit/synth/hit_variation.h"
 
 class kick_voice {
 public:
@@ -20,6 +20,10 @@ public:
     static constexpr double kHardClickHz = 9000.0;
     static constexpr double kClickLevel = 0.6;     // relative to the body
     static constexpr double kLengthSeconds = 1.6;  // the body is more than 60 dB down by then
+    // A body that starts at zero phase and dies within a few cycles leans to its first half
+    // cycle, about 1 % of the peak; a recorded kick sits on zero. A blocker this far below
+    // the 50 Hz body takes the offset out and leaves the body all but untouched.
+    static constexpr double kDcBlockHz = 10.0;
 
     // Mono, kLengthSeconds long.
     void render(const hit& stroke, int sample_rate, std::vector<double>& out) const;

@@ -1,6 +1,6 @@
 // The pan law: the position maps to a quarter turn, cos to the left and sin to the right,
 // so the centre sits 3 dB down on each side.
-#include "kit/panning.h"
+#include "kit/synth/panning.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,15 +3,15 @@
 // Higher modes lose energy faster to the air, so each decays as the lowest does over its
 // ratio to the power 0.8: our choice between equal decay (power 0) and losses in proportion
 // to frequency (power 1).
-#include "kit/membrane.h"
+#include "kit/synth/membrane.h"
 
 #include <array>
 #include <cmath>
 #include <numbers>
 
-#include "kit/filters.h"
-#include "kit/noise_source.h"
-#include "kit/pitch.h"
+#include "kit/synth/filters.h"
+#include "kit/synth/noise_source.h"
+#include "kit/synth/pitch.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "kit/hit_variation.h"
+#include "kit/synth/hit_variation.h"
 
 struct membrane_tuning {
     double body_hz;             // the lowest mode once the head has settled

@@ -2,7 +2,7 @@
 // tom 1 right, tom 2 a little left, floor tom left. Only the kick stands in a room: its
 // long tail is the "big ambience" the kit's file names promise, while the others stay dry
 // and tight.
-#include "kit/kit_synth.h"
+#include "kit/synth/kit_synth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,13 +10,13 @@
 
 #include "audio/kit_problems.h"
 #include "audio/track_timing.h"
-#include "kit/hit_variation.h"
-#include "kit/kick_voice.h"
-#include "kit/panning.h"
-#include "kit/room_reverb.h"
-#include "kit/snare_voice.h"
-#include "kit/tail_trim.h"
-#include "kit/tom_voices.h"
+#include "kit/synth/hit_variation.h"
+#include "kit/synth/kick_voice.h"
+#include "kit/synth/panning.h"
+#include "kit/synth/room_reverb.h"
+#include "kit/synth/snare_voice.h"
+#include "kit/synth/tail_trim.h"
+#include "kit/synth/tom_voices.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The snare. The wires answer the head a moment late: their envelope rises over about a
 // millisecond rather than jumping.
-#include "kit/snare_voice.h"
+#include "kit/synth/snare_voice.h"
 
 #include <cmath>
 #include <numbers>
 
-#include "kit/filters.h"
-#include "kit/noise_source.h"
-#include "kit/pitch.h"
+#include "kit/synth/filters.h"
+#include "kit/synth/noise_source.h"
+#include "kit/synth/pitch.h"
 
 namespace {
 
@@ -56,4 +56,5 @@ void snare_voice::render(const hit& stroke, int sample_rate, std::vector<double>
         wires_level *= wires_decay_step;
         unrisen *= rise_step;
     }
+    dc_blocker(kDcBlockHz, sample_rate).process(out);
 }

@@ -1,13 +1,13 @@
 // The kick: the phase is accumulated sample by sample, so the falling pitch never jumps.
-#include "kit/kick_voice.h"
+#include "kit/synth/kick_voice.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "kit/filters.h"
-#include "kit/noise_source.h"
-#include "kit/pitch.h"
+#include "kit/synth/filters.h"
+#include "kit/synth/noise_source.h"
+#include "kit/synth/pitch.h"
 
 void kick_voice::render(const hit& stroke, int sample_rate, std::vector<double>& out) const
 {
@@ -43,4 +43,5 @@ void kick_voice::render(const hit& stroke, int sample_rate, std::vector<double>&
         out[n] += click_envelope * top.process(low_cut.process(noise.next()));
         click_envelope *= click_step;
     }
+    dc_blocker(kDcBlockHz, sample_rate).process(out);
 }

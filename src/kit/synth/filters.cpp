@@ -1,6 +1,6 @@
 // Filter coefficients from the bilinear transform of the analogue prototypes, with the
 // cutoff pre-warped so that it lands where it is asked for.
-#include "kit/filters.h"
+#include "kit/synth/filters.h"
 
 #include <cmath>
 #include <numbers>
@@ -15,6 +15,25 @@ double one_pole_lowpass::process(double x)
 {
     state_ = (1.0 - coefficient_) * x + coefficient_ * state_;
     return state_;
+}
+
+dc_blocker::dc_blocker(double cutoff_hz, int sample_rate)
+    // The pole's distance from 1 sets the -3 dB point: 1 - p ~ 2 pi fc / fs for fc << fs.
+    : pole_(std::exp(-2.0 * std::numbers::pi * cutoff_hz / sample_rate))
+{
+}
+
+double dc_blocker::process(double x)
+{
+    const double y = x - x1_ + pole_ * y1_;
+    x1_ = x;
+    y1_ = y;
+    return y;
+}
+
+void dc_blocker::process(std::vector<double>& signal)
+{
+    for (double& x : signal) x = process(x);
 }
 
 biquad::biquad(double b0, double b1, double b2, double a0, double a1, double a2)

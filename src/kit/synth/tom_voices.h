@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "kit/hit_variation.h"
-#include "kit/membrane.h"
+#include "kit/synth/hit_variation.h"
+#include "kit/synth/membrane.h"
 
 // Shared by the toms: the stroke drives the head about 10 % sharp, and it settles within
 // about a fifth of a second.

@@ -1,6 +1,6 @@
 // The five strokes. A harder stroke is louder and excites more of the upper modes, so the
 // brightness follows the level; pitch and decay wander independently of it.
-#include "kit/hit_variation.h"
+#include "kit/synth/hit_variation.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
-// The few filters the voices shape noise and clicks with: a one-pole lowpass and
-// second-order lowpass and highpass sections.
+// The few filters the voices shape noise and clicks with: a one-pole lowpass, a DC blocker
+// and second-order lowpass and highpass sections.
 #pragma once
 
 #include <vector>
@@ -16,6 +16,19 @@ public:
 private:
     double coefficient_;
     double state_ = 0.0;
+};
+
+// Takes out a constant offset and little else: a zero at DC and a pole just inside it. A
+// signal's DC passes as a slow exponential that sums to nothing.
+class dc_blocker {
+public:
+    dc_blocker(double cutoff_hz, int sample_rate);
+    double process(double x);
+    void process(std::vector<double>& signal);
+
+private:
+    double pole_;
+    double x1_ = 0.0, y1_ = 0.0;
 };
 
 // A second-order section in direct form I.

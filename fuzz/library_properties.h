@@ -1,0 +1,36 @@
+// What every library the readers return must hold, whatever bytes they were given; and the
+// matching and variant choice run on it, as the command would.
+#pragma once
+
+#include <string>
+
+#include "fuzz_check.h"
+#include "kit/kit_error.h"
+#include "kit/library/drum_matching.h"
+#include "kit/library/sample_library.h"
+#include "kit/library/variant_choice.h"
+
+inline void require_sound_library(const sample_library& library, const std::filesystem::path& folder)
+{
+    FUZZ_REQUIRE(library.folder == folder);
+    for (const library_instrument& instrument : library.instruments) {
+        FUZZ_REQUIRE(!instrument.samples.empty());
+        FUZZ_REQUIRE(!instrument.key || (*instrument.key >= 0 && *instrument.key <= 127));
+        for (const library_sample& s : instrument.samples) {
+            // Inside the library's folder: relative, plain, and never climbing out.
+            FUZZ_REQUIRE(!s.file.empty());
+            FUZZ_REQUIRE(s.file.is_relative());
+            FUZZ_REQUIRE(s.file == s.file.lexically_normal());
+            FUZZ_REQUIRE(*s.file.begin() != "..");
+            FUZZ_REQUIRE(s.file.string().find('\\') == std::string::npos);
+            FUZZ_REQUIRE(0.0 <= s.low_velocity && s.low_velocity <= s.high_velocity && s.high_velocity <= 1.0);
+            FUZZ_REQUIRE(s.sequence >= 1);
+        }
+        for (const std::size_t v : choose_variants(instrument)) FUZZ_REQUIRE(v < instrument.samples.size());
+    }
+    try {
+        for (const std::size_t i : match_drums(library, {})) FUZZ_REQUIRE(i < library.instruments.size());
+    } catch (const kit_error&) {
+        // A library without a drum the names can find: the command names the choices.
+    }
+}

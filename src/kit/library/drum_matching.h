@@ -1,0 +1,24 @@
+// Which instrument of a sample library plays each of the kit's five drums.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/kit_import.h"
+#include "kit/library/sample_library.h"
+
+// The lower-case words of an instrument's name, split at anything but letters and digits,
+// between letters and digits, and where a capital follows a small letter: "BassDrum" gives
+// bass, drum; "Snare1" gives snare, 1.
+std::vector<std::string> name_words(std::string_view name);
+
+// Indexes into library.instruments, by the drum's enum value. requested holds, by the same
+// index, the instrument the user named for a drum (a drumkit.xml name, or an SFZ key or
+// name), or is empty where the library's names decide. In drumkit.xml the names decide; in
+// SFZ the General MIDI keys first, then the names. Throws kit_error when a drum cannot be
+// matched, the rack toms cannot be told apart, or a requested instrument is not there; the
+// message lists the instruments and the option to choose one with.
+std::array<std::size_t, kDrums> match_drums(const sample_library& library,
+                                            const std::array<std::string, kDrums>& requested);

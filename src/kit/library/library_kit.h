@@ -1,0 +1,29 @@
+// A kit from a sample library: the instrument for each drum, five of its samples as the
+// variants, levelled and written under the kit's 25 names.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "kit/kit_import.h"
+
+// Each drum's loudest variant peaks here, the level of the default kit's loudest strokes;
+// the other variants keep their levels relative to it.
+inline constexpr double kLibraryPeak = 0.7;
+
+struct library_kit_request {
+    std::filesystem::path folder;
+    std::filesystem::path library;  // a drumkit folder, its drumkit.xml or an .sfz file
+    // By the drum's enum value: the instrument named for it, or empty where the library's
+    // names (and in SFZ its keys) decide.
+    std::array<std::string, kDrums> instruments;
+    bool dry_run = false;
+};
+
+// Reads the library and every chosen sample first, so that a damaged library stops before
+// the folder is touched; prints which instrument plays each drum and which sample became
+// which variant; then, unless dry_run, makes the folder if needed and writes the 25 files.
+// Throws kit_error naming the file and the problem.
+void kit_from_library(const library_kit_request& request, std::ostream& out, std::ostream& warnings);

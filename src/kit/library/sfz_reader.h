@@ -1,0 +1,21 @@
+// Reading the drum instruments of an SFZ file: its regions, what they inherit from the
+// <control>, <global>, <master> and <group> headers above them, and the key each sits on.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "kit/library/sample_library.h"
+
+// A MIDI key written as a number (0 to 127) or as a note name with c4 = 60: c, c#, db, ...
+// b, then the octave from -1 to 9. Nothing when it is neither, or lies outside 0 to 127.
+std::optional<int> parse_key(std::string_view text);
+
+// The instruments of the SFZ text, one per key in the order the keys first appear; sfz_file
+// names the file in messages, and the samples' paths start from its folder. A region plays
+// on the key it is mapped to alone; one spread over several keys sits on its
+// pitch_keycenter, where it sounds as recorded. Unknown opcodes and headers are ignored.
+// Throws kit_error naming the file and line of a malformed header, key, velocity or
+// sequence position, or of a sample path that leads outside the folder.
+sample_library parse_sfz(std::string_view text, const std::filesystem::path& sfz_file);

@@ -1,0 +1,124 @@
+// Which instrument plays which drum: by the names drum libraries use, by General MIDI key in
+// SFZ, by the user's choice, and a refusal that lists the choices where the names say too little.
+#include <gtest/gtest.h>
+
+#include "kit/library/drum_matching.h"
+#include "kit_test_support.h"
+
+namespace {
+
+sample_library library_of(library_format format, const std::vector<std::pair<std::string, std::optional<int>>>& named)
+{
+    sample_library library;
+    library.format = format;
+    library.file = format == library_format::sfz ? "kit.sfz" : "kit/drumkit.xml";
+    for (const auto& [name, key] : named) {
+        library_instrument instrument;
+        instrument.name = name;
+        instrument.key = key;
+        instrument.samples.push_back({name + ".wav", 0.0, 1.0, 1});
+        library.instruments.push_back(std::move(instrument));
+    }
+    return library;
+}
+
+sample_library drumkit(const std::vector<std::string>& names)
+{
+    std::vector<std::pair<std::string, std::optional<int>>> named;
+    for (const std::string& n : names) named.emplace_back(n, std::nullopt);
+    return library_of(library_format::drumkit_xml, named);
+}
+
+// The chosen instruments' names, bass drum, tom 1, tom 2, floor tom, snare.
+std::vector<std::string> chosen_names(const sample_library& library, const std::array<std::string, kDrums>& requested = {})
+{
+    std::vector<std::string> names;
+    for (const std::size_t i : match_drums(library, requested)) names.push_back(library.instruments[i].name);
+    return names;
+}
+
+std::string refusal(const sample_library& library, const std::array<std::string, kDrums>& requested = {})
+{
+    return kit_test::kit_error_message([&] { match_drums(library, requested); });
+}
+
+TEST(NameWords, SplitAtSeparatorsDigitsAndCapitals)
+{
+    EXPECT_EQ(name_words("BassDrum"), (std::vector<std::string>{"bass", "drum"}));
+    EXPECT_EQ(name_words("Snare1"), (std::vector<std::string>{"snare", "1"}));
+    EXPECT_EQ(name_words("c#3 - Hi-Hat (14\")"), (std::vector<std::string>{"c", "3", "hi", "hat", "14"}));
+    EXPECT_EQ(name_words("TOM"), (std::vector<std::string>{"tom"}));
+}
+
+TEST(DrumMatching, FindsTheDrumsByTheNamesDrumkitFoldersUse)
+{
+    const struct {
+        std::vector<std::string> instruments;
+        std::vector<std::string> expected;  // bass drum, tom 1, tom 2, floor tom, snare
+    } cases[] = {
+        {{"Kick", "Stick", "Snare Jazz", "Tom Low", "Tom Mid", "Tom Hi"},
+         {"Kick", "Tom Hi", "Tom Mid", "Tom Low", "Snare Jazz"}},
+        {{"BassDrum", "Snare Rimshot", "Side Stick", "Snare Roll", "Snares Off", "Snare1", "Tom 1", "Tom 2",
+          "Floor Tom"},
+         {"BassDrum", "Tom 1", "Tom 2", "Floor Tom", "Snare1"}},
+        {{"c3 - bass drum 1", "d3 - snare 1", "b3 - low tom", "c4 - middle tom", "d4 - high tom"},
+         {"c3 - bass drum 1", "d4 - high tom", "c4 - middle tom", "b3 - low tom", "d3 - snare 1"}},
+        {{"BD", "Pearl Tom Floor", "Pearl Tom 2", "Pearl Tom 1", "Pearl Snare", "Djembe Bass"},
+         {"BD", "Pearl Tom 1", "Pearl Tom 2", "Pearl Tom Floor", "Pearl Snare"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(chosen_names(drumkit(c.instruments)), c.expected) << c.instruments[0];
+}
+
+TEST(DrumMatching, InSfzPrefersTheGeneralMidiKeysThenTheNames)
+{
+    const sample_library library = library_of(library_format::sfz, {{"Boom", 36},
+                                                                    {"Kick", 60},
+                                                                    {"Crack", 40},
+                                                                    {"Acoustic", 38},
+                                                                    {"Hi", 48},
+                                                                    {"Low Mid", 47},
+                                                                    {"Floor Tom", 70}});
+    EXPECT_EQ(chosen_names(library), (std::vector<std::string>{"Boom", "Hi", "Low Mid", "Floor Tom", "Acoustic"}));
+}
+
+TEST(DrumMatching, TakesTheInstrumentsTheUserNamesByNameOrSfzKey)
+{
+    std::array<std::string, kDrums> requested{};
+    requested[static_cast<std::size_t>(drum::tom1)] = "tom";
+    requested[static_cast<std::size_t>(drum::tom2)] = "Floor Tom";
+    EXPECT_EQ(chosen_names(drumkit({"Kick", "Snare", "Tom", "Floor Tom"}), requested),
+              (std::vector<std::string>{"Kick", "Tom", "Floor Tom", "Floor Tom", "Snare"}));
+
+    const sample_library sfz =
+        library_of(library_format::sfz, {{"K", 36}, {"S", 38}, {"A", 50}, {"B", 47}, {"C", 43}, {"D", 37}});
+    requested = {};
+    requested[static_cast<std::size_t>(drum::snare)] = "c#2";
+    requested[static_cast<std::size_t>(drum::bass)] = "43";
+    EXPECT_EQ(chosen_names(sfz, requested), (std::vector<std::string>{"C", "A", "B", "C", "D"}));
+}
+
+TEST(DrumMatching, RefusesWhatTheNamesCannotDecideListingTheInstrumentsAndTheOption)
+{
+    const struct {
+        sample_library library;
+        std::array<std::string, kDrums> requested;
+        const char* says;
+    } cases[] = {
+        {drumkit({"Cajon", "Snare", "Tom 1", "Tom 2", "Floor Tom"}), {}, "is the bass drum"},
+        {drumkit({"Kick", "Snare", "Tom", "Floor Tom"}), {}, "cannot tell the rack toms"},
+        {drumkit({"Kick", "Snare", "Tom Hi", "Tom 1", "Tom 2", "Floor Tom"}), {}, "cannot tell the rack toms"},
+        {drumkit({"Kick", "Snare Rimshot", "Tom 1", "Tom 2", "Floor Tom"}), {}, "is the snare"},
+        {drumkit({"Kick", "Snare", "Tom 1", "Tom 2", "Floor Tom"}), {"", "", "", "Cowbell", ""}, "no instrument 'Cowbell'"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = refusal(c.library, c.requested);
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        EXPECT_NE(message.find("'kit/drumkit.xml'"), std::string::npos) << message;
+        EXPECT_NE(message.find(" NAME"), std::string::npos) << message;
+        for (const library_instrument& i : c.library.instruments)
+            EXPECT_NE(message.find("\n  " + i.name), std::string::npos) << message;
+    }
+    EXPECT_NE(refusal(drumkit({"Kick", "Snare", "Tom", "Tom 2", "Floor Tom"})).find("--tom1 NAME"), std::string::npos);
+}
+
+}  // namespace

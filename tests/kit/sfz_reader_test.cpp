@@ -1,0 +1,113 @@
+// The SFZ reader: keys as numbers or note names, what regions inherit, paths with blanks and
+// backslashes, and a clear refusal of what a damaged file holds.
+#include <gtest/gtest.h>
+
+#include "kit/library/sfz_reader.h"
+#include "kit_test_support.h"
+
+namespace {
+
+const library_instrument& instrument_on(const sample_library& library, int key)
+{
+    for (const library_instrument& i : library.instruments)
+        if (i.key == key) return i;
+    throw std::runtime_error("no instrument on key " + std::to_string(key));
+}
+
+TEST(SfzKeys, ReadNumbersAndNoteNamesWithC4AsSixty)
+{
+    const struct {
+        const char* text;
+        std::optional<int> key;
+    } cases[] = {
+        {"36", 36},          {"0", 0},           {"127", 127},        {"c4", 60},  {"C4", 60},
+        {"c#2", 37},         {"db2", 37},        {"b1", 35},          {"c-1", 0},  {"g9", 127},
+        {"128", std::nullopt}, {"-1", std::nullopt}, {"g#9", std::nullopt}, {"h2", std::nullopt},
+        {"c", std::nullopt}, {"", std::nullopt}, {"36x", std::nullopt}, {"cb-1", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_key(c.text), c.key) << c.text;
+}
+
+TEST(SfzReader, RegionsInheritFromControlGlobalGroupAndKeepPathsWithBlanksAndBackslashes)
+{
+    const sample_library library = parse_sfz(R"(// a drum kit
+<control> default_path=Samples\Kit One\
+<global> lovel=64 volume=-3
+<group> key=c2 group_label=Big Kick
+<region> sample=kick soft.wav hivel=90 seq_position=2
+<region> sample=kick hard.wav lovel=91
+/* a block comment
+   over two lines */
+<group> key=38
+<region> sample=Snare\snare 1.wav unknown_opcode=7 region_label=Snare Top
+<region> lokey=40 hikey=45 pitch_keycenter=f2 sample=spread.wav
+<effect> sample=not a region.wav
+)",
+                                             "lib/kit.sfz");
+    EXPECT_EQ(library.format, library_format::sfz);
+    EXPECT_EQ(library.folder, "lib");
+    ASSERT_EQ(library.instruments.size(), 3u);
+
+    const library_instrument& kick = instrument_on(library, 36);
+    EXPECT_EQ(kick.name, "Big Kick");
+    ASSERT_EQ(kick.samples.size(), 2u);
+    EXPECT_EQ(kick.samples[0].file, "Samples/Kit One/kick soft.wav");
+    EXPECT_DOUBLE_EQ(kick.samples[0].low_velocity, 64 / 127.0);
+    EXPECT_DOUBLE_EQ(kick.samples[0].high_velocity, 90 / 127.0);
+    EXPECT_EQ(kick.samples[0].sequence, 2);
+    EXPECT_DOUBLE_EQ(kick.samples[1].low_velocity, 91 / 127.0);
+    EXPECT_DOUBLE_EQ(kick.samples[1].high_velocity, 1.0);
+
+    const library_instrument& snare = instrument_on(library, 38);
+    EXPECT_EQ(snare.name, "Snare Top");
+    ASSERT_EQ(snare.samples.size(), 1u);
+    EXPECT_EQ(snare.samples[0].file, "Samples/Kit One/Snare/snare 1.wav");
+
+    // Spread over several keys, a region sits on its pitch_keycenter, where it sounds as recorded.
+    const library_instrument& spread = instrument_on(library, 41);
+    EXPECT_EQ(spread.name, "spread");
+    EXPECT_EQ(spread.samples[0].file, "Samples/Kit One/spread.wav");
+}
+
+TEST(SfzReader, SkipsRegionsThatNoKeyOrNoFilePlays)
+{
+    const sample_library library = parse_sfz("<region> sample=*sine key=36\n<region> key=37\n"
+                                             "<region> sample=a.wav lokey=50 hikey=40\n<region> sample=b.wav key=38\n",
+                                             "kit.sfz");
+    ASSERT_EQ(library.instruments.size(), 1u);
+    EXPECT_EQ(library.instruments[0].key, 38);
+    EXPECT_EQ(library.folder, ".");
+}
+
+TEST(SfzReader, EndsAPathAtTheNextOpcodeWhateverBlanksStandBeforeIt)
+{
+    const sample_library library = parse_sfz("<region> sample=a\v\fb.wav\v\fkey=36\t lovel=5\n", "kit.sfz");
+    ASSERT_EQ(library.instruments.size(), 1u);
+    EXPECT_EQ(library.instruments[0].key, 36);
+    EXPECT_EQ(library.instruments[0].samples[0].file, "a\v\fb.wav");
+    EXPECT_DOUBLE_EQ(library.instruments[0].samples[0].low_velocity, 5 / 127.0);
+}
+
+TEST(SfzReader, RefusesDamageNamingTheFileAndLine)
+{
+    const struct {
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"<region> sample=a.wav key=36\n<regi", "line 2: the header '<regi' has no closing '>'"},
+        {"<region>\nsample=a.wav key=z9", "line 2: 'key=z9' is not a key"},
+        {"<region> sample=a.wav\nlovel=200", "line 2: 'lovel=200' is not a whole number from 0 to 127"},
+        {"<region> sample=a.wav seq_position=0", "line 1: 'seq_position=0' is not a whole number"},
+        {"<region> sample=../../etc/passwd key=36", "line 1: the sample path '../../etc/passwd' is absolute or leads"},
+        {"<region> sample=/etc/passwd key=36", "line 1: the sample path '/etc/passwd' is absolute"},
+        {"<control> default_path=..\\..\\\n<region> sample=a.wav", "line 2: the sample path '..\\..\\a.wav'"},
+        {"<region> sample=a.wav\n\n  stray words", "line 3: 'stray' is neither a header nor an opcode=value"},
+    };
+    for (const auto& c : cases) {
+        const std::string message = kit_test::kit_error_message([&] { parse_sfz(c.text, "lib/kit.sfz"); });
+        EXPECT_EQ(message.rfind("'lib/kit.sfz' ", 0), 0u) << message;
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    }
+}
+
+}  // namespace
