@@ -3,6 +3,7 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "settings/init_stuff.h"
 #include "settings/track_settings.h"
@@ -27,13 +28,13 @@ struct dialogue_run {
     bool ended = false;
 };
 
-dialogue_run ask(const std::string& input)
+dialogue_run ask(const std::string& input, std::string_view longest_suffix = ".wav")
 {
     scripted_input script(input);
     std::ostringstream out, err;
     dialogue_run run;
     try {
-        Init_Stuff(script.in(), out, err);
+        Init_Stuff(script.in(), out, err, longest_suffix);
     } catch (const input_ended&) {
         run.ended = true;
     }
@@ -228,4 +229,25 @@ TEST(Dialogue, AcceptsAThreeHourTrackSinceMemoryDoesNotGrowWithTheTrack)
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(Number_of_complete_reps, 225);
     EXPECT_EQ(track_length, 8 * 3 * 8 * 225);
+}
+
+TEST(Dialogue, LeavesRoomInTheNameForTheLongestFileTheRunWrites)
+{
+    const std::string name(189, 'n');  // with "-floor.wav", 199 characters: the most a path may have
+    const dialogue_run stems = ask(name + "\n" + name + "n\nbeat\n120 1 1 1 0 0 0\n", "-floor.wav");
+    ASSERT_FALSE(stems.ended);
+    EXPECT_EQ(filename, name);
+    const dialogue_run longer = ask(name + "n\nbeat\n120 1 1 1 0 0 0\n", "-floor.wav");
+    EXPECT_EQ(filename, "beat");
+    EXPECT_NE(longer.err.find("with \"-floor.wav\""), std::string::npos) << longer.err;
+    EXPECT_EQ(ask(name + "n\n120 1 1 1 0 0 0\n").err, "") << "without stems the name fits";
+}
+
+TEST(Dialogue, DropsTheCarriageReturnOfAWindowsLineEndFromTheName)
+{
+    ASSERT_FALSE(ask("beat\r\n120 1 1 1 0 0 0\n").ended);
+    EXPECT_EQ(filename, "beat");
+    EXPECT_EQ(filename2, "beat.wav");
+    ASSERT_FALSE(ask("be\rat\r\n120 1 1 1 0 0 0\n").ended);
+    EXPECT_EQ(filename, "be\rat") << "only the line end's CR goes";
 }

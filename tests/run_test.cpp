@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <algorithm>
 #include <limits>
+#include <cmath>
+#include <memory>
+#include <smf.h>
 #include <sndfile.h>
 #include <sstream>
 #include <string>
@@ -111,7 +114,9 @@ struct answers {
 // What a run should print and write, worked out straight from the rules, draw by draw.
 struct expected_run {
     std::string patterns_text;
-    std::vector<short> pcm;  // interleaved
+    std::vector<short> pcm;              // interleaved
+    std::vector<float> mix;              // interleaved, before the 16-bit conversion
+    std::vector<long> starts[5];         // each drum's hits, in drum order
 };
 
 expected_run model_run(unsigned seed, const answers& a, const test_kit& kit = two_frame_kit())
@@ -165,6 +170,7 @@ expected_run model_run(unsigned seed, const answers& a, const test_kit& kit = tw
             long start = 0;
             if (n != 0) start = static_cast<long>((std::rand() % 100 / 100.0) * jitter - jitter / 2.0 + n * per_slot);
             const int variant = std::rand() % 5;
+            if (start < frames) run.starts[d].push_back(start);
             if (kit.missing[d][variant]) continue;
             const std::vector<float>& l = kit.left[d][variant];
             const std::vector<float>& r = kit.right[d][variant];
@@ -195,6 +201,8 @@ expected_run model_run(unsigned seed, const answers& a, const test_kit& kit = tw
     for (long f = 0; f <= last; ++f) {
         run.pcm.push_back(to16(mix_left[static_cast<std::size_t>(f)]));
         run.pcm.push_back(to16(mix_right[static_cast<std::size_t>(f)]));
+        run.mix.push_back(mix_left[static_cast<std::size_t>(f)]);
+        run.mix.push_back(mix_right[static_cast<std::size_t>(f)]);
     }
     return run;
 }
@@ -309,6 +317,121 @@ TEST(WholeRun, GoesOnWithAllDensitiesZeroToAnEmptyFile)
     EXPECT_EQ(std::filesystem::file_size(dir / "quiet.wav"), 44u);
 }
 
+// A run with options, in a folder of its own.
+struct optioned_run {
+    temp_dir dir;
+    std::string out, err;
+    int status = -1;
+    optioned_run(unsigned seed, const answers& a, const run_options& options)
+    {
+        write_kit(dir);
+        const working_dir here(dir.path());
+        scripted_input input(answers_text("groove", a));
+        std::ostringstream o, e;
+        status = run_drumdice(input.in(), o, e, seed, options);
+        out = o.str();
+        err = e.str();
+    }
+};
+
+std::vector<float> read_float_wav(const std::filesystem::path& path, SF_INFO& info)
+{
+    info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) return {};
+    std::vector<float> values(static_cast<std::size_t>(info.frames * info.channels));
+    sf_readf_float(file, values.data(), info.frames);
+    sf_close(file);
+    return values;
+}
+
+struct smf_closer {
+    void operator()(smf_t* smf) const { smf_delete(smf); }
+};
+
+TEST(RunOptions, LeaveTheWavFileAndTheConsoleTextAsTheyAre)
+{
+    const answers a{140, 2, 2, 2, 70, 60, 55};
+    const optioned_run plain(77, a, run_options{});
+    const optioned_run both(77, a, run_options{77u, true, true});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out, plain.out);
+    EXPECT_EQ(both.err, "");
+    EXPECT_EQ(read_file(both.dir / "groove.wav"), read_file(plain.dir / "groove.wav"));
+    EXPECT_FALSE(std::filesystem::exists(plain.dir / "groove.mid"));
+    EXPECT_FALSE(std::filesystem::exists(plain.dir / "groove-kick.wav"));
+}
+
+TEST(RunOptions, StemsLineUpWithTheMixAndAddUpToItBeforeItsConversion)
+{
+    const answers a{140, 2, 2, 2, 70, 60, 55};
+    const expected_run expected = model_run(2024, a);
+    const optioned_run run(2024, a, run_options{std::nullopt, false, true});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    std::vector<double> sum(expected.mix.size(), 0.0);
+    for (const char* drum : {"kick", "tom1", "tom2", "floor", "snare"}) {
+        SF_INFO info;
+        const std::vector<float> stem = read_float_wav(run.dir / (std::string("groove-") + drum + ".wav"), info);
+        EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT) << drum;
+        EXPECT_EQ(info.channels, 2);
+        EXPECT_EQ(info.samplerate, 44100);
+        ASSERT_EQ(stem.size(), expected.mix.size()) << drum << ": the stems end where the mix does";
+        for (std::size_t i = 0; i < stem.size(); ++i) sum[i] += stem[i];
+    }
+    ASSERT_FALSE(expected.mix.empty());
+    for (std::size_t i = 0; i < sum.size(); ++i)
+        ASSERT_NEAR(sum[i], expected.mix[i], 1e-6 * (1.0 + std::fabs(expected.mix[i]))) << "value " << i;
+}
+
+TEST(RunOptions, MidiHoldsTheTempoAndANoteForEveryHitAtItsTick)
+{
+    const answers a{140, 2, 2, 2, 70, 60, 55};
+    const expected_run expected = model_run(31, a);
+    const optioned_run run(31, a, run_options{std::nullopt, true, false});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const std::unique_ptr<smf_t, smf_closer> smf(smf_load((run.dir / "groove.mid").c_str()));
+    ASSERT_NE(smf, nullptr);
+    EXPECT_EQ(smf->format, 1);
+    EXPECT_EQ(smf->ppqn, 960);
+    ASSERT_EQ(smf->number_of_tracks, 6);
+    const smf_tempo_t* tempo = smf_get_tempo_by_number(smf.get(), 0);
+    ASSERT_NE(tempo, nullptr);
+    EXPECT_EQ(tempo->microseconds_per_quarter_note, 428571);  // 60 000 000 / 140, rounded
+    EXPECT_EQ(tempo->numerator, 4);
+    EXPECT_EQ(tempo->denominator, 4);
+
+    // Drum order, each with its General MIDI note.
+    const int notes[5] = {36, 48, 45, 41, 38};
+    for (int d = 0; d < 5; ++d) {
+        smf_track_t* track = smf_get_track_by_number(smf.get(), d + 2);
+        ASSERT_NE(track, nullptr);
+        std::vector<long> on_ticks;
+        smf_event_t* event;
+        while ((event = smf_track_get_next_event(track)) != nullptr) {
+            if (smf_event_is_metadata(event)) continue;
+            const unsigned char* m = event->midi_buffer;
+            EXPECT_EQ(m[0] & 0x0F, 9) << "channel 10";
+            EXPECT_EQ(m[1], notes[d]);
+            if ((m[0] & 0xF0) == 0x90) {
+                EXPECT_EQ(m[2], 100);
+                on_ticks.push_back(event->time_pulses);
+            } else {
+                EXPECT_EQ(m[0] & 0xF0, 0x80);
+                ASSERT_FALSE(on_ticks.empty());
+                EXPECT_EQ(event->time_pulses - on_ticks.back(), 240) << "a sixteenth long";
+            }
+        }
+        ASSERT_EQ(on_ticks.size(), expected.starts[d].size()) << "drum " << d;
+        for (std::size_t k = 0; k < on_ticks.size(); ++k) {
+            const double exact = static_cast<double>(expected.starts[d][k]) / 44100.0 * 1e6 / 428571.0 * 960.0;
+            EXPECT_LE(std::fabs(static_cast<double>(on_ticks[k]) - exact), 0.5) << "drum " << d << " hit " << k;
+        }
+    }
+}
+
 // The built program, as a user runs it.
 class Program : public ::testing::Test {
 protected:
@@ -382,4 +505,32 @@ TEST_F(Program, KeepsTheEarlierFileWhenTheDiskFillsUp)
     EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
     EXPECT_EQ(read_file(dir / "beat.wav"), "an earlier take");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 26) << "a partial file was left";
+}
+
+TEST_F(Program, WritesNoFileOfTheRunWhenTheDiskFillsUpWithMidiAndStems)
+{
+    // The stems, at eight bytes a frame, pass the 100 KiB limit first; the main file would fit.
+    write_kit(dir);
+    write_file(dir / "beat.wav", "an earlier take");
+    const auto result = run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 100 0 0\n", dir.path(), "ulimit -f 200;",
+                                    "--midi --stems");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.err.find("beat-"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("no file of this run was written"), std::string::npos) << result.err;
+    EXPECT_EQ(read_file(dir / "beat.wav"), "an earlier take");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 26) << "a file of the run was left";
+}
+
+TEST_F(Program, WritesEveryFileAskedForWithAWindowsLineEndInTheName)
+{
+    write_kit(dir);
+    const auto result = run("beat\r\n120 1 1 1 100 0 0\r\n", "");
+    const auto with_options =
+        run_program(DRUMDICE_BINARY, "take\r\n120 1 1 1 100 0 0\r\n", dir.path(), "", "--seed 7 --midi --stems");
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(with_options.exit_status, 0) << with_options.err;
+    for (const char* name : {"beat.wav", "take.wav", "take.mid", "take-kick.wav", "take-snare.wav", "take-tom1.wav",
+                             "take-tom2.wav", "take-floor.wav"})
+        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 25 + 8);
 }

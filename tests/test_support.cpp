@@ -119,12 +119,13 @@ void set_track(int bpm, int measures, int phrase_reps, int complete_reps)
 }
 
 process_result run_program(const std::string& program, const std::string& input,
-                           const std::filesystem::path& working_directory, const std::string& shell_prefix)
+                           const std::filesystem::path& working_directory, const std::string& shell_prefix,
+                           const std::string& arguments)
 {
     const temp_dir io;
     write_file(io / "in", input);
     const std::string command = "cd '" + working_directory.string() + "' && " + shell_prefix + " timeout 60 '" + program +
-                                "' < '" + (io / "in").string() + "' > '" + (io / "out").string() + "' 2> '" +
+                                "' " + arguments + " < '" + (io / "in").string() + "' > '" + (io / "out").string() + "' 2> '" +
                                 (io / "err").string() + "'";
     const int status = std::system(command.c_str());
     process_result result;

@@ -74,6 +74,7 @@ struct process_result {
     std::string err;
 };
 process_result run_program(const std::string& program, const std::string& input,
-                           const std::filesystem::path& working_directory, const std::string& shell_prefix = "");
+                           const std::filesystem::path& working_directory, const std::string& shell_prefix = "",
+                           const std::string& arguments = "");
 
 }  // namespace test_support
