@@ -1,8 +1,8 @@
-// drumdice-io-floor KITDIR N OUTFILE: the I/O any run that writes N frames must do, the
-// yardstick for the end-to-end timings. It reads each of the 25 kit files in KITDIR to its
-// end and throws the bytes away, then writes the 44 + 4N bytes of a WAV file of N frames
-// (header and zero PCM) beside OUTFILE, fsyncs it, renames it into place and fsyncs the
-// folder, as drumdice does. Nothing is parsed, mixed or converted.
+// drumdice-io-floor KITDIR N OUTFILE: the I/O any run that writes N frames must do, nothing else.
+// It reads each of the 25 kit files in KITDIR to its end and throws the bytes away, then
+// writes the 44 + 4N bytes of a WAV file of N frames (header and zero PCM) beside OUTFILE,
+// fsyncs it, renames it into place and fsyncs the folder, as drumdice does. It is the
+// yardstick for the end-to-end timings of scripts/bench.sh.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -121,14 +121,14 @@ int main(int argc, char** argv)
     // The largest frame count whose RIFF sizes fit in 32 bits.
     constexpr long long kMaxFrames = (INT32_MAX - 36) / 4;
     if (argc != 4) {
-        std::fprintf(stderr, "usage: drumdice-io-floor KITDIR FRAMES OUTFILE\n");
+        std::fprintf(stderr, "usage: drumdice-io-floor KITDIR N OUTFILE (N frames)\n");
         return 2;
     }
     char* end = nullptr;
     errno = 0;
     const long long frames = std::strtoll(argv[2], &end, 10);
     if (errno != 0 || end == argv[2] || *end != '\0' || frames < 0 || frames > kMaxFrames) {
-        std::fprintf(stderr, "drumdice-io-floor: FRAMES must be 0 to %lld\n", kMaxFrames);
+        std::fprintf(stderr, "drumdice-io-floor: N must be 0 to %lld\n", kMaxFrames);
         return 2;
     }
 
