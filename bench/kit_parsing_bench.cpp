@@ -1,10 +1,12 @@
 // Kit-file parsing throughput, in MB of sample text per second, over a whole kit: from its
-// files through load_sample, and from its text in memory through sample_text_reader. The
-// kit is the one in the folder that DRUMDICE_BENCH_KIT names (scripts/bench.sh points it at
-// the default kit); without it, a stand-in of decaying noise, whose random digit counts
-// parse more slowly than a real kit's. The records keep their memory from one iteration to
-// the next, so this times the parsing: the first touch of fresh memory is what the
-// end-to-end runs time.
+// files through load_sample with one buffer kept from file to file, as a run reads them;
+// from its text in memory through sample_text_reader; and through load_kit_files, the run's
+// own loader, which reads on two threads and so is timed by the clock on the wall. The kit
+// is the one in the folder that DRUMDICE_BENCH_KIT names (scripts/bench.sh points it at the
+// default kit); without it, a stand-in of decaying noise, whose random digit counts parse
+// more slowly than a real kit's. The records keep their memory from one iteration to the
+// next, so this times the parsing: the first touch of fresh memory is what the end-to-end
+// runs time.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -12,9 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <string>
 
 #include "audio/drum_kit.h"
+#include "audio/kit_loading.h"
 #include "audio/sample_file.h"
 #include "decaying_noise.h"
 #include "kit/sample_text_writer.h"
@@ -50,6 +54,7 @@ public:
     bench_kit& operator=(const bench_kit&) = delete;
 
     bool ready() const { return !folder_.empty(); }
+    const std::filesystem::path& folder() const { return folder_; }
     const std::string& label() const { return label_; }
     std::filesystem::path path(int k) const { return folder_ / kKitLoadOrder[static_cast<std::size_t>(k)].file_name; }
     std::string text(int k) const
@@ -88,12 +93,14 @@ void BM_load_sample_file(benchmark::State& state)
         bytes += static_cast<std::size_t>(std::filesystem::file_size(kit.path(k)));
     }
     std::array<sample, kKitFiles> records;
+    sample_file_buffer buffer;
     for (auto _ : state) {
         for (int k = 0; k < kKitFiles; ++k) {
             sample& record = records[static_cast<std::size_t>(k)];
             record.left.clear();
             record.right.clear();
-            benchmark::DoNotOptimize(load_sample(record, paths[static_cast<std::size_t>(k)].c_str()).value_lines);
+            benchmark::DoNotOptimize(
+                load_sample(record, paths[static_cast<std::size_t>(k)].c_str(), buffer).value_lines);
         }
         benchmark::ClobberMemory();
     }
@@ -133,5 +140,39 @@ void BM_sample_text_reader(benchmark::State& state)
     count_megabytes(state, kit, bytes);
 }
 BENCHMARK(BM_sample_text_reader)->Unit(benchmark::kMillisecond);
+
+// load_kit_files opens the kit's names in the working folder, as drumdice does; the bench
+// moves into the kit's folder for its length and back.
+void BM_load_kit_files(benchmark::State& state)
+{
+    const bench_kit kit;
+    std::error_code error;
+    const std::filesystem::path previous = std::filesystem::current_path(error);
+    if (!kit.ready() || error) {
+        state.SkipWithError("cannot make a temporary folder or find the working folder");
+        return;
+    }
+    std::size_t bytes = 0;
+    for (int k = 0; k < kKitFiles; ++k) bytes += static_cast<std::size_t>(std::filesystem::file_size(kit.path(k)));
+    std::filesystem::current_path(kit.folder(), error);
+    if (error) {
+        state.SkipWithError("cannot enter the kit's folder");
+        return;
+    }
+    std::array<sample, kKitFiles> records;
+    std::array<sample_file_report, kKitFiles> reports;
+    for (auto _ : state) {
+        for (sample& record : records) {
+            record.left.clear();
+            record.right.clear();
+        }
+        load_kit_files(records, reports, [](int) {});
+        benchmark::DoNotOptimize(reports[kKitFiles - 1].value_lines);
+        benchmark::ClobberMemory();
+    }
+    std::filesystem::current_path(previous, error);
+    count_megabytes(state, kit, bytes);
+}
+BENCHMARK(BM_load_kit_files)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

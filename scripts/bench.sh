@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds in Release into build-bench/, times three whole runs against the floor
-# program, measures their peak memory, runs the benchmarks and prints a summary.
+# Sets up, builds in Release into build-bench/, times four whole runs against the I/O floor,
+# measures their peak memory, checks that a three-hour track is made within 1 GiB of address
+# space, runs the benchmarks and prints a summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -17,19 +18,16 @@ kit=$work/kit
 "$bin/drumdice-kit" synth "$kit" >/dev/null
 kit_name="the default kit"
 
-# The kit's loaded size: one 4-byte float per value line (every line after the header).
-kit_bytes=0
-for f in "$kit"/*.txt; do
-  kit_bytes=$((kit_bytes + 4 * ($(awk 'END { print NR }' "$f") - 1)))
-done
-
 # name | tempo | measures | phrase repetitions | complete repetitions | densities | runs
+# The one-hour run writes some 635 MB each time, so it has the fewest rounds.
 workloads=(
   "1: one minute|120|4|3|2|60 50 50|10"
   "2: ten minutes|120|8|3|10|60 50 50|5"
-  "3: 2000 measures at density 0|500|2000|1|1|0 0 0|3"
+  "3: 2000 silent measures|500|2000|1|1|0 0 0|5"
+  "4: one hour|120|8|2|75|60 50 50|3"
 )
 
+answers_for() { printf 'bench\\n%s\\n%s\\n%s\\n%s\\n%s\\n%s\\n%s\\n' "$@"; }
 # The median of the numbers on standard input, one a line.
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 # The median time, in seconds, of command N of the workload's rounds.
@@ -39,7 +37,7 @@ summary=()
 for w in "${workloads[@]}"; do
   IFS='|' read -r name bpm measures phrase complete densities runs <<<"$w"
   read -r bass toms snares <<<"$densities"
-  answers="bench\\n$bpm\\n$measures\\n$phrase\\n$complete\\n$bass\\n$toms\\n$snares\\n"
+  answers=$(answers_for "$bpm" "$measures" "$phrase" "$complete" "$bass" "$toms" "$snares")
   echo
   echo "== Workload $name: tempo $bpm, $measures measures, $phrase phrase and $complete complete repetitions, densities $bass/$toms/$snares"
 
@@ -47,23 +45,11 @@ for w in "${workloads[@]}"; do
   (cd "$kit" && printf "$answers" | /usr/bin/time -v "$bin/drumdice" >"$work/out.txt" 2>"$work/time.txt")
   frames=$(awk '/DataSize:/ { print $2 }' "$work/out.txt")
   peak_kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-  # The track frame count before the trim: (beats / (BPM / 60) + 5 s) x 44100. Every record
-  # the design keeps costs 52 bytes a track frame: five stereo float tracks (40), the stereo
-  # float mix (8) and the 16-bit image (4).
-  track_frames=$(awk -v b="$bpm" -v m="$measures" -v p="$phrase" -v c="$complete" \
-    'BEGIN { printf "%d", (4 * (p + 1) * m * c / (b / 60) + 5) * 44100 }')
-  min_bytes=$((52 * track_frames + kit_bytes))
 
-  commands=("printf '$answers' | '$bin/drumdice'" "'$bin/drumdice-floor' $frames '$work/floor.wav'")
-  # Where the trim removed most of the track, the floor for the whole track shows what the
-  # records themselves cost.
-  whole_track=0
-  if [ $((frames * 10)) -lt $((track_frames * 9)) ]; then
-    commands+=("'$bin/drumdice-floor' $track_frames '$work/floor.wav'")
-    whole_track=1
-  fi
+  # The floor writes as many frames as the run did, in the same folder.
+  commands=("printf '$answers' | '$bin/drumdice'" "'$bin/drumdice-io-floor' '$kit' $frames '$kit/floor.wav'")
   # The commands take turns, one hyperfine run each round, so that the load of the shared
-  # machine falls on all of them alike; the medians are taken over the rounds.
+  # machine falls on both alike; the medians are taken over the rounds.
   : >"$work/times.tsv"
   for round in $(seq "$runs"); do
     echo "round $round of $runs"
@@ -71,20 +57,34 @@ for w in "${workloads[@]}"; do
     # The median column, counted from the end so that commas in a command do not matter.
     awk -F, 'NR > 1 { print NR - 1 "\t" $(NF - 4) }' "$work/round.csv" >>"$work/times.tsv"
   done
+  rm -f "$kit/bench.wav" "$kit/floor.wav"
   run=$(median_of 1)
   floor=$(median_of 2)
-  line=$(awk -v n="$name" -v r="$run" -v f="$floor" -v fr="$frames" -v pk="$peak_kib" -v mn="$min_bytes" \
-    'BEGIN { printf "%-32s %9.3f s %9.3f s %11d %7.2f %10.1f %10.1f %7.3f",
-             n, r, f, fr, (f > 0 ? r / f : 0), pk / 1024, mn / 1048576, pk * 1024 / mn }')
-  if [ "$whole_track" = 1 ]; then
-    line+=$(awk -v f="$(median_of 3)" -v t="$track_frames" \
-      'BEGIN { printf "   (floor for all %d track frames: %.3f s)", t, f }')
-  fi
-  summary+=("$line")
+  summary+=("$(awk -v n="$name" -v r="$run" -v f="$floor" -v fr="$frames" -v pk="$peak_kib" -v k="$runs" \
+    'BEGIN { printf "%-26s %5d %9.3f s %9.3f s %11d %7.2f %9.1f", n, k, r, f, fr, (f > 0 ? r / f : 0), pk / 1024 }')")
 done
 
+# The three-hour track under a 1 GiB limit on address space: made whole, or not.
 echo
-echo "== Benchmarks (median of 5 repetitions, CPU time; kit parsing over $kit_name)"
+echo "== Three hours: tempo 120, 8 measures, 2 phrase and 225 complete repetitions, densities 60/50/50, under prlimit --as=1073741824"
+answers=$(answers_for 120 8 2 225 60 50 50)
+status=0
+(cd "$kit" && printf "$answers" | /usr/bin/time -v prlimit --as=1073741824 "$bin/drumdice" >"$work/out.txt" 2>"$work/time.txt") || status=$?
+long_frames=$(awk '/DataSize:/ { print $2 }' "$work/out.txt")
+long_bytes=$(stat -c %s "$kit/bench.wav" 2>/dev/null || echo 0)
+long_time=$(awk -F': ' '/Elapsed \(wall clock\)/ { print $2 }' "$work/time.txt")
+long_peak=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+rm -f "$kit/bench.wav"
+if [ "$status" -eq 0 ] && [ -n "$long_frames" ] && [ "$long_bytes" -eq $((44 + 4 * long_frames)) ]; then
+  long_result="pass: $long_frames frames ($long_bytes bytes) in $long_time, peak $((long_peak / 1024)) MiB"
+else
+  long_result="FAIL (exit status $status, $long_bytes bytes written, after $long_time)"
+  grep -v '^\s' "$work/time.txt" | tail -5 || true
+fi
+echo "$long_result"
+
+echo
+echo "== Benchmarks (median of 5 repetitions; CPU time, wall-clock time for load_kit_files; kit parsing over $kit_name)"
 DRUMDICE_BENCH_KIT=$kit "$bin/drumdice-bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_out="$work/bench.json" --benchmark_out_format=json
 
@@ -98,19 +98,21 @@ counter() { awk -F'\t' -v n="$1" -v k="$2" '$1 == n && $2 == k { print $3 }' "$w
 
 echo
 echo "== Summary (end-to-end with $kit_name; medians measured in this run)"
-printf '%-32s %11s %11s %11s %7s %10s %10s %7s\n' workload median floor "frames" ratio "peak MiB" "min MiB" ratio
+printf '%-26s %5s %11s %11s %11s %7s %9s\n' workload runs median "I/O floor" frames ratio "peak MiB"
 for line in "${summary[@]}"; do echo "$line"; done
-echo "Targets: (1) done within 0.1 s; (2) within 1.2 x the floor and peak memory within 5 % of the"
-echo "minimum; (3) under 1 s."
+echo "Three hours within 1 GiB of address space: $long_result"
+echo "Targets: every workload within 3 x the I/O floor; peak memory at most 64 MiB; the three-hour track"
+echo "made within 1 GiB."
 echo
 awk -v f="$(counter BM_load_sample_file_median MB/s)" -v m="$(counter BM_sample_text_reader_median MB/s)" \
-  'BEGIN { printf "Kit parsing: %.0f MB/s from a file, %.0f MB/s from memory (target 500 MB/s or more)\n", f, m }'
+    -v k="$(counter BM_load_kit_files/real_time_median MB/s)" \
+  'BEGIN { printf "Kit parsing: %.0f MB/s from a file, %.0f MB/s from memory, %.0f MB/s through load_kit_files (wall clock)\n", f, m, k }'
 for d in 0 50 100; do
   awk -v c="$(counter "BM_thin_out/density_${d}_BigO" cpu_coefficient)" \
       -v r="$(counter "BM_thin_out/density_${d}_RMS" rms)" -v d="$d" \
     'BEGIN { printf "thin_out at density %3d: %.2f ns a slot, fit to N off by %.0f %% RMS (target: linear)\n", d, c, 100 * r }'
 done
 awk -v r="$(counter BM_render_sample/32_median 'added frames/s')" \
-    -v x="$(counter BM_mix_samples_median frames/s)" -v c="$(counter BM_pcm16_conversion_median frames/s)" \
+    -v x="$(counter BM_mix_blocks_median frames/s)" -v c="$(counter BM_pcm16_conversion_median frames/s)" \
   'BEGIN { printf "Rendering: %.0f M added frames/s; mixing: %.0f M frames/s; 16-bit conversion: %.0f M frames/s\n",
            r / 1e6, x / 1e6, c / 1e6 }'
