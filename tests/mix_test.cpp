@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "audio/mix.h"
+#include "audio/mix_stream.h"
 #include "audio/track_timing.h"
 #include "test_support.h"
 
@@ -159,4 +160,33 @@ TEST(Mix, StoresSilenceAsPositiveZero)
         EXPECT_FALSE(std::signbit(m.right[i])) << "frame " << i;
     }
     EXPECT_EQ(m.left[5], 0.4f);
+}
+
+TEST(MixStream, GivesTheSameBlocksAsTheMixInOrderAndOutOfIt)
+{
+    // Hits spread over many blocks, so that both threads make some.
+    five_tracks tracks;
+    for (std::size_t frame = 7; frame < kFrames; frame += 9973)
+        tracks.put(static_cast<int>(frame % 5), frame, static_cast<float>((frame / 9973) % 5 + 1) * 0.1f, -0.25f);
+    mix_record mix;
+    mix_samples(mix, tracks.t[0], tracks.t[1], tracks.t[2], tracks.t[3], tracks.t[4]);
+    const sample whole = test_support::held(mix);
+    ASSERT_GT(whole.left.size(), 20 * kBlockFrames);
+
+    const auto same_block = [&](mix_stream& stream, std::int64_t from) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kBlockFrames, mix.frames - from));
+        float left[kBlockFrames], right[kBlockFrames];
+        stream.read_block(from, n, left, right);
+        return std::equal(left, left + n, whole.left.begin() + from) &&
+               std::equal(right, right + n, whole.right.begin() + from);
+    };
+    {
+        mix_stream stream(mix);
+        for (std::int64_t from = 0; from < mix.frames; from += kBlockFrames)
+            ASSERT_TRUE(same_block(stream, from)) << "block at " << from;
+    }
+    mix_stream stream(mix);
+    for (std::int64_t from : {std::int64_t{0}, std::int64_t{kBlockFrames}, std::int64_t{9 * kBlockFrames},
+                              std::int64_t{2 * kBlockFrames}, std::int64_t{10 * kBlockFrames}})
+        EXPECT_TRUE(same_block(stream, from)) << "block at " << from;
 }

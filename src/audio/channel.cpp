@@ -8,7 +8,7 @@ namespace {
 
 // Below this a block comes from the heap; above it, mapping it costs less than the pages
 // it would otherwise touch.
-constexpr std::size_t kMappedBytes = std::size_t{1} << 20;
+constexpr std::size_t kMappedBytes = std::size_t{64} << 10;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kMapLargeBlocks = false;  // the heap is where bounds are checked
@@ -34,8 +34,6 @@ void* allocate_zeroed(std::size_t bytes)
     if (mapped(bytes)) {
         void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED) throw std::bad_alloc();
-        // Huge pages halve the cost of first touching a track; unread silence stays unbacked.
-        ::madvise(block, bytes, MADV_HUGEPAGE);
         return block;
     }
     void* block = std::calloc(bytes, 1);

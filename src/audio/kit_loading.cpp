@@ -1,5 +1,5 @@
-// Parsing the kit's text is the main fixed cost of a run; the files are independent, so a
-// second thread takes every file that the first has not yet claimed.
+// Parsing the kit's text is the main fixed cost of a run; the files are independent, so the
+// threads take them one by one, each the next that nobody has claimed.
 #include "audio/kit_loading.h"
 
 #include <atomic>
@@ -8,17 +8,16 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
-namespace {
-
-class kit_loader {
+class kit_load::state {
 public:
-    kit_loader(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports)
+    state(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports)
         : kit_(kit), reports_(reports)
     {
     }
 
-    // Loads files until none is left unclaimed; on the calling thread, reports the files
+    // Loads files until none is left unclaimed; on the waiting thread, reports the files
     // that are ready after each one.
     void work(const std::function<void(int)>* loaded)
     {
@@ -61,6 +60,8 @@ public:
         if (failure_) std::rethrow_exception(failure_);
     }
 
+    std::vector<std::thread> threads;
+
 private:
     std::array<sample, kKitFiles>& kit_;
     std::array<sample_file_report, kKitFiles>& reports_;
@@ -72,28 +73,38 @@ private:
     std::exception_ptr failure_;
 };
 
-}  // namespace
+kit_load::kit_load(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports)
+    : state_(std::make_unique<state>(kit, reports))
+{
+    // One thread a core; the waiting thread joins them when it has nothing else to do.
+    const unsigned cores = std::thread::hardware_concurrency();
+    for (unsigned k = 0; k < (cores > 1 ? 2u : 0u); ++k) {
+        try {
+            state_->threads.emplace_back([s = state_.get()] { s->work(nullptr); });
+        } catch (const std::system_error&) {
+            break;  // fewer threads: wait() loads what they leave
+        }
+    }
+}
+
+kit_load::~kit_load()
+{
+    state_->stop();
+    for (std::thread& t : state_->threads)
+        if (t.joinable()) t.join();
+}
+
+void kit_load::wait(const std::function<void(int)>& loaded)
+{
+    state_->work(&loaded);
+    state_->report_in_order(loaded, true);
+    for (std::thread& t : state_->threads)
+        if (t.joinable()) t.join();
+    state_->rethrow_failure();
+}
 
 void load_kit_files(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports,
                     const std::function<void(int)>& loaded)
 {
-    kit_loader loader(kit, reports);
-    std::thread helper;
-    if (std::thread::hardware_concurrency() > 1) {
-        try {
-            helper = std::thread([&loader] { loader.work(nullptr); });
-        } catch (const std::system_error&) {
-            // No second thread to be had: this one loads every file.
-        }
-    }
-    try {
-        loader.work(&loaded);
-        loader.report_in_order(loaded, true);
-    } catch (...) {
-        loader.stop();
-        if (helper.joinable()) helper.join();
-        throw;
-    }
-    if (helper.joinable()) helper.join();
-    loader.rethrow_failure();
+    kit_load(kit, reports).wait(loaded);
 }

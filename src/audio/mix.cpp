@@ -4,34 +4,40 @@
 
 #include <algorithm>
 
+#include "audio/wide_vectors.h"
 #include "audio/track_timing.h"
 
-mix_record::mix_record() : scratch_(10 * kBlockFrames) {}
+mix_record::mix_record() : scratch_(kTrackRoomFloats) {}
 
 bool mix_record::read_block(std::int64_t from, std::size_t n, float* left, float* right)
 {
+    mix_into(from, n, left, right, scratch_.data());
+    return true;
+}
+
+DRUMDICE_WIDE_VECTORS
+void mix_record::mix_into(std::int64_t from, std::size_t n, float* left, float* right, float* tracks) const
+{
     for (int k = 0; k < 5; ++k)
-        render_block(*inputs[k], from, n, scratch_.data() + (2 * k) * kBlockFrames,
-                     scratch_.data() + (2 * k + 1) * kBlockFrames);
-    const float* const a = track_left(0);
-    const float* const b = track_left(1);
-    const float* const c = track_left(2);
-    const float* const d = track_left(3);
-    const float* const e = track_left(4);
+        render_block(*inputs[k], from, n, tracks + (2 * k) * kBlockFrames, tracks + (2 * k + 1) * kBlockFrames);
+    const float* const a = tracks;
+    const float* const b = tracks + 2 * kBlockFrames;
+    const float* const c = tracks + 4 * kBlockFrames;
+    const float* const d = tracks + 6 * kBlockFrames;
+    const float* const e = tracks + 8 * kBlockFrames;
     for (std::size_t i = 0; i < n; ++i)
         left[i] = static_cast<float>(static_cast<double>(a[i]) * kLeftGains[0] + static_cast<double>(b[i]) * kLeftGains[1] +
                                      static_cast<double>(c[i]) * kLeftGains[2] + static_cast<double>(d[i]) * kLeftGains[3] +
                                      static_cast<double>(e[i]) * kLeftGains[4]);
-    const float* const f = track_right(0);
-    const float* const g = track_right(1);
-    const float* const h = track_right(2);
-    const float* const p = track_right(3);
-    const float* const q = track_right(4);
+    const float* const f = tracks + kBlockFrames;
+    const float* const g = tracks + 3 * kBlockFrames;
+    const float* const h = tracks + 5 * kBlockFrames;
+    const float* const p = tracks + 7 * kBlockFrames;
+    const float* const q = tracks + 9 * kBlockFrames;
     for (std::size_t i = 0; i < n; ++i)
         right[i] = static_cast<float>(static_cast<double>(f[i]) * kRightGains[0] + static_cast<double>(g[i]) * kRightGains[1] +
                                       static_cast<double>(h[i]) * kRightGains[2] + static_cast<double>(p[i]) * kRightGains[3] +
                                       static_cast<double>(q[i]) * kRightGains[4]);
-    return true;
 }
 
 void mix_samples(mix_record& mix, const drum_track& bass, const drum_track& tom1, const drum_track& tom2,

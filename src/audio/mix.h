@@ -17,9 +17,11 @@ public:
     const std::string& header_text() const override { return header; }
     bool read_block(std::int64_t from, std::size_t n, float* left, float* right) override;
 
-    // Each track's own block of the last read_block, before its gain: left, then right.
-    const float* track_left(int k) const { return scratch_.data() + (2 * k) * kBlockFrames; }
-    const float* track_right(int k) const { return scratch_.data() + (2 * k + 1) * kBlockFrames; }
+    // read_block into the caller's room for the five tracks' own blocks, before their gains:
+    // track k's left at tracks + 2k x kBlockFrames, its right after it. Safe on several
+    // threads at once, each with its own room.
+    void mix_into(std::int64_t from, std::size_t n, float* left, float* right, float* tracks) const;
+    static constexpr std::size_t kTrackRoomFloats = 10 * kBlockFrames;
 
     std::string header;
     std::int64_t frames = 0;                    // after the trim

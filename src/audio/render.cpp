@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "audio/wide_vectors.h"
 #include "audio/track_timing.h"
 #include "settings/track_settings.h"
 
@@ -47,6 +48,7 @@ void render_sample(drum_track& track, const pattern& line, const sample& variant
     }
 }
 
+DRUMDICE_WIDE_VECTORS
 void render_block(const drum_track& track, std::int64_t from, std::size_t n, float* left, float* right)
 {
     std::fill(left, left + n, 0.0f);

@@ -13,25 +13,6 @@
 
 #include "audio/value_parser.h"
 
-namespace {
-
-// Line feeds in [text, text + size). Counted in blocks of 255 characters into a byte, which
-// cannot overflow there, so that the compiler compares 16 characters at a time.
-std::size_t count_line_feeds(const char* text, std::size_t size)
-{
-    std::size_t total = 0;
-    while (size > 0) {
-        const std::size_t block = std::min<std::size_t>(size, 255);
-        unsigned char in_block = 0;
-        for (std::size_t i = 0; i < block; ++i) in_block = static_cast<unsigned char>(in_block + (text[i] == '\n'));
-        total += in_block;
-        text += block;
-        size -= block;
-    }
-    return total;
-}
-
-}  // namespace
 
 sample_text_reader::sample_text_reader(sample& record, sample_file_report& report)
     : record_(record), report_(report)
@@ -123,10 +104,10 @@ void sample_text_reader::finish()
 
 namespace {
 
-// Below this size a file is read whole, so that its lines can be counted and its channels
-// sized once; a 5-second kit file is some 5 MB of text. A larger one is read in pieces.
-constexpr std::size_t kWholeFileBytes = std::size_t{32} << 20;
-constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+// Pieces small enough to stay in the second-level cache between reading and parsing.
+constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
+// A minute of stereo: past that a file's channels grow as they fill instead.
+constexpr std::size_t kMostValuesReserved = std::size_t{2} * 60 * 44100;
 
 // Reads up to size bytes; fewer only at the end of the file or on an error (returned).
 std::size_t read_up_to(int fd, char* into, std::size_t size, int& error)
@@ -184,20 +165,15 @@ sample_file_report load_sample(sample& record, const char* path, sample_file_buf
     sample_text_reader reader(record, report);
     const auto expected = static_cast<std::size_t>(before.st_size);
     std::size_t total = 0;
-    if (expected < kWholeFileBytes) {
-        // One byte more than the file should hold tells whether it has grown.
-        make_room(buffer, expected + 1);
-        total = read_up_to(fd, buffer.bytes.get(), expected + 1, report.read_error);
-        reader.reserve_values(count_line_feeds(buffer.bytes.get(), total));
-        reader.feed(buffer.bytes.get(), total);
-    } else {
-        make_room(buffer, kPieceBytes);
-        for (;;) {
-            const std::size_t got = read_up_to(fd, buffer.bytes.get(), kPieceBytes, report.read_error);
-            reader.feed(buffer.bytes.get(), got);
-            total += got;
-            if (got < kPieceBytes) break;
-        }
+    // Room for a value every two bytes, more than any file of numbers needs: the channels'
+    // storage is fresh zero pages, so the room the values do not fill costs no memory.
+    reader.reserve_values(std::min(expected / 2 + 1, kMostValuesReserved));
+    make_room(buffer, kPieceBytes);
+    for (;;) {
+        const std::size_t got = read_up_to(fd, buffer.bytes.get(), kPieceBytes, report.read_error);
+        reader.feed(buffer.bytes.get(), got);
+        total += got;
+        if (got < kPieceBytes) break;
     }
     reader.finish();
     struct stat after {};

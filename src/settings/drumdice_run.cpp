@@ -15,6 +15,7 @@
 #include "audio/kit_loading.h"
 #include "audio/kit_problems.h"
 #include "audio/mix.h"
+#include "audio/mix_stream.h"
 #include "audio/render.h"
 #include "audio/sample.h"
 #include "midi/drum_midi.h"
@@ -65,11 +66,11 @@ drum_patterns pattern_phase(std::ostream& out)
 }
 
 // The 25 variant records in load order, with a line on err for every file with a problem.
-void load_kit(std::array<sample, kKitFiles>& kit, std::ostream& out, std::ostream& err)
+void load_kit(const std::array<sample, kKitFiles>& kit, const std::array<sample_file_report, kKitFiles>& reports,
+              kit_load& loading, std::ostream& out, std::ostream& err)
 {
-    std::array<sample_file_report, kKitFiles> reports;
     out << "Loading drum samples." << std::flush;
-    load_kit_files(kit, reports, [&](int k) {
+    loading.wait([&](int k) {
         if (k % 5 == 4) out << (k == kKitFiles - 1 ? ".done." : ".") << std::flush;
     });
     line_break(out);
@@ -121,13 +122,14 @@ int write_files(std::ostream& err, mix_record& mix, const std::array<const drum_
         if (failure.empty()) failure = midi->finish();
         if (!failure.empty()) return report(failure, nothing_written);
     }
+    mix_stream stream(mix);
     std::optional<stem_files> stems;
     std::optional<mix_with_stems> mix_and_stems;
-    block_source* source = &mix;
+    block_source* source = &stream;
     if (options.stems) {
         stems.emplace(filename);
         if (const std::string failure = stems->create(); !failure.empty()) return report(failure, nothing_written);
-        source = &mix_and_stems.emplace(mix, *stems);
+        source = &mix_and_stems.emplace(stream, *stems);
     }
 
     const auto wav = std::make_unique<WavFileForIO>();
@@ -139,10 +141,10 @@ int write_files(std::ostream& err, mix_record& mix, const std::array<const drum_
 }
 
 int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const drum_patterns& lines,
-                const run_options& options)
+                const run_options& options, std::array<sample, kKitFiles>& kit,
+                std::array<sample_file_report, kKitFiles>& reports, kit_load& loading)
 {
-    std::array<sample, kKitFiles> kit;
-    load_kit(kit, out, err);
+    load_kit(kit, reports, loading, out, err);
     drum_track bass_track, tom1_track, tom2_track, floor_track, snare_track;
     mix_record mix;
 
@@ -199,8 +201,13 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
     std::srand(seed);
     try {
         Init_Stuff(in, out, err, options.stems ? stem_files::kLongestSuffix : ".wav");
+        // The kit loads on other threads while the patterns are made and printed; nothing
+        // is shown of it until its turn comes.
+        std::array<sample, kKitFiles> kit;
+        std::array<sample_file_report, kKitFiles> reports;
+        kit_load loading(kit, reports);
         const drum_patterns lines = pattern_phase(out);
-        return audio_phase(in, out, err, lines, options);
+        return audio_phase(in, out, err, lines, options, kit, reports, loading);
     } catch (const input_ended& e) {
         out << std::flush;
         err << "\ndrumdice: " << e.what() << std::endl;

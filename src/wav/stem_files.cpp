@@ -50,7 +50,7 @@ std::string stem_files::create()
     return {};
 }
 
-std::string stem_files::add_block(const mix_record& mix, std::size_t n)
+std::string stem_files::add_block(const mix_stream& mix, std::size_t n)
 {
     for (int k = 0; k < 5; ++k) {
         stem& s = *stems_[k];

@@ -7,6 +7,7 @@
 
 #include "audio/block_source.h"
 #include "audio/mix.h"
+#include "audio/mix_stream.h"
 #include "wav/file_replace.h"
 
 // The five stems of a run: NAME-kick.wav, NAME-tom1.wav, NAME-tom2.wav, NAME-floor.wav and
@@ -25,7 +26,7 @@ public:
     // Each returns the empty text, or what failed with the file's name.
     std::string create();
     // The tracks' last block, as the mix just read them.
-    std::string add_block(const mix_record& mix, std::size_t n);
+    std::string add_block(const mix_stream& mix, std::size_t n);
     // Completes the headers and flushes the files to disk.
     std::string finish();
     std::string place();
@@ -39,14 +40,14 @@ private:
 // WAV file made of the mix is put in place, so a stem that cannot be written stops that too.
 class mix_with_stems : public block_source {
 public:
-    mix_with_stems(mix_record& mix, stem_files& stems) : mix_(mix), stems_(stems) {}
+    mix_with_stems(mix_stream& mix, stem_files& stems) : mix_(mix), stems_(stems) {}
     const std::string& header_text() const override { return mix_.header_text(); }
     bool read_block(std::int64_t from, std::size_t n, float* left, float* right) override;
     bool blocks_done() override;
     std::string failure() const override { return failure_; }
 
 private:
-    mix_record& mix_;
+    mix_stream& mix_;
     stem_files& stems_;
     std::string failure_;
 };

@@ -3,11 +3,13 @@
 #include "wav/wav_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/wide_vectors.h"
 #include "settings/track_settings.h"
 #include "wav/file_replace.h"
 
@@ -43,12 +45,12 @@ void put_le32(unsigned char* out, std::int32_t value)
 
 std::int16_t pcm16_from_float(float value)
 {
-    if (value > 1.0f)
-        value = 1.0f;
-    else if (value < -1.0f)
-        value = -1.0f;
+    // Selects rather than branches, so that the compiler converts several values at once.
+    // Not-a-number fails both tests, and its product is written as silence.
+    value = value < -1.0f ? -1.0f : value;
+    value = 1.0f < value ? 1.0f : value;
     const double product = static_cast<double>(value) * 32767.0;
-    return product == product ? static_cast<std::int16_t>(product) : std::int16_t{0};
+    return static_cast<std::int16_t>(static_cast<std::int32_t>(product == product ? product : 0.0));
 }
 
 WavFileForIO::WavFileForIO() : path(new char[kPathChars]) { path[0] = '\0'; }
@@ -62,11 +64,26 @@ void WavFileForIO::setPath(const char* new_path)
     path[kept] = '\0';
 }
 
+DRUMDICE_WIDE_VECTORS
 void pcm16_frames(const float* left, const float* right, std::size_t n, unsigned char* out)
 {
-    for (std::size_t i = 0; i < n; ++i) {
-        put_le16(out + 4 * i, pcm16_from_float(left[i]));
-        put_le16(out + 4 * i + 2, pcm16_from_float(right[i]));
+    if constexpr (std::endian::native == std::endian::little) {
+        // The machine's own 16-bit layout is already little-endian.
+        constexpr std::size_t kChunk = 1024;
+        std::int16_t values[2 * kChunk];
+        for (std::size_t from = 0; from < n; from += kChunk) {
+            const std::size_t count = std::min(kChunk, n - from);
+            for (std::size_t i = 0; i < count; ++i) {
+                values[2 * i] = pcm16_from_float(left[from + i]);
+                values[2 * i + 1] = pcm16_from_float(right[from + i]);
+            }
+            std::memcpy(out + 4 * from, values, 4 * count);
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            put_le16(out + 4 * i, pcm16_from_float(left[i]));
+            put_le16(out + 4 * i + 2, pcm16_from_float(right[i]));
+        }
     }
 }
 

@@ -1,0 +1,115 @@
+// The mix made on two threads; the blocks are independent, so only their order needs care.
+#include "audio/mix_stream.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace {
+
+// Four blocks ahead at most: enough to ride over an uneven block, little memory.
+constexpr std::size_t kSlots = 4;
+
+}  // namespace
+
+struct mix_stream::slot {
+    enum class state { free, ready, held };
+    state now = state::free;
+    std::int64_t block = -1;  // the block it holds when ready or held
+    float left[kBlockFrames];
+    float right[kBlockFrames];
+    float tracks[mix_record::kTrackRoomFloats];
+};
+
+mix_stream::mix_stream(mix_record& mix)
+    : mix_(mix),
+      blocks_((mix.frames + static_cast<std::int64_t>(kBlockFrames) - 1) / static_cast<std::int64_t>(kBlockFrames)),
+      own_tracks_(mix_record::kTrackRoomFloats),
+      tracks_(own_tracks_.data())
+{
+    if (blocks_ < 2 || std::thread::hardware_concurrency() < 2) return;
+    for (std::size_t k = 0; k < kSlots; ++k) slots_.push_back(std::make_unique<slot>());
+    try {
+        worker_ = std::thread([this] { work(); });
+    } catch (const std::system_error&) {
+        slots_.clear();  // no second thread to be had: every block is made on the spot
+    }
+}
+
+mix_stream::~mix_stream() { stop_worker(); }
+
+void mix_stream::stop_worker()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (worker_.joinable()) worker_.join();
+    slots_.clear();
+}
+
+std::size_t mix_stream::frames_of(std::int64_t block) const
+{
+    return static_cast<std::size_t>(
+        std::min<std::int64_t>(kBlockFrames, mix_.frames - block * static_cast<std::int64_t>(kBlockFrames)));
+}
+
+void mix_stream::work()
+{
+    for (std::int64_t block = 1; block < blocks_; ++block) {
+        if (!made_by_worker(block)) continue;
+        slot& s = *slots_[static_cast<std::size_t>(worker_index(block)) % kSlots];
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return stopping_ || s.now == slot::state::free; });
+            if (stopping_) return;
+        }
+        mix_.mix_into(block * static_cast<std::int64_t>(kBlockFrames), frames_of(block), s.left, s.right, s.tracks);
+        {
+            const std::lock_guard lock(mutex_);
+            s.block = block;
+            s.now = slot::state::ready;
+        }
+        changed_.notify_all();
+    }
+}
+
+void mix_stream::release_held()
+{
+    if (held_ == nullptr) return;
+    {
+        const std::lock_guard lock(mutex_);
+        held_->now = slot::state::free;
+        held_ = nullptr;
+    }
+    changed_.notify_all();
+}
+
+bool mix_stream::read_block(std::int64_t from, std::size_t n, float* left, float* right)
+{
+    release_held();
+    const std::int64_t block = from / static_cast<std::int64_t>(kBlockFrames);
+    const bool in_order = !slots_.empty() && block == next_block_ &&
+                          from == block * static_cast<std::int64_t>(kBlockFrames) && block < blocks_ &&
+                          n == frames_of(block);
+    next_block_ = block + 1;
+    // Out of order, the worker's blocks would never all be taken: from then on every block
+    // is made on the spot.
+    if (!in_order && !slots_.empty()) stop_worker();
+    if (!in_order || !made_by_worker(block)) {
+        mix_.mix_into(from, n, left, right, own_tracks_.data());
+        tracks_ = own_tracks_.data();
+        return true;
+    }
+    slot& s = *slots_[static_cast<std::size_t>(worker_index(block)) % kSlots];
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return s.now == slot::state::ready && s.block == block; });
+        s.now = slot::state::held;
+        held_ = &s;
+    }
+    std::copy_n(s.left, n, left);
+    std::copy_n(s.right, n, right);
+    tracks_ = s.tracks;
+    return true;
+}
