@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config libsndfile1-dev libsoxr-dev libcli11-dev libpugixml-dev libsmf-dev)
 for arg in "$@"; do
   case "$arg" in
-    --test) packages+=(libgtest-dev clang libclang-rt-14-dev) ;;
+    # The tests also check the manual pages with groff.
+    --test) packages+=(libgtest-dev clang libclang-rt-14-dev groff-base) ;;
     --bench) packages+=(libbenchmark-dev hyperfine time) ;;
     *) echo "setup.sh: unknown option '$arg' (use --test or --bench)" >&2; exit 2 ;;
   esac
