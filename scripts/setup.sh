@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Installs what building (and, with --test, testing) needs from Debian's packages.
+# Installs what building (with --test, testing; with --package, making the Debian package) needs
+# from Debian's packages.
 # Quick when everything is already there: it only asks dpkg.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libsndfile1-dev libsoxr-dev libcli11-dev libpugixml-dev libsmf-dev)
 for arg in "$@"; do
   case "$arg" in
-    --test) packages+=(libgtest-dev clang libclang-rt-14-dev) ;;
+    # The tests also check the manual pages with groff, and make, install and remove the package.
+    --test) packages+=(libgtest-dev clang libclang-rt-14-dev groff-base dpkg-dev man-db) ;;
+    # cpack reads the package's dependencies off the binaries with dpkg-shlibdeps.
+    --package) packages+=(dpkg-dev) ;;
     --bench) packages+=(libbenchmark-dev hyperfine time) ;;
-    *) echo "setup.sh: unknown option '$arg' (use --test or --bench)" >&2; exit 2 ;;
+    *) echo "setup.sh: unknown option '$arg' (use --test, --package or --bench)" >&2; exit 2 ;;
   esac
 done
 

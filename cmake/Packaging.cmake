@@ -1,0 +1,24 @@
+# The Debian package: both programs and their manual pages, made with 'cpack -G DEB' in the build folder.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME drumdice)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "drumdice developers <drumdice@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "random drum track composer writing WAV files")
+set(CPACK_PACKAGE_DESCRIPTION
+    "drumdice asks eight questions (name, tempo, phrase length and repetitions, and the
+density of bass drum, toms and snare), generates patterns for five drums, plays
+them with a kit of recorded drum hits and mixes them into a 16-bit stereo WAV
+file. It can also write the strikes as a General MIDI file and each drum alone
+as a stem. drumdice-kit writes the default kit, builds kits from recordings or
+from drumkit folders and SFZ files, and checks a kit folder.")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The run-time libraries (libsndfile, libsoxr, libsmf, pugixml, the C++ library) are read off
+# the binaries by dpkg-shlibdeps, so the list follows what the programs link.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+
+include(CPack)
