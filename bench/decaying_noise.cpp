@@ -42,3 +42,9 @@ sample stand_in_hit(int k)
 {
     return decaying_noise(kFramesPerSecond + k * (kFramesPerSecond * 3 / 2) / 24, static_cast<std::uint32_t>(k + 1));
 }
+
+std::array<sample, 5> noise_variants(int frames)
+{
+    return {decaying_noise(frames, 1), decaying_noise(frames, 2), decaying_noise(frames, 3), decaying_noise(frames, 4),
+            decaying_noise(frames, 5)};
+}

@@ -2,6 +2,7 @@
 // 2 min 13 s track with 1.75 s variants, rendered and mixed a block at a time.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdlib>
 
 #include "audio/mix.h"
@@ -15,9 +16,7 @@ void BM_mix_blocks(benchmark::State& state)
 {
     set_track_settings(120, 8, 3, 2);  // 256 beats: 128 s plus the 5 s tail
     const int variant_frames = kFramesPerSecond * 7 / 4;
-    const sample v[5] = {decaying_noise(variant_frames, 1), decaying_noise(variant_frames, 2),
-                         decaying_noise(variant_frames, 3), decaying_noise(variant_frames, 4),
-                         decaying_noise(variant_frames, 5)};
+    const std::array<sample, 5> v = noise_variants(variant_frames);
     const pattern line(static_cast<std::size_t>(track_length), 'X');
     std::srand(1);
     drum_track tracks[5];

@@ -4,6 +4,7 @@
 // iteration records the hits and renders the whole track a block at a time into one block.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdlib>
 
 #include "audio/block_source.h"
@@ -19,9 +20,7 @@ void BM_render_sample(benchmark::State& state)
     const int measures = static_cast<int>(state.range(0));
     set_track_settings(120, measures, 1, 1);
     const int variant_frames = kFramesPerSecond * 7 / 4;
-    const sample v[5] = {decaying_noise(variant_frames, 1), decaying_noise(variant_frames, 2),
-                         decaying_noise(variant_frames, 3), decaying_noise(variant_frames, 4),
-                         decaying_noise(variant_frames, 5)};
+    const std::array<sample, 5> v = noise_variants(variant_frames);
     const pattern line(static_cast<std::size_t>(track_length), 'X');
     std::srand(1);
     drum_track track;

@@ -71,30 +71,39 @@ std::string read_file(const std::filesystem::path& path)
     return text.str();
 }
 
-sample rendered(const drum_track& track, std::size_t block_frames)
+namespace {
+
+// A held record of frames [0, frames), filled block by block by fill(from, n, left, right).
+template <class Fill>
+sample held_record(const std::string& header, std::int64_t frames, std::size_t block_frames, Fill fill)
 {
     sample record;
-    record.header = track.header;
-    const auto frames = static_cast<std::size_t>(track.frames);
-    record.left.resize(frames);
-    record.right.resize(frames);
-    for (std::size_t from = 0; from < frames; from += block_frames)
-        render_block(track, static_cast<std::int64_t>(from), std::min(block_frames, frames - from),
-                     record.left.data() + from, record.right.data() + from);
+    record.header = header;
+    const auto count = static_cast<std::size_t>(frames);
+    record.left.resize(count);
+    record.right.resize(count);
+    for (std::size_t from = 0; from < count; from += block_frames)
+        fill(static_cast<std::int64_t>(from), std::min(block_frames, count - from), record.left.data() + from,
+             record.right.data() + from);
     return record;
+}
+
+}  // namespace
+
+sample rendered(const drum_track& track, std::size_t block_frames)
+{
+    return held_record(track.header, track.frames, block_frames,
+                       [&](std::int64_t from, std::size_t n, float* left, float* right) {
+                           render_block(track, from, n, left, right);
+                       });
 }
 
 sample held(mix_record& mix)
 {
-    sample record;
-    record.header = mix.header;
-    const auto frames = static_cast<std::size_t>(mix.frames);
-    record.left.resize(frames);
-    record.right.resize(frames);
-    for (std::size_t from = 0; from < frames; from += kBlockFrames)
-        mix.read_block(static_cast<std::int64_t>(from), std::min(kBlockFrames, frames - from),
-                       record.left.data() + from, record.right.data() + from);
-    return record;
+    return held_record(mix.header, mix.frames, kBlockFrames,
+                       [&](std::int64_t from, std::size_t n, float* left, float* right) {
+                           mix.read_block(from, n, left, right);
+                       });
 }
 
 drum_track single_hit(const sample& variant, std::int64_t frames)

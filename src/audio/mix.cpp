@@ -7,6 +7,25 @@
 #include "audio/wide_vectors.h"
 #include "audio/track_timing.h"
 
+namespace {
+
+// One channel of the mix from the five tracks' blocks of that channel, which stand two
+// blocks apart from the first.
+inline void mix_channel(const float* first, const double gains[5], std::size_t n, float* out)
+{
+    const float* const a = first;
+    const float* const b = first + 2 * kBlockFrames;
+    const float* const c = first + 4 * kBlockFrames;
+    const float* const d = first + 6 * kBlockFrames;
+    const float* const e = first + 8 * kBlockFrames;
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<float>(static_cast<double>(a[i]) * gains[0] + static_cast<double>(b[i]) * gains[1] +
+                                    static_cast<double>(c[i]) * gains[2] + static_cast<double>(d[i]) * gains[3] +
+                                    static_cast<double>(e[i]) * gains[4]);
+}
+
+}  // namespace
+
 mix_record::mix_record() : scratch_(kTrackRoomFloats) {}
 
 bool mix_record::read_block(std::int64_t from, std::size_t n, float* left, float* right)
@@ -20,24 +39,8 @@ void mix_record::mix_into(std::int64_t from, std::size_t n, float* left, float* 
 {
     for (int k = 0; k < 5; ++k)
         render_block(*inputs[k], from, n, tracks + (2 * k) * kBlockFrames, tracks + (2 * k + 1) * kBlockFrames);
-    const float* const a = tracks;
-    const float* const b = tracks + 2 * kBlockFrames;
-    const float* const c = tracks + 4 * kBlockFrames;
-    const float* const d = tracks + 6 * kBlockFrames;
-    const float* const e = tracks + 8 * kBlockFrames;
-    for (std::size_t i = 0; i < n; ++i)
-        left[i] = static_cast<float>(static_cast<double>(a[i]) * kLeftGains[0] + static_cast<double>(b[i]) * kLeftGains[1] +
-                                     static_cast<double>(c[i]) * kLeftGains[2] + static_cast<double>(d[i]) * kLeftGains[3] +
-                                     static_cast<double>(e[i]) * kLeftGains[4]);
-    const float* const f = tracks + kBlockFrames;
-    const float* const g = tracks + 3 * kBlockFrames;
-    const float* const h = tracks + 5 * kBlockFrames;
-    const float* const p = tracks + 7 * kBlockFrames;
-    const float* const q = tracks + 9 * kBlockFrames;
-    for (std::size_t i = 0; i < n; ++i)
-        right[i] = static_cast<float>(static_cast<double>(f[i]) * kRightGains[0] + static_cast<double>(g[i]) * kRightGains[1] +
-                                      static_cast<double>(h[i]) * kRightGains[2] + static_cast<double>(p[i]) * kRightGains[3] +
-                                      static_cast<double>(q[i]) * kRightGains[4]);
+    mix_channel(tracks, kLeftGains, n, left);
+    mix_channel(tracks + kBlockFrames, kRightGains, n, right);
 }
 
 void mix_samples(mix_record& mix, const drum_track& bass, const drum_track& tom1, const drum_track& tom2,
