@@ -69,6 +69,38 @@ TEST(ValueParser, AgreesWithAtofOnManyRandomLines)
     }
 }
 
+TEST(SampleTextReader, ReadsKitShapedLinesExactlyAsAtofDoes)
+{
+    // Lines of the shape kit files are made of, and near misses of it: a sign or none, a
+    // digit, a point, 0 to 17 digits (past 15 the mantissa may pass 2^53), a CR LF or LF line
+    // end, now and then an exponent or a trailing word. The reader takes most of them by its
+    // quickest path; each must give what atof gives.
+    std::mt19937 random(777);
+    std::string text = "[kit]\n";
+    std::vector<std::string> lines;
+    for (int n = 0; n < 50000; ++n) {
+        std::string line = random() % 2 ? "-" : (random() % 10 == 0 ? "+" : "");
+        line += static_cast<char>('0' + random() % 10);
+        line += '.';
+        const int digits = static_cast<int>(random() % 18);
+        for (int k = 0; k < digits; ++k) line += static_cast<char>('0' + random() % 10);
+        if (random() % 20 == 0) line += "e-7";
+        if (random() % 50 == 0) line += " x";
+        lines.push_back(line);
+        text += line + (random() % 4 == 0 ? "\r\n" : "\n");
+    }
+    sample record;
+    sample_file_report report;
+    sample_text_reader reader(record, report);
+    reader.feed(text.data(), text.size());
+    reader.finish();
+    ASSERT_EQ(report.value_lines, lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const float got = (i % 2 == 0 ? record.left : record.right)[i / 2];
+        ASSERT_EQ(bits_of(got), bits_of(atof_float(lines[i]))) << '"' << lines[i] << '"';
+    }
+}
+
 TEST(ValueParser, StopsAtAZeroCharacterAsAtofDoes)
 {
     const std::string line("12\0" "34", 5);

@@ -2,7 +2,9 @@
 #include "audio/channel.h"
 
 #include <cstdlib>
+#include <cstdint>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,3 +53,16 @@ void release(void* block, std::size_t bytes) noexcept
 }
 
 }  // namespace channel_memory
+
+void channel_memory::populate(void* begin, void* end) noexcept
+{
+#if defined(MADV_POPULATE_WRITE)
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(begin) / page * page;
+    const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(end);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)begin;
+    (void)end;
+#endif
+}

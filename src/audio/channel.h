@@ -1,6 +1,7 @@
 // The storage of one audio channel: silence costs no memory until something is written to it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -16,6 +17,10 @@ namespace channel_memory {
 
 void* allocate_zeroed(std::size_t bytes);
 void release(void* block, std::size_t bytes) noexcept;
+
+// Asks the kernel to back [begin, end) now, in one call; faulting the pages in one by one
+// costs twice as much on a virtual machine. Does nothing where it cannot.
+void populate(void* begin, void* end) noexcept;
 
 }  // namespace channel_memory
 
@@ -68,3 +73,15 @@ struct zeroed_allocator {
 
 // One channel of 32-bit float values, frame 0 first.
 using channel = std::vector<float, zeroed_allocator<float>>;
+
+namespace channel_memory {
+
+// Backs the room for the next count values a channel will take, as far as it has room.
+inline void prepare(channel& values, std::size_t count) noexcept
+{
+    float* const from = values.data() + values.size();
+    float* const to = values.data() + std::min(values.capacity(), values.size() + count);
+    if (from < to) populate(from, to);
+}
+
+}  // namespace channel_memory

@@ -14,6 +14,26 @@
 #include "audio/value_parser.h"
 
 
+namespace {
+
+// Line feeds in [text, text + size). Counted in blocks of 255 characters into a byte, which
+// cannot overflow there, so that the compiler compares 16 characters at a time.
+std::size_t count_line_feeds(const char* text, std::size_t size)
+{
+    std::size_t total = 0;
+    while (size > 0) {
+        const std::size_t block = std::min<std::size_t>(size, 255);
+        unsigned char in_block = 0;
+        for (std::size_t i = 0; i < block; ++i) in_block = static_cast<unsigned char>(in_block + (text[i] == '\n'));
+        total += in_block;
+        text += block;
+        size -= block;
+    }
+    return total;
+}
+
+}  // namespace
+
 sample_text_reader::sample_text_reader(sample& record, sample_file_report& report)
     : record_(record), report_(report)
 {
@@ -44,6 +64,15 @@ void sample_text_reader::take_line(const char* begin, const char* end, bool ende
 const char* sample_text_reader::take_plain_value_line(const char* p, const char* end)
 {
     while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    if (end - p >= 24) {
+        double value;
+        if (const char* next = scan_kit_line(p, value)) {
+            // Below 2^53 x 10^15 the value is a finite float and a number was found: only
+            // the count changes.
+            (report_.value_lines++ % 2 == 0 ? record_.left : record_.right).push_back(static_cast<float>(value));
+            return next;
+        }
+    }
     const decimal_scan scan = scan_signed_decimal(p, end);
     const char* q = scan.stop;
     if (!scan.exact || q == end) return nullptr;
@@ -55,6 +84,12 @@ const char* sample_text_reader::take_plain_value_line(const char* p, const char*
 
 void sample_text_reader::feed(const char* data, std::size_t size)
 {
+    // The values of this piece go to the end of the channels: their pages are made ready in
+    // one call each rather than a fault each.
+    const std::size_t lines = count_line_feeds(data, size);
+    channel_memory::prepare(record_.left, lines / 2 + 1);
+    channel_memory::prepare(record_.right, lines / 2 + 1);
+
     const char* p = data;
     const char* const end = data + size;
     if (!partial_line_.empty()) {

@@ -136,3 +136,58 @@ inline decimal_scan scan_signed_decimal(const char* p, const char* end)
     if (negative) scan.value = -scan.value;
     return scan;
 }
+
+// The line a kit file is made of: an optional minus, one digit, a point, up to 15 more
+// digits and the line end ("\n" or "\r\n"), read as two words without a loop; p must have
+// 24 readable bytes. Returns the start of the next line, or nullptr for a line of another
+// shape (a plus sign, an exponent, more digits), which scan_signed_decimal then reads. The
+// value is the same: a mantissa of at most 2^53 over an exact power of ten rounds once.
+inline const char* scan_kit_line(const char* p, double& value)
+{
+    using namespace value_parser_detail;
+    const bool negative = *p == '-';
+    p += negative;
+    if (!is_digit(p[0]) || p[1] != '.') return nullptr;
+    std::uint64_t first, second;
+    std::memcpy(&first, p + 2, 8);
+    std::memcpy(&second, p + 10, 8);
+    const auto prefix_value = [](std::uint64_t word, int n) {
+        // The n digits that open the word, moved to its top with '0's below them.
+        const std::uint64_t moved = n == 0 ? 0 : word << (64 - 8 * n);
+        return eight_digits_value(moved | (0x3030303030303030 >> (8 * n)));
+    };
+    std::uint64_t fraction;
+    int digits = leading_digits(first);
+    if (digits < 8) {
+        fraction = prefix_value(first, digits);
+    } else {
+        const int more = leading_digits(second);
+        if (more == 8) return nullptr;
+        fraction = eight_digits_value(first) * kPowersOfTenUpToEight[more] + prefix_value(second, more);
+        digits += more;
+    }
+    const char* q = p + 2 + digits;
+    q += *q == '\r';
+    if (*q != '\n') return nullptr;
+    static constexpr std::uint64_t kPowers[] = {1,
+                                                10,
+                                                100,
+                                                1000,
+                                                10000,
+                                                100000,
+                                                1000000,
+                                                10000000,
+                                                100000000,
+                                                1000000000,
+                                                10000000000,
+                                                100000000000,
+                                                1000000000000,
+                                                10000000000000,
+                                                100000000000000,
+                                                1000000000000000};
+    const std::uint64_t mantissa = static_cast<std::uint64_t>(p[0] - '0') * kPowers[digits] + fraction;
+    if (mantissa > (std::uint64_t{1} << 53)) return nullptr;
+    const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[digits];
+    value = negative ? -magnitude : magnitude;
+    return q + 1;
+}
