@@ -76,16 +76,17 @@ void reset_settings()
     filename2 = " ";
 }
 
-// The name the dialogue must settle on: the first line that is not empty, not too long for the
-// output path once ".wav" is added, and holds no NUL (the path would end there and name
-// another file). False when no line qualifies.
+// The name the dialogue must settle on: the first line that, without the CR of a Windows line
+// end, is not empty, not too long for the output path once ".wav" is added, and holds no NUL
+// (the path would end there and name another file). False when no line qualifies.
 bool expected_name(std::string_view input, std::string& name)
 {
     std::size_t start = 0;
     while (start < input.size()) {
         std::size_t end = input.find('\n', start);
         if (end == std::string_view::npos) end = input.size();
-        const std::size_t length = end - start;
+        std::size_t length = end - start;
+        if (length > 0 && input[end - 1] == '\r') --length;
         const std::string_view line = input.substr(start, length);
         if (length > 0 && length + 4 <= kMaxOutputPathChars && line.find('\0') == std::string_view::npos) {
             name.assign(line);
