@@ -57,6 +57,14 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
     const std::string& label() const { return label_; }
     std::filesystem::path path(int k) const { return folder_ / kKitLoadOrder[static_cast<std::size_t>(k)].file_name; }
+    // The bytes of all 25 files.
+    std::size_t bytes() const
+    {
+        std::size_t total = 0;
+        for (int k = 0; k < kKitFiles; ++k) total += static_cast<std::size_t>(std::filesystem::file_size(path(k)));
+        return total;
+    }
+
     std::string text(int k) const
     {
         std::ifstream file(path(k), std::ios::binary);
@@ -71,9 +79,10 @@ private:
     std::string label_;
 };
 
-void count_megabytes(benchmark::State& state, const bench_kit& kit, std::size_t bytes_per_iteration)
+// Each iteration reads the whole kit once.
+void count_megabytes(benchmark::State& state, const bench_kit& kit)
 {
-    const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(bytes_per_iteration);
+    const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(kit.bytes());
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     state.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
     state.SetLabel(kit.label());
@@ -87,11 +96,7 @@ void BM_load_sample_file(benchmark::State& state)
         return;
     }
     std::array<std::string, kKitFiles> paths;
-    std::size_t bytes = 0;
-    for (int k = 0; k < kKitFiles; ++k) {
-        paths[static_cast<std::size_t>(k)] = kit.path(k).string();
-        bytes += static_cast<std::size_t>(std::filesystem::file_size(kit.path(k)));
-    }
+    for (int k = 0; k < kKitFiles; ++k) paths[static_cast<std::size_t>(k)] = kit.path(k).string();
     std::array<sample, kKitFiles> records;
     sample_file_buffer buffer;
     for (auto _ : state) {
@@ -104,7 +109,7 @@ void BM_load_sample_file(benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
-    count_megabytes(state, kit, bytes);
+    count_megabytes(state, kit);
 }
 BENCHMARK(BM_load_sample_file)->Unit(benchmark::kMillisecond);
 
@@ -116,11 +121,7 @@ void BM_sample_text_reader(benchmark::State& state)
         return;
     }
     std::array<std::string, kKitFiles> texts;
-    std::size_t bytes = 0;
-    for (int k = 0; k < kKitFiles; ++k) {
-        texts[static_cast<std::size_t>(k)] = kit.text(k);
-        bytes += texts[static_cast<std::size_t>(k)].size();
-    }
+    for (int k = 0; k < kKitFiles; ++k) texts[static_cast<std::size_t>(k)] = kit.text(k);
     std::array<sample, kKitFiles> records;
     for (auto _ : state) {
         for (int k = 0; k < kKitFiles; ++k) {
@@ -137,7 +138,7 @@ void BM_sample_text_reader(benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
-    count_megabytes(state, kit, bytes);
+    count_megabytes(state, kit);
 }
 BENCHMARK(BM_sample_text_reader)->Unit(benchmark::kMillisecond);
 
@@ -152,8 +153,6 @@ void BM_load_kit_files(benchmark::State& state)
         state.SkipWithError("cannot make a temporary folder or find the working folder");
         return;
     }
-    std::size_t bytes = 0;
-    for (int k = 0; k < kKitFiles; ++k) bytes += static_cast<std::size_t>(std::filesystem::file_size(kit.path(k)));
     std::filesystem::current_path(kit.folder(), error);
     if (error) {
         state.SkipWithError("cannot enter the kit's folder");
@@ -171,7 +170,7 @@ void BM_load_kit_files(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     std::filesystem::current_path(previous, error);
-    count_megabytes(state, kit, bytes);
+    count_megabytes(state, kit);
 }
 BENCHMARK(BM_load_kit_files)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -13,7 +13,6 @@
 
 #include "audio/value_parser.h"
 
-
 namespace {
 
 // Line feeds in [text, text + size). Counted in blocks of 255 characters into a byte, which
@@ -67,9 +66,7 @@ const char* sample_text_reader::take_plain_value_line(const char* p, const char*
     if (end - p >= 24) {
         double value;
         if (const char* next = scan_kit_line(p, value)) {
-            // Below 2^53 x 10^15 the value is a finite float and a number was found: only
-            // the count changes.
-            (report_.value_lines++ % 2 == 0 ? record_.left : record_.right).push_back(static_cast<float>(value));
+            append(value, true);
             return next;
         }
     }
@@ -166,13 +163,6 @@ bool same_file_state(const struct stat& a, const struct stat& b)
     return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-void make_room(sample_file_buffer& buffer, std::size_t size)
-{
-    if (buffer.size >= size) return;
-    buffer.bytes.reset(new char[size]);
-    buffer.size = size;
-}
-
 }  // namespace
 
 sample_file_report load_sample(sample& record, const char* path, sample_file_buffer& buffer)
@@ -203,7 +193,7 @@ sample_file_report load_sample(sample& record, const char* path, sample_file_buf
     // Room for a value every two bytes, more than any file of numbers needs: the channels'
     // storage is fresh zero pages, so the room the values do not fill costs no memory.
     reader.reserve_values(std::min(expected / 2 + 1, kMostValuesReserved));
-    make_room(buffer, kPieceBytes);
+    if (!buffer.bytes) buffer.bytes.reset(new char[kPieceBytes]);
     for (;;) {
         const std::size_t got = read_up_to(fd, buffer.bytes.get(), kPieceBytes, report.read_error);
         reader.feed(buffer.bytes.get(), got);

@@ -41,11 +41,10 @@ private:
     std::string partial_line_;
 };
 
-// Where a file's text is read into: kept from file to file, so that a kit touches its memory
-// once rather than once a file.
+// Where a file's text is read into, a piece at a time: kept from file to file, so that a kit
+// touches its memory once rather than once a file.
 struct sample_file_buffer {
-    std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
+    std::unique_ptr<char[]> bytes;  // made at its first use
 };
 
 // Replaces the record's header with the file's first line and appends the file's values,

@@ -29,8 +29,23 @@ inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5
                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-inline constexpr std::uint64_t kPowersOfTenUpToEight[] = {1,      10,      100,      1000,     10000,
-                                                         100000, 1000000, 10000000, 100000000};
+// 10^0 to 10^15, the powers a mantissa of up to 16 digits is built with.
+inline constexpr std::uint64_t kIntegerPowersOfTen[] = {1,
+                                                        10,
+                                                        100,
+                                                        1000,
+                                                        10000,
+                                                        100000,
+                                                        1000000,
+                                                        10000000,
+                                                        100000000,
+                                                        1000000000,
+                                                        10000000000,
+                                                        100000000000,
+                                                        1000000000000,
+                                                        10000000000000,
+                                                        100000000000000,
+                                                        1000000000000000};
 
 // How many of the eight characters of a word (first character in the lowest byte) are
 // digits before the first that is not. A byte is a digit when neither subtracting '0'
@@ -59,10 +74,17 @@ inline std::uint64_t eight_digits_value(std::uint64_t word)
     return ((word & kPairs) * kScaleOneThree + ((word >> 16) & kPairs) * kScaleTwoFour) >> 32;
 }
 
+// The number spelled by the n digits (0 to 7) that open a word: they are moved to its top
+// with '0's below them, which spell the same number.
+inline std::uint64_t leading_digits_value(std::uint64_t word, int n)
+{
+    const std::uint64_t moved = n == 0 ? 0 : word << (64 - 8 * n);
+    return eight_digits_value(moved | (0x3030303030303030 >> (8 * n)));
+}
+
 // Appends the digits at p to the mantissa and returns the first character after them. Where
 // eight characters can be read they are taken a word at a time: a word of eight digits
-// whole, and the n digits that open a shorter run moved to the top of the word with '0's
-// below them, which spell the same number. A kit value's fraction has some seven to eleven
+// whole, and the n digits that open a shorter run by leading_digits_value. A kit value's fraction has some seven to eleven
 // digits, so this takes it in two steps without a loop over its length. Past 19 digits the
 // mantissa may wrap, and the caller then does not use it.
 inline const char* take_digits(const char* p, const char* end, std::uint64_t& mantissa)
@@ -73,9 +95,7 @@ inline const char* take_digits(const char* p, const char* end, std::uint64_t& ma
             std::memcpy(&word, p, 8);
             const int n = leading_digits(word);
             if (n < 8) {
-                const std::uint64_t moved = n == 0 ? 0 : word << (64 - 8 * n);
-                const std::uint64_t zeros = 0x3030303030303030 >> (8 * n);
-                mantissa = mantissa * kPowersOfTenUpToEight[n] + eight_digits_value(moved | zeros);
+                mantissa = mantissa * kIntegerPowersOfTen[n] + leading_digits_value(word, n);
                 return p + n;
             }
             mantissa = mantissa * 100000000 + eight_digits_value(word);
@@ -151,41 +171,20 @@ inline const char* scan_kit_line(const char* p, double& value)
     std::uint64_t first, second;
     std::memcpy(&first, p + 2, 8);
     std::memcpy(&second, p + 10, 8);
-    const auto prefix_value = [](std::uint64_t word, int n) {
-        // The n digits that open the word, moved to its top with '0's below them.
-        const std::uint64_t moved = n == 0 ? 0 : word << (64 - 8 * n);
-        return eight_digits_value(moved | (0x3030303030303030 >> (8 * n)));
-    };
     std::uint64_t fraction;
     int digits = leading_digits(first);
     if (digits < 8) {
-        fraction = prefix_value(first, digits);
+        fraction = leading_digits_value(first, digits);
     } else {
         const int more = leading_digits(second);
         if (more == 8) return nullptr;
-        fraction = eight_digits_value(first) * kPowersOfTenUpToEight[more] + prefix_value(second, more);
+        fraction = eight_digits_value(first) * kIntegerPowersOfTen[more] + leading_digits_value(second, more);
         digits += more;
     }
     const char* q = p + 2 + digits;
     q += *q == '\r';
     if (*q != '\n') return nullptr;
-    static constexpr std::uint64_t kPowers[] = {1,
-                                                10,
-                                                100,
-                                                1000,
-                                                10000,
-                                                100000,
-                                                1000000,
-                                                10000000,
-                                                100000000,
-                                                1000000000,
-                                                10000000000,
-                                                100000000000,
-                                                1000000000000,
-                                                10000000000000,
-                                                100000000000000,
-                                                1000000000000000};
-    const std::uint64_t mantissa = static_cast<std::uint64_t>(p[0] - '0') * kPowers[digits] + fraction;
+    const std::uint64_t mantissa = static_cast<std::uint64_t>(p[0] - '0') * kIntegerPowersOfTen[digits] + fraction;
     if (mantissa > (std::uint64_t{1} << 53)) return nullptr;
     const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[digits];
     value = negative ? -magnitude : magnitude;

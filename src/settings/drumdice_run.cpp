@@ -97,8 +97,8 @@ void load_kit(const std::array<sample, kKitFiles>& kit, const std::array<sample_
 
 // Every file of the run, complete and on disk before the first is put in place. The MIDI file
 // and the stems are placed after the WAV file, which is what the run is for.
-int write_files(std::ostream& err, mix_record& mix, const std::array<const drum_track*, 5>& tracks,
-                const run_options& options)
+int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix,
+                const std::array<const drum_track*, 5>& tracks, const run_options& options)
 {
     const auto report = [&](const std::string& failure, const char* outcome) {
         err << "drumdice: " << failure << "; " << outcome << std::endl;
@@ -132,11 +132,11 @@ int write_files(std::ostream& err, mix_record& mix, const std::array<const drum_
         source = &mix_and_stems.emplace(stream, *stems);
     }
 
-    const auto wav = std::make_unique<WavFileForIO>();
-    if (!wav->importSample(*source) || !wav->save()) return report(wav->error(), nothing_written);
+    if (!wav.importSample(*source) || !wav.save()) return report(wav.error(), nothing_written);
     std::string failure = midi ? midi->place() : std::string();
     if (failure.empty() && stems) failure = stems->place();
-    if (!failure.empty()) return report(failure, ("the track was written to " + filename2 + ", but not every file asked for.").c_str());
+    if (!failure.empty())
+        return report(failure, ("the track was written to " + filename2 + ", but not every file asked for.").c_str());
     return 0;
 }
 
@@ -174,12 +174,8 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const d
     out << "creating .wav file (" << filename2 << ")...";
     line_break(out);
     const auto wav = std::make_unique<WavFileForIO>();
-    if (!wav->importSample(mix)) {
-        err << "drumdice: " << wav->error() << "; no WAV file was written." << std::endl;
-        return 1;
-    }
-    if (const int status = write_files(err, mix, {&bass_track, &tom1_track, &tom2_track, &floor_track, &snare_track},
-                                       options);
+    if (const int status = write_files(err, *wav, mix,
+                                       {&bass_track, &tom1_track, &tom2_track, &floor_track, &snare_track}, options);
         status != 0)
         return status;
 
