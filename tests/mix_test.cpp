@@ -189,4 +189,10 @@ TEST(MixStream, GivesTheSameBlocksAsTheMixInOrderAndOutOfIt)
     for (std::int64_t from : {std::int64_t{0}, std::int64_t{kBlockFrames}, std::int64_t{9 * kBlockFrames},
                               std::int64_t{2 * kBlockFrames}, std::int64_t{10 * kBlockFrames}})
         EXPECT_TRUE(same_block(stream, from)) << "block at " << from;
+
+    // Right after block 0, a whole block's length read from a position inside block 1: the
+    // frames there, not the block the second thread made ahead.
+    mix_stream unaligned(mix);
+    EXPECT_TRUE(same_block(unaligned, 0));
+    EXPECT_TRUE(same_block(unaligned, kBlockFrames + 100)) << "unaligned read after block 0";
 }
