@@ -168,6 +168,7 @@ TEST(MixStream, GivesTheSameBlocksAsTheMixInOrderAndOutOfIt)
     five_tracks tracks;
     for (std::size_t frame = 7; frame < kFrames; frame += 9973)
         tracks.put(static_cast<int>(frame % 5), frame, static_cast<float>((frame / 9973) % 5 + 1) * 0.1f, -0.25f);
+    tracks.put(1, kBlockFrames + 50, 0.1f, -0.25f);  // in block 1, before the unaligned read below starts
     mix_record mix;
     mix_samples(mix, tracks.t[0], tracks.t[1], tracks.t[2], tracks.t[3], tracks.t[4]);
     const sample whole = test_support::held(mix);
