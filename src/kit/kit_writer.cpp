@@ -39,19 +39,19 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view t
         throw kit_error(failure + "; check that the folder is writable and the disk has room, then run again.");
 }
 
-void write_kit(const std::filesystem::path& folder, const std::array<sample, kKitFiles>& kit)
+void write_kit_texts(const std::filesystem::path& folder, const std::function<std::string(std::size_t)>& text_of)
 {
     // All or nothing as a set: every file is written and flushed to disk beside its name
     // before the first is put in place. A kit replaced file by file up to a full disk would
     // be a mix of two kits, each file of which a check calls clean. On a failure the
     // temporaries go with their replacement_file objects, and the earlier kit is untouched.
     std::vector<std::unique_ptr<replacement_file>> files;
-    for (std::size_t k = 0; k < kit.size(); ++k) {
+    for (std::size_t k = 0; k < kKitFiles; ++k) {
         replacement_file& file =
             *files.emplace_back(std::make_unique<replacement_file>((folder / kKitLoadOrder[k].file_name).string()));
         std::string failure = file.create();
         if (failure.empty()) {
-            const std::string text = sample_file_text(kit[k]);
+            const std::string text = text_of(k);
             failure = file.write(text.data(), text.size());
         }
         if (failure.empty()) failure = file.finish();
@@ -63,4 +63,9 @@ void write_kit(const std::filesystem::path& folder, const std::array<sample, kKi
         if (const std::string failure = file->place(); !failure.empty())
             throw kit_error(failure + "; the kit in " + quoted(folder) +
                             " may now mix new and earlier files, so write it again.");
+}
+
+void write_kit(const std::filesystem::path& folder, const std::array<sample, kKitFiles>& kit)
+{
+    write_kit_texts(folder, [&](std::size_t k) { return sample_file_text(kit[k]); });
 }
