@@ -21,6 +21,8 @@ struct option_case {
     const char* said;         // on stdout for help and version, on stderr for a mistake
 };
 
+constexpr const char* kNotASeed = "is not a whole number from 0 to 4294967295";
+
 class CommandLine : public ::testing::TestWithParam<option_case> {};
 
 }  // namespace
@@ -59,6 +61,21 @@ INSTANTIATE_TEST_SUITE_P(
         option_case{"SeedTooLarge", {"--seed", "4294967296"}, 2, false, std::nullopt, false, false, "--seed"},
         option_case{"NegativeSeed", {"--seed", "-1"}, 2, false, std::nullopt, false, false, "--seed"},
         option_case{"SeedNotANumber", {"--seed", "soon"}, 2, false, std::nullopt, false, false, "--seed"},
+        // A seed is decimal: leading zeros change nothing, and no other spelling is a seed.
+        option_case{"SeedWithALeadingZero", {"--seed", "010"}, 0, true, 10u, false, false, ""},
+        option_case{"SeedWithALeadingZeroAndANine", {"--seed", "09"}, 0, true, 9u, false, false, ""},
+        option_case{"LargestSeedWithZerosBefore", {"--seed=000004294967295"}, 0, true, 4294967295u, false, false, ""},
+        option_case{"SeedInHex", {"--seed", "0x10"}, 2, false, std::nullopt, false, false, kNotASeed},
+        option_case{"SeedWithAnExponent", {"--seed", "1e3"}, 2, false, std::nullopt, false, false, kNotASeed},
+        option_case{"SeedWithATrailingBlank", {"--seed", "5 "}, 2, false, std::nullopt, false, false, kNotASeed},
+        option_case{"SeedWithALeadingBlank", {"--seed", " 5"}, 2, false, std::nullopt, false, false, kNotASeed},
+        option_case{"SeedWithAPlusSign", {"--seed", "+5"}, 2, false, std::nullopt, false, false, kNotASeed},
+        option_case{"SeedWithAMinusSign", {"--seed=-1"}, 2, false, std::nullopt, false, false, kNotASeed},
+        option_case{"SeedWithAPoint", {"--seed", "5.0"}, 2, false, std::nullopt, false, false, kNotASeed},
+        option_case{"SeedPastThirtyTwoBits", {"--seed", "4294967296"}, 2, false, std::nullopt, false, false, kNotASeed},
+        option_case{"SeedFarPastThirtyTwoBits", {"--seed", "18446744073709551617"}, 2, false, std::nullopt, false, false,
+                    kNotASeed},
+        option_case{"EmptySeed", {"--seed="}, 2, false, std::nullopt, false, false, "--seed"},
         option_case{"SeedWithoutValue", {"--seed"}, 2, false, std::nullopt, false, false, "--seed"},
         option_case{"UnknownOption", {"--loud"}, 2, false, std::nullopt, false, false, "--loud"},
         option_case{"StrayArgument", {"beat"}, 2, false, std::nullopt, false, false, "beat"},

@@ -145,3 +145,22 @@ TEST(LongTrack, IsMadeUnderAnAddressSpaceLimitFarBelowWhatItsAudioWouldTake)
     EXPECT_GT(std::stoll(frames[1].str()), 12 * 60 * 44100 - 44100);
     EXPECT_EQ(std::filesystem::file_size(dir / "long.wav"), 44 + 4 * std::stoull(frames[1].str()));
 }
+
+TEST(HugeKitFile, IsNamedWhenTheMemoryRunsOutWhileItLoads)
+{
+    // Thirty million values, 120 MB as floats; the limit allows 256 MiB of address space.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow memory";
+#endif
+    const temp_dir dir;
+    write_small_kit(dir);
+    std::string text = "[kit]\n";
+    text.reserve(60000010);
+    for (int k = 0; k < 30000000; ++k) text += "0\n";
+    write_file(dir / "V_04Tom_1.txt", text);
+    text = std::string();
+    const auto result = run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 50 50 50\n", dir.path(), "ulimit -v 262144;");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.err.find("drumdice: out of memory while loading the kit file 'V_04Tom_1.txt'"), std::string::npos)
+        << result.err;
+}

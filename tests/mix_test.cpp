@@ -168,6 +168,7 @@ TEST(MixStream, GivesTheSameBlocksAsTheMixInOrderAndOutOfIt)
     five_tracks tracks;
     for (std::size_t frame = 7; frame < kFrames; frame += 9973)
         tracks.put(static_cast<int>(frame % 5), frame, static_cast<float>((frame / 9973) % 5 + 1) * 0.1f, -0.25f);
+    tracks.put(1, kBlockFrames + 50, 0.1f, -0.25f);  // in block 1, before the unaligned read below starts
     mix_record mix;
     mix_samples(mix, tracks.t[0], tracks.t[1], tracks.t[2], tracks.t[3], tracks.t[4]);
     const sample whole = test_support::held(mix);
@@ -189,4 +190,10 @@ TEST(MixStream, GivesTheSameBlocksAsTheMixInOrderAndOutOfIt)
     for (std::int64_t from : {std::int64_t{0}, std::int64_t{kBlockFrames}, std::int64_t{9 * kBlockFrames},
                               std::int64_t{2 * kBlockFrames}, std::int64_t{10 * kBlockFrames}})
         EXPECT_TRUE(same_block(stream, from)) << "block at " << from;
+
+    // Right after block 0, a whole block's length read from a position inside block 1: the
+    // frames there, not the block the second thread made ahead.
+    mix_stream unaligned(mix);
+    EXPECT_TRUE(same_block(unaligned, 0));
+    EXPECT_TRUE(same_block(unaligned, kBlockFrames + 100)) << "unaligned read after block 0";
 }

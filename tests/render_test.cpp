@@ -8,6 +8,7 @@
 
 #include "audio/render.h"
 #include "audio/sample.h"
+#include "settings/track_settings.h"
 #include "test_support.h"
 
 namespace {
@@ -153,6 +154,45 @@ TEST(Render, BoundsAHitByTheShorterChannelAndTheTrackEnd)
     const sample long_track = rendered(long_track_hits);
     EXPECT_EQ(long_track.left.size(), 262836u);
     EXPECT_EQ(long_track.left.back(), 0.5f);
+}
+
+TEST(Render, GivesSilenceForTheFramesOfABlockPastTheTrackEnd)
+{
+    // A hit that rings past the end of its 1000-frame track; the block runs 10 frames past.
+    const sample ringing = variant_of(channel(5000, 0.5f), channel(5000, -0.5f));
+    const drum_track track = test_support::single_hit(ringing, 1000);
+    float left[20], right[20];
+    render_block(track, 990, 20, left, right);
+    for (int j = 0; j < 20; ++j) {
+        EXPECT_EQ(left[j], j < 10 ? 0.5f : 0.0f) << "frame " << 990 + j;
+        EXPECT_EQ(right[j], j < 10 ? -0.5f : 0.0f) << "frame " << 990 + j;
+    }
+    render_block(track, 1000, 20, left, right);
+    EXPECT_TRUE(std::all_of(left, left + 20, [](float v) { return v == 0.0f; }));
+}
+
+TEST(Render, DropsAStrikeThatStartsPastTheTrackEndButStillDrawsForIt)
+{
+    // A drum line longer than the track's beats: 40 slots of 11025 frames at tempo 120, for
+    // a track of 396900 frames, so the strikes from slot 37 on start past its end.
+    set_track(120, 1, 1, 1);
+    track_length = 40;
+    sample one = variant_of({1}, {1});
+    std::srand(4);
+    drum_track track;
+    render_sample(track, line_of(std::string(40, 'X')), one, one, one, one, one);
+    ASSERT_EQ(track.frames, 396900);
+    ASSERT_GE(track.hits.size(), 36u);
+    EXPECT_LE(track.hits.size(), 37u);
+    for (const hit& h : track.hits) EXPECT_LT(h.start_frame, track.frames);
+    // Every strike drew its jitter and its variant, kept or not.
+    std::srand(4);
+    for (int k = 0; k < 39 * 2 + 1; ++k) std::rand();
+    const int next = std::rand();
+    std::srand(4);
+    render_sample(track, line_of(std::string(40, 'X')), one, one, one, one, one);
+    EXPECT_EQ(std::rand(), next);
+    set_track(120, 1, 1, 1);
 }
 
 TEST(Render, ReadsNoFurtherThanAShortDrumLine)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "midi/drum_midi.h"
 #include "settings/drumdice_run.h"
 #include "test_support.h"
 
@@ -385,6 +386,50 @@ TEST(RunOptions, StemsLineUpWithTheMixAndAddUpToItBeforeItsConversion)
         ASSERT_NEAR(sum[i], expected.mix[i], 1e-6 * (1.0 + std::fabs(expected.mix[i]))) << "value " << i;
 }
 
+// The chunk identifiers of a RIFF/WAVE file, in file order.
+std::vector<std::string> riff_chunks(const std::string& bytes)
+{
+    std::vector<std::string> ids;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        ids.push_back(bytes.substr(at, 4));
+        std::uint32_t size = 0;
+        for (int b = 3; b >= 0; --b) size = size << 8 | static_cast<unsigned char>(bytes[at + 4 + b]);
+        at += 8 + size + (size & 1);
+    }
+    return ids;
+}
+
+TEST(RunOptions, StemsOfTheSameSeedAreTheSameBytesAndCarryNoTimeOfWriting)
+{
+    const answers a{140, 1, 1, 1, 70, 60, 55};
+    const optioned_run first(9, a, run_options{9u, false, true});
+    const optioned_run second(9, a, run_options{9u, false, true});
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(second.status, 0) << second.err;
+    for (const char* drum : {"kick", "tom1", "tom2", "floor", "snare"}) {
+        const std::string name = std::string("groove-") + drum + ".wav";
+        const std::string bytes = read_file(first.dir / name);
+        EXPECT_EQ(bytes, read_file(second.dir / name)) << name;
+        // Two runs within the same second would agree even with a time stamp: so no chunk
+        // but the format, the frame count, padding and the data, none of which holds a time.
+        const std::vector<std::string> chunks = riff_chunks(bytes);
+        ASSERT_FALSE(chunks.empty()) << name;
+        EXPECT_EQ(chunks.back(), "data") << name;
+        for (const std::string& id : chunks)
+            EXPECT_TRUE(id == "fmt " || id == "fact" || id == "PAD " || id == "data") << name << ": chunk " << id;
+    }
+}
+
+TEST(Midi, TempoIsTheNearestWholeMicrosecondsAQuarter)
+{
+    const struct {
+        int bpm;
+        std::int32_t microseconds;
+    } tempos[] = {{70, 857143},  // 857142.86: up, not down
+                  {140, 428571}, {120, 500000}, {20, 3000000}, {500, 120000}, {97, 618557}, {33, 1818182}, {31, 1935484}};
+    for (const auto& t : tempos) EXPECT_EQ(microseconds_per_quarter(t.bpm), t.microseconds) << t.bpm << " BPM";
+}
+
 TEST(RunOptions, MidiHoldsTheTempoAndANoteForEveryHitAtItsTick)
 {
     const answers a{140, 2, 2, 2, 70, 60, 55};
@@ -519,6 +564,29 @@ TEST_F(Program, WritesNoFileOfTheRunWhenTheDiskFillsUpWithMidiAndStems)
     EXPECT_NE(result.err.find("no file of this run was written"), std::string::npos) << result.err;
     EXPECT_EQ(read_file(dir / "beat.wav"), "an earlier take");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 26) << "a file of the run was left";
+}
+
+TEST_F(Program, ExitsOneWhenItsStandardOutputCannotBeWrittenAndSaysTheTrackIsWritten)
+{
+    write_kit(dir);
+    const auto to_full = [&](const std::string& input, const std::string& arguments) {
+        write_file(dir / "answers", input);
+        const std::string command = "cd '" + dir.path().string() + "' && timeout 60 '" DRUMDICE_BINARY "' " + arguments +
+                                    " < answers > /dev/full 2> said";
+        const int status = std::system(command.c_str());
+        return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(dir / "said"));
+    };
+    const auto [status, said] = to_full("beat\n120 1 1 1 100 0 0\n", "");
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(said.find("drumdice: cannot write to standard output (No space left on device)"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("The track was written to 'beat.wav' all the same."), std::string::npos) << said;
+    EXPECT_TRUE(std::filesystem::exists(dir / "beat.wav"));
+
+    const auto [help_status, help_said] = to_full("", "--help");
+    EXPECT_EQ(help_status, 1);
+    EXPECT_NE(help_said.find("cannot write to standard output"), std::string::npos) << help_said;
+    EXPECT_EQ(help_said.find("written to"), std::string::npos) << help_said;
 }
 
 TEST_F(Program, WritesEveryFileAskedForWithAWindowsLineEndInTheName)

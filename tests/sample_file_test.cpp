@@ -5,11 +5,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
+#include "audio/kit_problems.h"
 #include "audio/sample_file.h"
 #include "audio/value_parser.h"
 #include "test_support.h"
@@ -41,7 +45,7 @@ TEST(ValueParser, ConvertsAwkwardLinesExactlyAsAtof)
     const char* const lines[] = {
         "0.5", "-0.25", "0.1", "   1e-3xyz", "abc", "", "   ", "+", "-", ".", "-.", "+.5", "-.5e1", "5.", "1e",
         "1e+", "1e-", "1e+2", "1E2", "1e999", "-1e999", "1e-999", "1e-310", "4.9e-324", "3.4028235e38",
-        "3.4028236e38", "1e39", "-0", "-0.0", "0x1p3", "0X1.8p1", "0x", "0xg", "inf", "-INF", "infinity",
+        "3.4028236e38", "1e39", "-0", "-0.0", "0x1p3", "+0x1p3", "-0X1.8p1", "+0X1.8P1", "0X1.8p1", "0x", "0xg", "inf", "-INF", "infinity",
         "infinit", "nan", "-nan", "NaN(123)", "nan(", "\t\v\f\r 2.5", "2.5\r", "12345678901234567890",
         "123456789012345678901234567890e-20", "0.000000000000000000000000000001", "9007199254740993",
         "9007199254740992e-22", "1e22", "1e23", "0.30000000000000004", "1.00000005960464477539062500001",
@@ -99,6 +103,31 @@ TEST(SampleTextReader, ReadsKitShapedLinesExactlyAsAtofDoes)
         const float got = (i % 2 == 0 ? record.left : record.right)[i / 2];
         ASSERT_EQ(bits_of(got), bits_of(atof_float(lines[i]))) << '"' << lines[i] << '"';
     }
+}
+
+TEST(SampleTextReader, ReadsSixteenDigitLinesNearFloatMidpointsAsAtofDoes)
+{
+    // A leading 9 and 15 fraction digits make a mantissa past 2^53, which no double holds
+    // exactly; these lie so near the midpoint between two floats that rounding the mantissa
+    // to a double first and then dividing lands on the other float. Hexadecimal lines with
+    // a sign go to strtod like the others.
+    const std::vector<std::string> lines = {"9.631584644317627",  "-9.042229175567627", "9.251137256622315",
+                                            "-9.295326709747315", "9.841187000274659",  "9.890861988067627",
+                                            "+0x1p3",             "-0x1.8p1",           "0.5"};
+    std::string text = "[kit]\n";
+    for (const std::string& line : lines) text += line + "\n";
+    text += std::string(32, ' ') + "\n";  // the quickest path needs room to read ahead
+    sample record;
+    sample_file_report report;
+    sample_text_reader reader(record, report);
+    reader.feed(text.data(), text.size());
+    reader.finish();
+    ASSERT_EQ(report.value_lines, lines.size() + 1);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const float got = (i % 2 == 0 ? record.left : record.right)[i / 2];
+        EXPECT_EQ(bits_of(got), bits_of(atof_float(lines[i]))) << '"' << lines[i] << '"';
+    }
+    EXPECT_EQ(record.left[3], 8.0f);
 }
 
 TEST(ValueParser, StopsAtAZeroCharacterAsAtofDoes)
@@ -240,4 +269,80 @@ TEST(SampleFile, ReportsLinesWithoutNumbersAndValuesBeyondAFloat)
     EXPECT_EQ(report.lines_without_number, 2u);
     EXPECT_EQ(report.non_finite_values, 2u);
     EXPECT_TRUE(std::isinf(record.right[0]));
+}
+
+TEST(SampleFile, RefusesAFileTooLargeToBeADrumHitWithoutReadingIt)
+{
+    // Sparse files of NULs: just past the bound, and 4 GiB.
+    const temp_dir dir;
+    for (const std::uint64_t size : {kMaxKitFileBytes + 1, std::uint64_t{4} << 30}) {
+        const std::filesystem::path path = dir / "huge.txt";
+        write_file(path, "");
+        std::filesystem::resize_file(path, size);
+        sample record;
+        record.header = "kept";
+        const sample_file_report report = load_sample(record, path.c_str());
+        EXPECT_TRUE(report.opened);
+        EXPECT_EQ(report.too_large_bytes, size);
+        EXPECT_EQ(record.header, "kept") << "the file was read";
+        EXPECT_TRUE(record.left.empty());
+        const std::vector<std::string> problems = sample_file_problems(report, record);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_NE(problems[0].find("too large to be a drum hit"), std::string::npos) << problems[0];
+        EXPECT_NE(problems[0].find("files over 64 MB are not read"), std::string::npos) << problems[0];
+    }
+}
+
+TEST(SampleFile, KeepsLittleOfALineThatNeverEnds)
+{
+    // A megabyte of NULs before the first line feed, and a value line padded past the bound:
+    // the memory kept follows the values, and the values are still read.
+    const temp_dir dir;
+    std::string text(std::size_t{1} << 20, '\0');
+    text += "\n0.5" + std::string(kMaxLineBytes * 2, ' ') + "\n0.25\n";
+    write_file(dir / "long.txt", text);
+    sample record;
+    const sample_file_report report = load_sample(record, (dir / "long.txt").c_str());
+    EXPECT_LE(record.header.size(), kMaxLineBytes);
+    EXPECT_EQ(report.value_lines, 2u);
+    EXPECT_EQ(report.lines_without_number, 0u);
+    EXPECT_EQ(record.left, channel{0.5f});
+    EXPECT_EQ(record.right, channel{0.25f});
+}
+
+namespace {
+
+// Exits 3 when loading the file under an address-space limit 40 MiB above what the process
+// holds ran out of memory with an error naming the file.
+[[noreturn]] void load_under_a_memory_limit(const std::string& path)
+{
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const auto limit_bytes = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (40 << 20);
+    const rlimit limit{limit_bytes, limit_bytes};
+    setrlimit(RLIMIT_AS, &limit);
+    sample record;
+    try {
+        load_sample(record, path.c_str());
+    } catch (const kit_file_out_of_memory& e) {
+        std::exit(e.path() == path && record.left.capacity() == 0 ? 3 : 4);
+    } catch (...) {
+        std::exit(6);
+    }
+    std::exit(5);
+}
+
+}  // namespace
+
+TEST(SampleFile, NamesTheFileWhenTheMemoryRunsOutWhileReadingIt)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow memory";
+#endif
+    // Twelve million values: 48 MB of floats.
+    const temp_dir dir;
+    std::string text = "H\n";
+    for (int k = 0; k < 12000000; ++k) text += "0\n";
+    write_file(dir / "big.txt", text);
+    EXPECT_EXIT(load_under_a_memory_limit((dir / "big.txt").string()), ::testing::ExitedWithCode(3), "");
 }

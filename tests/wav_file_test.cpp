@@ -5,7 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <string>
+#include <vector>
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include "settings/track_settings.h"
 #include "test_support.h"
 #include "wav/file_replace.h"
+#include "wav/stem_files.h"
 #include "wav/wav_file.h"
 
 namespace {
@@ -257,6 +261,8 @@ TEST_P(InterruptedWrite, RemovesTheTemporaryFileKeepsTheEarlierOneAndEndsAsTheSi
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        const rlimit no_core{0, 0};  // SIGQUIT and its kind would dump one
+        setrlimit(RLIMIT_CORE, &no_core);
         replacement_file file((dir / "beat.wav").string());
         const std::string half(100000, 'x');
         if (!file.create().empty() || !file.write(half.data(), half.size()).empty()) _exit(3);
@@ -271,7 +277,139 @@ TEST_P(InterruptedWrite, RemovesTheTemporaryFileKeepsTheEarlierOneAndEndsAsTheSi
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "the temporary file was left";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedWrite, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
+// Every signal whose default action ends the process, not only the interrupts.
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedWrite,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
+                                           SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGABRT, SIGRTMIN + 2));
+
+TEST(InterruptedRun, RemovesEveryTemporaryOfARunWithMidiAndStems)
+{
+    // The state of a run writing its WAV file: the MIDI file finished but not yet in place,
+    // five stems and the WAV file under way. An interrupt must remove all seven.
+    const temp_dir dir;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string name = (dir / "beat").string();
+        replacement_file midi(name + ".mid");
+        if (!midi.create().empty() || !midi.write("MThd", 4).empty() || !midi.finish().empty()) _exit(3);
+        stem_files stems(name);
+        if (!stems.create().empty()) _exit(3);
+        replacement_file wav(name + ".wav");
+        if (!wav.create().empty() || !wav.write("RIFF", 4).empty()) _exit(3);
+        if (std::distance(std::filesystem::directory_iterator(dir.path()), {}) != 7) _exit(5);
+        raise(SIGINT);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) ADD_FAILURE() << "left " << entry.path();
+}
+
+TEST(SignalDuringWrite, ThatWasIgnoredStaysIgnored)
+{
+    // A file-size limit must fail a write that the program reports (SIGXFSZ is ignored for
+    // that), and a run under nohup must go on through a hang-up.
+    const temp_dir dir;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        std::signal(SIGHUP, SIG_IGN);
+        replacement_file file((dir / "beat.wav").string());
+        if (!file.create().empty()) _exit(3);
+        raise(SIGXFSZ);
+        raise(SIGHUP);
+        _exit(file.commit().empty() ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "beat.wav"));
+}
+
+namespace {
+
+// A process number that no process has: a child that has ended and been waited for.
+pid_t ended_process()
+{
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+}  // namespace
+
+TEST(ReplacementFile, RemovesTheTemporariesOfItsNameThatAnEndedProcessLeft)
+{
+    const temp_dir dir;
+    const std::string dead = std::to_string(ended_process());
+    const std::vector<std::string> abandoned = {"beat.wav.part-" + dead + "-0", "beat.wav.part-" + dead + "-17"};
+    // Kept: a live process's (pid 1 always runs), another name's, and names not of the form.
+    const std::vector<std::string> kept = {"beat.wav.part-1-0",      "beat.wav.part-" + std::to_string(getpid()) + "-9",
+                                           "other.wav.part-" + dead + "-0", "beat.wav.part-" + dead + "-0x",
+                                           "beat.wav.part-" + dead,         "beat.wav.part--0",
+                                           "xbeat.wav.part-" + dead + "-0"};
+    for (const std::string& name : abandoned) test_support::write_file(dir / name, "left by a killed run");
+    for (const std::string& name : kept) test_support::write_file(dir / name, "kept");
+
+    ASSERT_EQ(replace_file((dir / "beat.wav").string(), {{"new", 3}}), "");
+    for (const std::string& name : abandoned) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+    EXPECT_EQ(read_file(dir / "beat.wav"), "new");
+}
+
+namespace {
+
+// What a flush to disk saw of the target, and how often it ran; a test's own flush.
+std::string g_target_at_sync;
+std::string g_sync_target_path;
+int g_syncs = 0;
+
+}  // namespace
+
+TEST(ReplacementFile, FlushesTheFileToDiskBeforeItsRename)
+{
+    const temp_dir dir;
+    test_support::write_file(dir / "beat.wav", "old");
+    g_sync_target_path = (dir / "beat.wav").string();
+    g_syncs = 0;
+    replacement_file file(g_sync_target_path);
+    file.set_sync([](int fd) {
+        ++g_syncs;
+        g_target_at_sync = read_file(g_sync_target_path);
+        return ::fsync(fd);
+    });
+    ASSERT_EQ(file.create(), "");
+    ASSERT_EQ(file.write("new", 3), "");
+    ASSERT_EQ(file.commit(), "");
+    EXPECT_EQ(g_syncs, 1);
+    EXPECT_EQ(g_target_at_sync, "old") << "the rename came before the flush";
+    EXPECT_EQ(read_file(dir / "beat.wav"), "new");
+}
+
+TEST(ReplacementFile, ReportsAFailedFlushToDiskAndKeepsTheEarlierFile)
+{
+    const temp_dir dir;
+    test_support::write_file(dir / "beat.wav", "old");
+    replacement_file file((dir / "beat.wav").string());
+    file.set_sync([](int) {
+        errno = EIO;
+        return -1;
+    });
+    ASSERT_EQ(file.create(), "");
+    ASSERT_EQ(file.write("new", 3), "");
+    const std::string failure = file.commit();
+    EXPECT_NE(failure.find("beat.wav"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("Input/output error"), std::string::npos) << failure;
+    EXPECT_EQ(read_file(dir / "beat.wav"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "the temporary file was left";
+}
 
 TEST(ReplacementFile, PutsTheWholeFileInPlaceOnlyAtCommit)
 {

@@ -17,6 +17,14 @@ std::vector<std::string> sample_file_problems(const sample_file_report& report, 
                            "; its hits are silent");
         return problems;
     }
+    if (report.too_large_bytes != 0) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%.1f", static_cast<double>(report.too_large_bytes) / (1 << 20));
+        problems.push_back(std::string("is ") + size +
+                           " MB, too large to be a drum hit (a 5-second stereo hit is about 6 MB of text, and "
+                           "files over 64 MB are not read); its hits are silent");
+        return problems;
+    }
     if (report.read_error != 0)
         problems.push_back(std::string("could not be read to its end (") + std::strerror(report.read_error) +
                            "); only the values before that are used");

@@ -49,6 +49,7 @@ inline void sample_text_reader::append(double value, bool found)
 void sample_text_reader::take_line(const char* begin, const char* end, bool ended_by_line_feed)
 {
     if (ended_by_line_feed && end > begin && end[-1] == '\r') --end;
+    end = std::min(end, begin + kMaxLineBytes);
     if (!header_read_) {
         record_.header.assign(begin, end);
         header_read_ = true;
@@ -92,10 +93,10 @@ void sample_text_reader::feed(const char* data, std::size_t size)
     if (!partial_line_.empty()) {
         const char* line_feed = static_cast<const char*>(std::memchr(p, '\n', size));
         if (line_feed == nullptr) {
-            partial_line_.append(p, end);
+            keep_of_line(p, end);
             return;
         }
-        partial_line_.append(p, line_feed);
+        keep_of_line(p, line_feed);
         take_line(partial_line_.data(), partial_line_.data() + partial_line_.size(), true);
         partial_line_.clear();
         p = line_feed + 1;
@@ -109,12 +110,20 @@ void sample_text_reader::feed(const char* data, std::size_t size)
         }
         const char* line_feed = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         if (line_feed == nullptr) {
-            partial_line_.assign(p, end);
+            keep_of_line(p, end);
             return;
         }
         take_line(p, line_feed, true);
         p = line_feed + 1;
     }
+}
+
+// The start of a line the piece does not end, as much of it as can count: one byte past
+// kMaxLineBytes, so that a CR there is not taken for the line end.
+void sample_text_reader::keep_of_line(const char* begin, const char* end)
+{
+    const std::size_t room = kMaxLineBytes + 1 - std::min(partial_line_.size(), kMaxLineBytes + 1);
+    partial_line_.append(begin, std::min(end, begin + room));
 }
 
 void sample_text_reader::reserve_values(std::size_t count)
@@ -186,21 +195,34 @@ sample_file_report load_sample(sample& record, const char* path, sample_file_buf
         return report;
     }
     report.opened = true;
+    if (static_cast<std::uint64_t>(before.st_size) > kMaxKitFileBytes) {
+        report.too_large_bytes = static_cast<std::uint64_t>(before.st_size);
+        ::close(fd);
+        return report;
+    }
 
-    sample_text_reader reader(record, report);
     const auto expected = static_cast<std::size_t>(before.st_size);
     std::size_t total = 0;
-    // Room for a value every two bytes, more than any file of numbers needs: the channels'
-    // storage is fresh zero pages, so the room the values do not fill costs no memory.
-    reader.reserve_values(std::min(expected / 2 + 1, kMostValuesReserved));
-    if (!buffer.bytes) buffer.bytes.reset(new char[kPieceBytes]);
-    for (;;) {
-        const std::size_t got = read_up_to(fd, buffer.bytes.get(), kPieceBytes, report.read_error);
-        reader.feed(buffer.bytes.get(), got);
-        total += got;
-        if (got < kPieceBytes) break;
+    try {
+        sample_text_reader reader(record, report);
+        // Room for a value every two bytes, more than any file of numbers needs: the channels'
+        // storage is fresh zero pages, so the room the values do not fill costs no memory.
+        reader.reserve_values(std::min(expected / 2 + 1, kMostValuesReserved));
+        if (!buffer.bytes) buffer.bytes.reset(new char[kPieceBytes]);
+        for (;;) {
+            const std::size_t got = read_up_to(fd, buffer.bytes.get(), kPieceBytes, report.read_error);
+            reader.feed(buffer.bytes.get(), got);
+            total += got;
+            // A file that grows while it is read stops at the bound, as one that was too large.
+            if (got < kPieceBytes || total > kMaxKitFileBytes) break;
+        }
+        reader.finish();
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        sample emptied;
+        std::swap(record, emptied);
+        throw kit_file_out_of_memory(path);
     }
-    reader.finish();
     struct stat after {};
     report.changed_while_read =
         report.read_error == 0 && (total != expected || fstat(fd, &after) != 0 || !same_file_state(before, after));

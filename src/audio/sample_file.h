@@ -1,8 +1,11 @@
 // Reading ASCII sample files: a header line, then one value per line, channels interleaved.
 #pragma once
 
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "audio/sample.h"
@@ -14,9 +17,37 @@ struct sample_file_report {
     bool not_regular = false;  // a FIFO, a device or a socket: never read, since it may not end
     int read_error = 0;        // errno of a read that failed part-way; the values before it are kept
     bool changed_while_read = false;  // its size or time changed between opening and the end
+    std::uint64_t too_large_bytes = 0;  // the size of a file past kMaxKitFileBytes, which is not read
     std::uint64_t value_lines = 0;
     std::uint64_t lines_without_number = 0;  // value lines read as 0.0
     std::uint64_t non_finite_values = 0;     // values that overflow a float or are not a number
+};
+
+// The largest kit file that is read. A 5-second stereo hit is 441000 values, about 6 MB of
+// text at the 13 bytes a value a kit file holds; 64 MiB leaves room for over 150 bytes a
+// value, or a minute of hit. A larger file is no drum hit (a 4 GB file of NULs, say), and
+// reading it would take a minute for nothing.
+inline constexpr std::uint64_t kMaxKitFileBytes = std::uint64_t{64} << 20;
+
+// Past this many bytes a line's text is ignored: no number is that long, and so the text kept
+// of a line that never ends (a file of NULs) stays small.
+inline constexpr std::size_t kMaxLineBytes = std::size_t{64} << 10;
+
+// Thrown when the memory runs out while a kit file is read, naming the file; its record is
+// emptied first, so that the memory it took is free again. The name is held in the object
+// itself: with the memory gone, a string could not be made for it.
+class kit_file_out_of_memory : public std::bad_alloc {
+public:
+    explicit kit_file_out_of_memory(const char* path) noexcept
+    {
+        std::strncpy(path_, path, sizeof path_ - 1);
+        path_[sizeof path_ - 1] = '\0';
+    }
+    const char* what() const noexcept override { return "out of memory while reading a kit file"; }
+    const char* path() const noexcept { return path_; }
+
+private:
+    char path_[PATH_MAX] = {};
 };
 
 // Feeds sample text in pieces of any size and appends its values to a record.
@@ -34,6 +65,7 @@ private:
     void take_line(const char* begin, const char* end, bool ended_by_line_feed);
     const char* take_plain_value_line(const char* p, const char* end);
     void append(double value, bool found);
+    void keep_of_line(const char* begin, const char* end);
 
     sample& record_;
     sample_file_report& report_;
@@ -49,6 +81,7 @@ struct sample_file_buffer {
 
 // Replaces the record's header with the file's first line and appends the file's values,
 // odd-numbered value lines to left and even ones to right. A file that cannot be opened
-// (a folder counts as one) or that is not a regular file leaves the record untouched.
+// (a folder counts as one), that is not a regular file or that is larger than
+// kMaxKitFileBytes leaves the record untouched. Throws kit_file_out_of_memory.
 sample_file_report load_sample(sample& record, const char* path, sample_file_buffer& buffer);
 sample_file_report load_sample(sample& record, const char* path);

@@ -13,6 +13,7 @@
 #include "audio/sample_file.h"
 #include "audio/track_timing.h"
 #include "kit/kit_error.h"
+#include "text/printable.h"
 
 namespace {
 
@@ -45,7 +46,13 @@ std::vector<kit_file_check> check_kit(const std::filesystem::path& folder)
     for (const kit_entry& entry : kKitLoadOrder) {
         sample record;
         const std::filesystem::path path = folder / entry.file_name;
-        const sample_file_report report = load_sample(record, path.c_str());
+        sample_file_report report;
+        try {
+            report = load_sample(record, path.c_str());
+        } catch (const kit_file_out_of_memory&) {
+            throw kit_error("out of memory while reading the kit file '" + printable_path(path) +
+                            "'; close other programs, or shorten that file.");
+        }
         kit_file_check check;
         check.file_name = entry.file_name;
         check.found = report.opened;

@@ -81,9 +81,9 @@ void import_kit(const import_request& request, std::ostream& warnings)
                 texts.emplace(file, sample_file_text(import_recording(file, warnings)));
 
     prepare_kit_folder(request.folder);
-    for (const kit_entry& entry : kKitLoadOrder) {
+    write_kit_texts(request.folder, [&](std::size_t k) {
+        const kit_entry& entry = kKitLoadOrder[k];
         const auto& files = request.recordings[static_cast<std::size_t>(entry.which)];
-        const auto& file = files[static_cast<std::size_t>(entry.variant - 1) % files.size()];
-        write_file_atomically(request.folder / entry.file_name, texts.at(file));
-    }
+        return texts.at(files[static_cast<std::size_t>(entry.variant - 1) % files.size()]);
+    });
 }

@@ -1,16 +1,19 @@
 // The kit writer: the kit folder, and each file written whole or not at all.
 #include "kit/kit_writer.h"
 
+#include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "kit/kit_error.h"
 #include "kit/sample_text_writer.h"
+#include "text/printable.h"
 #include "wav/file_replace.h"
 
 namespace {
 
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const std::filesystem::path& path) { return "'" + printable_path(path) + "'"; }
 
 }  // namespace
 
@@ -36,8 +39,33 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view t
         throw kit_error(failure + "; check that the folder is writable and the disk has room, then run again.");
 }
 
+void write_kit_texts(const std::filesystem::path& folder, const std::function<std::string(std::size_t)>& text_of)
+{
+    // All or nothing as a set: every file is written and flushed to disk beside its name
+    // before the first is put in place. A kit replaced file by file up to a full disk would
+    // be a mix of two kits, each file of which a check calls clean. On a failure the
+    // temporaries go with their replacement_file objects, and the earlier kit is untouched.
+    std::vector<std::unique_ptr<replacement_file>> files;
+    for (std::size_t k = 0; k < kKitFiles; ++k) {
+        replacement_file& file =
+            *files.emplace_back(std::make_unique<replacement_file>((folder / kKitLoadOrder[k].file_name).string()));
+        std::string failure = file.create();
+        if (failure.empty()) {
+            const std::string text = text_of(k);
+            failure = file.write(text.data(), text.size());
+        }
+        if (failure.empty()) failure = file.finish();
+        if (!failure.empty())
+            throw kit_error(failure + "; no kit file was replaced. Check that the folder is writable and the disk "
+                                      "has room, then run again.");
+    }
+    for (const auto& file : files)
+        if (const std::string failure = file->place(); !failure.empty())
+            throw kit_error(failure + "; the kit in " + quoted(folder) +
+                            " may now mix new and earlier files, so write it again.");
+}
+
 void write_kit(const std::filesystem::path& folder, const std::array<sample, kKitFiles>& kit)
 {
-    for (std::size_t k = 0; k < kit.size(); ++k)
-        write_file_atomically(folder / kKitLoadOrder[k].file_name, sample_file_text(kit[k]));
+    write_kit_texts(folder, [&](std::size_t k) { return sample_file_text(kit[k]); });
 }

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "audio/drum_kit.h"
@@ -18,4 +20,8 @@ void prepare_kit_folder(const std::filesystem::path& folder);
 void write_file_atomically(const std::filesystem::path& path, std::string_view text);
 
 // Writes the 25 records, entry k under kKitLoadOrder[k]'s file name, into an existing folder.
+// All or nothing as a set: no file is replaced unless every one was written. Throws kit_error.
 void write_kit(const std::filesystem::path& folder, const std::array<sample, kKitFiles>& kit);
+
+// The same for texts made when their turn comes: text_of(k) for entry k.
+void write_kit_texts(const std::filesystem::path& folder, const std::function<std::string(std::size_t)>& text_of);

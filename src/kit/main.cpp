@@ -5,16 +5,19 @@
 #include <vector>
 
 #include "kit/kit_command_line.h"
+#include "text/standard_output.h"
 
 int main(int argc, char** argv)
 {
     // A full disk or a file-size limit must fail a write, not kill the program mid-file.
     std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);
+    standard_output_watch output;
     const int status = run_kit_command(args, std::cout, std::cerr);
     // A table or help text that never arrived is no success.
-    if (!std::cout.flush()) {
-        std::cerr << "drumdice-kit: cannot write to standard output; check where it is redirected to." << std::endl;
+    if (const std::string failure = output.failure(); !failure.empty()) {
+        std::cerr << "drumdice-kit: cannot write to standard output (" << failure
+                  << "); check where it is redirected to." << std::endl;
         return status == kExitSuccess ? kExitFailure : status;
     }
     return status;

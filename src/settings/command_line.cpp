@@ -3,10 +3,27 @@
 
 #include <CLI/CLI.hpp>
 #include <ostream>
+#include <string_view>
+
+#include "text/printable.h"
 
 #ifndef DRUMDICE_VERSION
 #define DRUMDICE_VERSION "0.0.0"
 #endif
+
+std::optional<std::uint32_t> seed_from_text(std::string_view text)
+{
+    // Decimal digits only: no sign, no blanks, no base prefix, no exponent. Leading zeros
+    // change nothing, so 010 is ten, never an octal eight.
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+        if (value > 4294967295u) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
 
 command_line parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
@@ -18,13 +35,18 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
     app.set_version_flag("--version", "drumdice " DRUMDICE_VERSION, "Print the version and exit");
 
     run_options options;
-    std::int64_t seed = 0;
+    std::string seed;
     CLI::Option* seed_option =
         app.add_option("--seed", seed,
                        "Seed the random generator with N instead of the clock: the run a start at second N "
                        "would make, the same track again for the same answers and kit")
             ->type_name("N")
-            ->check(CLI::Range(std::int64_t{0}, std::int64_t{4294967295}));
+            ->check(CLI::Validator(
+                [](const std::string& text) {
+                    return seed_from_text(text) ? std::string()
+                                                : "\"" + printable(text) + "\" is not a whole number from 0 to 4294967295";
+                },
+                "N"));
     app.add_flag("--midi", options.midi, "Also write NAME.mid: the strikes as General MIDI drum notes, a track per drum");
     app.add_flag("--stems", options.stems,
                  "Also write NAME-kick.wav, NAME-snare.wav, NAME-tom1.wav, NAME-tom2.wav and NAME-floor.wav: "
@@ -44,7 +66,7 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
         result.exit_status = 2;
         return result;
     }
-    if (*seed_option) options.seed = static_cast<std::uint32_t>(seed);
+    if (*seed_option) options.seed = seed_from_text(seed);
     result.run = options;
     return result;
 }

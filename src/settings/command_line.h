@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <string_view>
 
 struct run_options {
     std::optional<std::uint32_t> seed;  // none: the clock's second
@@ -17,5 +18,8 @@ struct command_line {
     std::optional<run_options> run;
     int exit_status = 0;
 };
+
+// A seed as typed: decimal digits for a number from 0 to 4294967295, leading zeros allowed.
+std::optional<std::uint32_t> seed_from_text(std::string_view text);
 
 command_line parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

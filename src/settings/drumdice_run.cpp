@@ -23,6 +23,7 @@
 #include "settings/init_stuff.h"
 #include "settings/key_wait.h"
 #include "settings/track_settings.h"
+#include "text/printable.h"
 #include "wav/file_replace.h"
 #include "wav/stem_files.h"
 #include "wav/wav_file.h"
@@ -208,9 +209,12 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         out << std::flush;
         err << "\ndrumdice: " << e.what() << std::endl;
         return 1;
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc& e) {
         out << std::flush;
-        err << "\ndrumdice: out of memory while loading the kit; close other programs, or use a kit of shorter files." << std::endl;
+        const auto* in_file = dynamic_cast<const kit_file_out_of_memory*>(&e);
+        err << "\ndrumdice: out of memory while loading the kit"
+            << (in_file ? " file '" + printable(in_file->path()) + "'" : std::string())
+            << "; close other programs, or use a kit of shorter files." << std::endl;
         return 1;
     }
 }

@@ -2,20 +2,42 @@
 #include <csignal>
 #include <ctime>
 #include <iostream>
+#include <string>
 
 #include "settings/command_line.h"
 #include "settings/console_input.h"
 #include "settings/drumdice_run.h"
+#include "settings/track_settings.h"
+#include "text/printable.h"
+#include "text/standard_output.h"
+
+namespace {
+
+// Like the core utilities, a run whose printed text did not all arrive has failed. The
+// files are written by then, so the message says what became of them.
+int with_standard_output_checked(standard_output_watch& output, int status, bool files_written)
+{
+    const std::string failure = output.failure();
+    if (failure.empty()) return status;
+    std::cerr << "drumdice: cannot write to standard output (" << failure << "); check where it is redirected to."
+              << (files_written ? " The track was written to '" + printable(filename2) + "' all the same." : "")
+              << std::endl;
+    return status == 0 ? 1 : status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    standard_output_watch output;
     const command_line command = parse_command_line(argc, argv, std::cout, std::cerr);
-    if (!command.run) return command.exit_status;
+    if (!command.run) return with_standard_output_checked(output, command.exit_status, false);
     const run_options& options = *command.run;
     // A full disk or a file-size limit must fail a write, not kill the program mid-file.
     std::signal(SIGXFSZ, SIG_IGN);
     console_input in(0);
     // A seed of N makes the run that a start at second N would.
     const unsigned seed = options.seed ? *options.seed : static_cast<unsigned>(std::time(nullptr));
-    return run_drumdice(in, std::cout, std::cerr, seed, options);
+    const int status = run_drumdice(in, std::cout, std::cerr, seed, options);
+    return with_standard_output_checked(output, status, status == 0);
 }

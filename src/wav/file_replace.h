@@ -4,12 +4,15 @@
 #include <cstddef>
 #include <initializer_list>
 #include <string>
+#include <unistd.h>
 
 // A new file written piece by piece beside its final name and renamed over it by commit(),
 // so a failure never leaves a partial file nor harms an earlier file of that name. Every
 // write, the flush to disk, the close and the rename are checked. Until commit() or
-// destruction, an interrupt (SIGINT, SIGTERM, SIGHUP) removes the temporary file and then
-// ends the process as the signal would have; up to eight files may be open at once.
+// destruction, any signal whose default action ends the process (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGPIPE, SIGUSR1, ...) removes the temporary file and then ends the process as
+// the signal would have; up to 32 files may be open at once. Creating one removes the
+// temporaries of the same target that a process no longer running left behind.
 class replacement_file {
 public:
     explicit replacement_file(std::string target);
@@ -29,6 +32,10 @@ public:
     // Renames the finished file over the target.
     std::string place();
 
+    // What flushes the file to disk in finish(): fsync, unless a test puts a failing one in.
+    using sync_function = int (*)(int fd);
+    void set_sync(sync_function sync) { sync_ = sync; }
+
     // For libraries that write a file themselves: its descriptor and its name until finish().
     int fd() const { return fd_; }
     const std::string& temporary_path() const { return temporary_; }
@@ -42,6 +49,7 @@ private:
     std::string temporary_;
     int fd_ = -1;
     int slot_ = -1;  // where an interrupt finds the temporary name
+    sync_function sync_ = ::fsync;
 };
 
 struct file_piece {

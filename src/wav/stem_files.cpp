@@ -46,6 +46,9 @@ std::string stem_files::create()
         // The descriptor stays the replacement file's own, for it to flush and close.
         s->sound = sf_open_fd(s->file.fd(), SFM_WRITE, &info, SF_FALSE);
         if (s->sound == nullptr) return s->failed("write");
+        // The PEAK chunk libsndfile adds to a float file carries the time of writing; without
+        // it, the same seed gives the same bytes. Players read the peaks from the data anyway.
+        sf_command(s->sound, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     }
     return {};
 }

@@ -1,7 +1,9 @@
 // The kit check finds what drumdice would meet in each file, row by row in load order.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
+#include <sys/wait.h>
 
 #include "audio/drum_kit.h"
 #include "kit/kit_check.h"
@@ -102,3 +104,17 @@ TEST(KitCheck, RefusesAFolderThatIsNotThereOrIsAFile)
 }
 
 }  // namespace
+
+TEST(KitCheck, ExitsOneWhenItsListingCannotBeWritten)
+{
+    kit_test::temp_folder folder;
+    write_small_kit(folder.path());
+    const std::string command = "'" DRUMDICE_KIT_BINARY "' check '" + folder.path().string() + "' > /dev/full 2> '" +
+                                (folder / "said").string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string said = kit_test::read_file(folder / "said");
+    EXPECT_NE(said.find("drumdice-kit: cannot write to standard output (No space left on device)"), std::string::npos)
+        << said;
+}
