@@ -1,10 +1,12 @@
-// The membrane. Mode ratios 1, 1.59, 2.14, 2.30, 2.65 are those of an ideal circular
-// membrane (zeros of the Bessel functions: 2.405, 3.832, 5.136, 5.520, 6.380, over 2.405).
-// Higher modes lose energy faster to the air, so each decays as the lowest does over its
-// ratio to the power 0.8: our choice between equal decay (power 0) and losses in proportion
-// to frequency (power 1).
+// The membrane. Mode ratios are those of an ideal circular membrane: the zeros j(m,n) of the
+// Bessel functions over j(0,1) = 2.4048 (Abramowitz and Stegun, table 9.5). Higher modes lose energy faster to the air,
+// so each decays as the lowest does over its ratio to the power 0.8: our choice between equal
+// decay (power 0) and losses in proportion to frequency (power 1), scattered a little per mode
+// as the modes of a real head are. A tom has two heads: the resonant head, tuned a little
+// apart, answers every mode a few hertz off the batter head's, and the two beat.
 #include "kit/synth/membrane.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -15,11 +17,80 @@
 
 namespace {
 
-constexpr std::array<double, 5> kModeRatios = {1.0, 1.59, 2.14, 2.30, 2.65};
-constexpr std::array<double, 5> kModeLevels = {1.0, 0.45, 0.3, 0.22, 0.15};
+struct mode {
+    double ratio;        // over the lowest mode
+    double level;        // at the hardest stroke, over the lowest mode
+    double decay_scale;  // the scatter of this mode's decay about the power law
+};
+
+// (0,1) (1,1) (2,1) (0,2) (3,1) (1,2) (4,1) (2,2) (0,3) (5,1) (3,2) (6,1). A stick near the
+// edge excites the modes with nodal diameters well, the symmetric ones (0,n) less.
+constexpr std::array<mode, 12> kModes = {{
+    {1.000, 1.00, 1.00},
+    {1.593, 0.50, 0.90},
+    {2.136, 0.32, 1.10},
+    {2.295, 0.16, 0.80},
+    {2.653, 0.20, 1.05},
+    {2.917, 0.12, 0.95},
+    {3.156, 0.11, 1.10},
+    {3.500, 0.08, 0.90},
+    {3.599, 0.05, 0.85},
+    {3.648, 0.07, 1.00},
+    {4.059, 0.05, 0.95},
+    {4.132, 0.045, 1.05},
+}};
 constexpr double kModeDecayExponent = 0.8;
+// The resonant head: tuned about 20 cents above the batter (beats of 1 to 2 Hz on the lowest
+// mode), answering at a third of the batter's level and ringing a little longer, as it is not
+// damped by the stick.
+constexpr double kResonantDetuneRatio = 1.012;
+constexpr double kResonantLevel = 0.35;
+constexpr double kResonantDecayScale = 1.1;
+
+// The shell's own modes, for a 12-inch wooden shell; a larger shell scales them down. Wood
+// shells ring between about 1 and 6 kHz; recorded toms lose their highs 40 dB within
+// 0.2 to 0.5 s, time constants of 45 to 110 ms.
+struct shell_mode {
+    double hz;
+    double level;  // over the lowest head mode
+    double decay_seconds;
+};
+constexpr std::array<shell_mode, 6> kShellModes = {{
+    {1270.0, 0.24, 0.070},
+    {1810.0, 0.20, 0.065},
+    {2460.0, 0.18, 0.060},
+    {3190.0, 0.14, 0.055},
+    {4330.0, 0.10, 0.050},
+    {5620.0, 0.08, 0.045},
+}};
+
 constexpr double kNoiseDecaySeconds = 0.015;
 constexpr double kSoftNoiseShare = 0.4;  // the softest stroke's share of the noise top end
+// Past ten time constants a partial is 87 dB down: stop there.
+constexpr double kAudibleTimeConstants = 10.0;
+
+// Adds a sine starting at zero phase whose frequency falls from hz * (1 + fall_ratio) to hz.
+void add_partial(double hz, double level, double decay_seconds, double fall_ratio, double fall_seconds,
+                 int sample_rate, std::vector<double>& out)
+{
+    const std::size_t audible =
+        std::min(out.size(), static_cast<std::size_t>(kAudibleTimeConstants * decay_seconds * sample_rate));
+    const double step = 2.0 * std::numbers::pi * hz / sample_rate;
+    // The envelopes are stepped by a constant factor per frame: exp(-t / tau) without an exp
+    // per frame.
+    const double level_step = std::exp(-1.0 / (decay_seconds * sample_rate));
+    const double fall_step = std::exp(-1.0 / (fall_seconds * sample_rate));
+    double envelope = level;
+    double fall = fall_ratio;
+    double phase = 0.0;
+    for (std::size_t n = 0; n < audible; ++n) {
+        out[n] += envelope * std::sin(phase);
+        phase += step * (1.0 + fall);
+        if (phase > 2.0 * std::numbers::pi) phase -= 2.0 * std::numbers::pi;
+        envelope *= level_step;
+        fall *= fall_step;
+    }
+}
 
 }  // namespace
 
@@ -29,35 +100,27 @@ void render_membrane(const membrane_tuning& tuning, const hit& stroke, int sampl
     out.assign(frames, 0.0);
 
     const double body_hz = tuning.body_hz * cents_to_ratio(stroke.pitch_cents);
-    const double step = 2.0 * std::numbers::pi / sample_rate;
-    for (std::size_t m = 0; m < kModeRatios.size(); ++m) {
+    for (std::size_t m = 0; m < kModes.size(); ++m) {
+        const mode& k = kModes[m];
         // A harder stroke puts relatively more into the upper modes.
-        const double level = m == 0 ? kModeLevels[m] : kModeLevels[m] * (0.55 + 0.45 * stroke.brightness);
-        const double decay = tuning.decay_seconds * stroke.decay_scale / std::pow(kModeRatios[m], kModeDecayExponent);
-        const double mode_hz = body_hz * kModeRatios[m];
-        // Past ten time constants a mode is 87 dB down: stop there.
-        const std::size_t audible = std::min(frames, static_cast<std::size_t>(10.0 * decay * sample_rate));
-        // The envelopes are stepped by a constant factor per frame: exp(-t / tau) without an
-        // exp per frame.
-        const double level_step = std::exp(-1.0 / (decay * sample_rate));
-        const double fall_step = std::exp(-1.0 / (tuning.pitch_fall_seconds * sample_rate));
-        double envelope = level;
-        double fall = tuning.pitch_fall_ratio;
-        double phase = 0.0;
-        for (std::size_t n = 0; n < audible; ++n) {
-            out[n] += envelope * std::sin(phase);
-            phase += step * mode_hz * (1.0 + fall);
-            if (phase > 2.0 * std::numbers::pi) phase -= 2.0 * std::numbers::pi;
-            envelope *= level_step;
-            fall *= fall_step;
-        }
+        const double level = m == 0 ? k.level : k.level * (0.55 + 0.45 * stroke.brightness);
+        const double decay = tuning.decay_seconds * stroke.decay_scale * k.decay_scale /
+                             std::pow(k.ratio, kModeDecayExponent);
+        add_partial(body_hz * k.ratio, level, decay, tuning.pitch_fall_ratio, tuning.pitch_fall_seconds, sample_rate,
+                    out);
+        add_partial(body_hz * k.ratio * kResonantDetuneRatio, level * kResonantLevel, decay * kResonantDecayScale,
+                    tuning.pitch_fall_ratio, tuning.pitch_fall_seconds, sample_rate, out);
     }
+    // The shell is not stretched by the stick: its modes keep their pitch.
+    for (const shell_mode& s : kShellModes)
+        add_partial(s.hz * tuning.shell_scale, s.level * (0.5 + 0.5 * stroke.brightness),
+                    s.decay_seconds * stroke.decay_scale, 0.0, 1.0, sample_rate, out);
 
     noise_source noise(stroke.noise_seed);
     const double top_hz = tuning.noise_top_hz * (kSoftNoiseShare + (1.0 - kSoftNoiseShare) * stroke.brightness);
     one_pole_lowpass smooth(top_hz, sample_rate);
     const std::size_t noise_frames =
-        std::min(frames, static_cast<std::size_t>(10.0 * kNoiseDecaySeconds * sample_rate));
+        std::min(frames, static_cast<std::size_t>(kAudibleTimeConstants * kNoiseDecaySeconds * sample_rate));
     const double noise_step = std::exp(-1.0 / (kNoiseDecaySeconds * sample_rate));
     double noise_envelope = tuning.noise_level;
     for (std::size_t n = 0; n < noise_frames; ++n) {
