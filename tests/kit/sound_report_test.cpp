@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <numbers>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "kit/sound_report.h"
 #include "kit/synth/noise_source.h"
+#include "kit_test_support.h"
 
 namespace {
 
@@ -84,6 +87,30 @@ TEST(SoundReport, PutsLevelsPastTheEndAndSilenceAtTheFloor)
     for (const double db : s.level_db) EXPECT_EQ(db, kReportFloorDb);
     EXPECT_EQ(s.centroid_hz, 0.0);
     EXPECT_EQ(s.late_highs_db, kReportFloorDb);
+}
+
+TEST(SoundReport, CheckPrintsARowPerKitFileAfterTheCheckItself)
+{
+    kit_test::temp_folder folder;
+    // The kick alone: a 60 Hz sine dying with a time constant of 0.1 s, for a second.
+    std::string text = "H\n";
+    for (const float v : decaying_sine(60.0, 0.1, 1.0)) text += std::to_string(v) + "\n" + std::to_string(v) + "\n";
+    kit_test::write_file(folder / "V_23_kick_big_amb.txt", text);
+    kit_test::write_file(folder / "V_24_kick_big_amb.txt", "H\n");
+
+    const kit_test::run_result run = kit_test::run_kit_program({"check", "--sound", folder.path().string()});
+    EXPECT_EQ(run.exit_status, 1);  // the kit is incomplete, as the check says
+    const std::string& out = run.out;
+    const std::size_t report = out.find("\nfile                     level dB at 0.1");
+    ASSERT_NE(report, std::string::npos) << out;
+    // -8.7 dB a tenth of a second; 3 dB under the peak, less 0.6 dB as the 20 ms window
+    // holds 1.2 cycles of 60 Hz.
+    EXPECT_NE(out.find("V_23_kick_big_amb.txt     -11.1  -19.8  -28.5  -45.9  -71.9", report), std::string::npos) << out;
+    EXPECT_NE(out.find("V_24_kick_big_amb.txt    empty\n", report), std::string::npos) << out;
+    EXPECT_NE(out.find("V_08Floor_tom.txt        missing\n", report), std::string::npos) << out;
+
+    const kit_test::run_result plain = kit_test::run_kit_program({"check", folder.path().string()});
+    EXPECT_EQ(plain.out, out.substr(0, report));
 }
 
 }  // namespace
