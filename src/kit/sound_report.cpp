@@ -1,5 +1,7 @@
-// The sound report. Octave bands are two cascaded bandpass sections (Q = sqrt 2, one octave
-// between the -3 dB points of each). "Above 2 kHz" and the centroid come from a spectrum
+// The sound report. An octave band is a sixth-order Butterworth highpass at its lower edge
+// (centre / sqrt 2) and one lowpass at its upper edge (centre * sqrt 2): 36 dB an octave
+// outside, so that a tom's strong lowest mode, three octaves down, stays 100 dB under what
+// the 2 kHz band measures. "Above 2 kHz" and the centroid come from a spectrum
 // (FFTW, Hann window): a filter would leak a drum's strong low modes into the highs 80 dB
 // down, where a tom's real overtones sit, and the Hann window's side lobes fall far faster.
 #include "kit/sound_report.h"
@@ -25,7 +27,8 @@ constexpr double kStrikeShare = 0.1;          // the strike: the first frame wit
 constexpr double kLevelWindowSeconds = 0.02;  // one cycle of a 50 Hz kick
 constexpr double kEnvelopeBlockSeconds = 0.01;
 constexpr double kFallDb = 40.0;
-constexpr double kOctaveQ = std::numbers::sqrt2;
+// The three sections of a sixth-order Butterworth: Q = 1 / (2 cos(k pi / 12)), k = 1, 3, 5.
+constexpr std::array<double, 3> kButterworth6Q = {0.5176380902050415, 0.7071067811865476, 1.9318516525781366};
 constexpr double kHighsHz = 2000.0;
 constexpr double kAttackSeconds = 0.05;
 constexpr double kLateFromSeconds = 0.2;
@@ -78,11 +81,13 @@ double fall_time(const std::vector<double>& band, std::size_t strike, int sample
     return static_cast<double>(last + 1 - loudest) * kEnvelopeBlockSeconds;
 }
 
-std::vector<double> filtered(const std::vector<double>& x, biquad first, biquad second)
+std::vector<double> octave_band(const std::vector<double>& x, double centre_hz, int sample_rate)
 {
     std::vector<double> y(x);
-    first.process(y);
-    second.process(y);
+    for (const double q : kButterworth6Q) {
+        biquad::highpass(centre_hz / std::numbers::sqrt2, q, sample_rate).process(y);
+        biquad::lowpass(centre_hz * std::numbers::sqrt2, q, sample_rate).process(y);
+    }
     return y;
 }
 
@@ -149,9 +154,7 @@ sound_descriptors describe_sound(std::span<const float> left, std::span<const fl
 
     take_levels(hit, 0, peak, sample_rate, d);
     for (std::size_t b = 0; b < kReportBandHz.size(); ++b) {
-        const double hz = kReportBandHz[b];
-        const std::vector<double> band = filtered(hit, biquad::bandpass(hz, kOctaveQ, sample_rate),
-                                                  biquad::bandpass(hz, kOctaveQ, sample_rate));
+        const std::vector<double> band = octave_band(hit, kReportBandHz[b], sample_rate);
         d.fall_40db_seconds[b] = fall_time(band, 0, sample_rate);
     }
     const double attack = energy(hit, 0, frames_at(kAttackSeconds, sample_rate));

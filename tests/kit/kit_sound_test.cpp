@@ -1,7 +1,8 @@
 // The default kit measured as a listener hears it, drum by drum, against the range that
 // recorded kits span (ForzeeStereo, The Black Pearl and Millo_MultiLayered3 from Debian's
-// hydrogen-drumkits, made into kits with from-library; the README holds the table). Where a
-// bound is wider than the recordings, the README says why.
+// hydrogen-drumkits, made into kits with from-library; GMRockKit's toms and kick are The Black
+// Pearl's files; the README holds the table). Where a bound is wider than the recordings, the
+// comment and the README say why.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -29,32 +30,38 @@ const struct {
     drum which;
     drum_bounds ranges;
 } kDrumRanges[] = {
+    // The recorded range widened by 1 dB, 0.02 s and 5 % for the measurement's own spread.
     // The kick: at most -22 dB at 0.3 s and -50 dB of late highs (recorded: -26 to -49 dB,
-    // -70 to -80 dB); past 0.5 s it is quieter than the one recorded kick that lasts so long.
+    // -70 to -80 dB); past 0.5 s it is quieter than the one recorded kick that lasts so long,
+    // and its 125 Hz and 250 Hz octaves die up to 0.1 s sooner. Millo's kicks are cut after
+    // 0.06 to 0.15 s and take no part.
     {drum::bass,
-     {{{-45.0, -13.0}, {-43.0, -19.0}, {-49.0, -22.0}, {-75.0, -45.0}, {kEnded, -55.0},
-       {0.25, 0.46}, {0.20, 0.40}, {0.10, 0.34}, {0.10, 0.26}, {0.05, 0.21}, {0.05, 0.26}, {0.05, 0.32},
-       {kEnded, -50.0}, {45.0, 104.0}}}},
-    // The tight snare: its highs fall a little sooner than the recorded snares' (0.2 against
-    // 0.22 s and more), its attack a dB or two louder at 0.1 s.
+     {{{-38.0, -12.3}, {-44.2, -18.9}, {-50.0, -22.0}, {kEnded, -48.8}, {kEnded, -55.5},
+       {0.20, 0.41}, {0.21, 0.41}, {0.13, 0.33}, {0.09, 0.25}, {0.08, 0.23}, {0.07, 0.28}, {0.06, 0.34},
+       {kEnded, -50.0}, {42.0, 89.0}}}},
+    // The tight snare: its files end where it falls under -60 dB of full scale, by 0.35 s,
+    // which cuts the highs' fall short (recorded: 0.21 s and more); its attack is a dB louder
+    // at 0.1 s.
     {drum::snare,
-     {{{-40.0, -23.0}, {-53.0, -36.0}, {kEnded, -40.0}, {kEnded, -51.0}, {kEnded, -57.0},
-       {0.08, 0.47}, {0.08, 0.35}, {0.12, 0.46}, {0.15, 0.48}, {0.15, 0.36}, {0.15, 0.36}, {0.15, 0.38},
-       {-51.0, -39.0}, {590.0, 1600.0}}}},
+     {{{-40.8, -23.5}, {-53.5, -35.1}, {kEnded, -39.9}, {kEnded, -50.9}, {kEnded, -56.6},
+       {0.15, 0.48}, {0.15, 0.35}, {0.15, 0.48}, {0.15, 0.53}, {0.15, 0.37}, {0.15, 0.37}, {0.15, 0.40},
+       {-51.8, -38.2}, {563.0, 1585.0}}}},
     // Toms: late highs between -70 and -38 dB (recorded: -47 to -86 dB). Tom 1 is tuned higher
-    // than the recorded high toms, so its centroid and its 1 kHz octave sit above theirs.
+    // than the recorded high toms (185 Hz against 120 to 170), so its centroid sits above
+    // theirs and its lowest mode rings in the 250 Hz octave rather than the 125 Hz one.
     {drum::tom1,
-     {{{-28.0, -10.0}, {-32.0, -13.0}, {-35.0, -15.0}, {-48.0, -18.0}, {-40.0, -23.0},
-       {0.49, 1.82}, {0.38, 1.60}, {0.38, 1.28}, {0.38, 0.90}, {0.26, 0.52}, {0.17, 0.47}, {0.12, 0.56},
-       {-70.0, -38.0}, {119.0, 230.0}}}},
+     {{{-29.1, -9.3}, {-32.6, -12.3}, {-36.1, -14.3}, {-49.0, -17.9}, {-40.9, -22.6},
+       {0.52, 1.88}, {0.37, 1.45}, {0.42, 0.89}, {0.33, 0.54}, {0.18, 0.42}, {0.10, 0.49}, {0.08, 0.60},
+       {-70.0, -38.0}, {113.0, 225.0}}}},
+    // Tom 2 falls a few dB further by 0.8 s and its 1 kHz octave a little sooner.
     {drum::tom2,
-     {{{-28.4, -7.8}, {-36.8, -10.8}, {-42.3, -12.8}, {-53.0, -17.9}, {-38.0, -21.8},
-       {0.44, 1.91}, {0.42, 1.97}, {0.36, 1.98}, {0.31, 1.43}, {0.16, 1.03}, {0.16, 0.65}, {0.13, 0.30},
-       {-70.0, -38.0}, {102.0, 220.0}}}},
+     {{{-29.4, -6.8}, {-37.8, -9.8}, {-43.3, -11.8}, {-54.0, -16.9}, {-37.0, -20.8},
+       {0.42, 1.93}, {0.40, 1.99}, {0.34, 0.85}, {0.23, 0.48}, {0.14, 0.31}, {0.11, 0.27}, {0.09, 0.30},
+       {-70.0, -38.0}, {96.0, 231.0}}}},
     {drum::floor_tom,
-     {{{-29.0, -10.0}, {-39.4, -13.6}, {-46.7, -16.8}, {-58.2, -22.5}, {-38.0, -27.6},
-       {0.36, 1.84}, {0.34, 1.96}, {0.33, 1.87}, {0.27, 1.11}, {0.23, 0.41}, {0.18, 0.61}, {0.16, 1.45},
-       {-70.0, -38.0}, {78.0, 276.0}}}},
+     {{{-30.0, -9.4}, {-40.4, -12.6}, {-47.7, -15.8}, {-59.2, -21.5}, {-39.0, -26.6},
+       {0.35, 1.84}, {0.32, 1.96}, {0.31, 1.23}, {0.22, 0.61}, {0.17, 0.35}, {0.15, 0.63}, {0.14, 1.51},
+       {-70.0, -38.0}, {74.0, 290.0}}}},
 };
 
 std::array<double, 14> columns(const sound_descriptors& d)

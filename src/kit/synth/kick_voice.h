@@ -18,7 +18,7 @@ public:
     static constexpr double kThirdModeRatio = 2.136;   // j(2,1) / j(0,1)
     static constexpr double kSecondModeLevel = 0.3;    // relative to the lowest mode
     static constexpr double kThirdModeLevel = 0.15;
-    static constexpr double kOvertoneDecayRatio = 1.5;  // they die this much faster
+    static constexpr double kOvertoneDecayRatio = 1.1;  // they die this much faster
     static constexpr double kClickDecaySeconds = 0.004;
     static constexpr double kClickLowHz = 1200.0;   // below this the click would blur the body
     static constexpr double kSoftClickHz = 3500.0;  // the click's top end, softest to hardest stroke

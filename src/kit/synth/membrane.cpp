@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
@@ -47,22 +48,25 @@ constexpr double kResonantDetuneRatio = 1.012;
 constexpr double kResonantLevel = 0.35;
 constexpr double kResonantDecayScale = 1.1;
 
-// The shell's own modes, for a 12-inch wooden shell; a larger shell scales them down. Wood
-// shells ring between about 1 and 6 kHz; recorded toms lose their highs 40 dB within
-// 0.2 to 0.5 s, time constants of 45 to 110 ms.
-struct shell_mode {
-    double hz;
-    double level;  // over the lowest head mode
+// The shell and the air around the heads: so many modes, so close together, above 1 kHz that
+// they sound as a band of noise, each octave dying at its own rate (higher sooner), as a
+// recorded tom's spectrogram shows: a smooth wedge, not lines. Octaves of a 12-inch shell;
+// a larger shell scales them down. Recorded toms lose their highs 40 dB within 0.2 to 0.5 s,
+// time constants of about 30 to 90 ms.
+struct shell_band {
+    double centre_hz;
+    double level;  // over the lowest head mode, before the band's filter takes its share
     double decay_seconds;
 };
-constexpr std::array<shell_mode, 6> kShellModes = {{
-    {1270.0, 0.24, 0.070},
-    {1810.0, 0.20, 0.065},
-    {2460.0, 0.18, 0.060},
-    {3190.0, 0.14, 0.055},
-    {4330.0, 0.10, 0.050},
-    {5620.0, 0.08, 0.045},
+constexpr std::array<shell_band, 4> kShellBands = {{
+    {1400.0, 0.7, 0.065},
+    {2800.0, 0.55, 0.05},
+    {5600.0, 0.4, 0.035},
+    {11200.0, 0.28, 0.028},
 }};
+constexpr double kShellBandQ = 1.4;  // about an octave wide
+// The shell's noise has its own sequence, apart from the stick's.
+constexpr std::uint64_t kShellSeedOffset = 0x5348454C4Cull;
 
 constexpr double kNoiseDecaySeconds = 0.015;
 constexpr double kSoftNoiseShare = 0.4;  // the softest stroke's share of the noise top end
@@ -111,10 +115,21 @@ void render_membrane(const membrane_tuning& tuning, const hit& stroke, int sampl
         add_partial(body_hz * k.ratio * kResonantDetuneRatio, level * kResonantLevel, decay * kResonantDecayScale,
                     tuning.pitch_fall_ratio, tuning.pitch_fall_seconds, sample_rate, out);
     }
-    // The shell is not stretched by the stick: its modes keep their pitch.
-    for (const shell_mode& s : kShellModes)
-        add_partial(s.hz * tuning.shell_scale, s.level * (0.5 + 0.5 * stroke.brightness),
-                    s.decay_seconds * stroke.decay_scale, 0.0, 1.0, sample_rate, out);
+    // The shell is not stretched by the stick: its bands keep their place.
+    for (std::size_t b = 0; b < kShellBands.size(); ++b) {
+        const shell_band& band = kShellBands[b];
+        noise_source shell_noise(stroke.noise_seed + kShellSeedOffset * (b + 1));
+        biquad filter = biquad::bandpass(band.centre_hz * tuning.shell_scale, kShellBandQ, sample_rate);
+        const double decay = band.decay_seconds * stroke.decay_scale;
+        const std::size_t audible =
+            std::min(frames, static_cast<std::size_t>(kAudibleTimeConstants * decay * sample_rate));
+        const double step = std::exp(-1.0 / (decay * sample_rate));
+        double envelope = band.level * (0.5 + 0.5 * stroke.brightness);
+        for (std::size_t n = 0; n < audible; ++n) {
+            out[n] += envelope * filter.process(shell_noise.next());
+            envelope *= step;
+        }
+    }
 
     noise_source noise(stroke.noise_seed);
     const double top_hz = tuning.noise_top_hz * (kSoftNoiseShare + (1.0 - kSoftNoiseShare) * stroke.brightness);

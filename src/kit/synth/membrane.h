@@ -14,7 +14,7 @@ struct membrane_tuning {
     double pitch_fall_seconds;  // time constant of the drop
     double noise_level;         // the stick noise, relative to the lowest mode
     double noise_top_hz;        // the stick noise's top end at the hardest stroke
-    double shell_scale;         // the shell's modes sit this times the reference shell's: a larger shell is lower
+    double shell_scale;         // the shell's bands sit this times a 12-inch shell's: a larger shell is lower
     double length_seconds;
 };
 

@@ -27,7 +27,7 @@ class tom2_voice {
 public:
     static constexpr double kBodyHz = 135.0;
     static constexpr double kDecaySeconds = 0.3;
-    static constexpr double kShellScale = 0.86;  // a 14-inch shell: 12/14 of the 12-inch shell's modes
+    static constexpr double kShellScale = 0.86;  // a 14-inch shell: 12/14 of the 12-inch shell's bands
     static constexpr double kLengthSeconds = 2.5;
 
     void render(const hit& stroke, int sample_rate, std::vector<double>& out) const;
