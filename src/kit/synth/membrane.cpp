@@ -72,27 +72,45 @@ constexpr double kNoiseDecaySeconds = 0.015;
 constexpr double kSoftNoiseShare = 0.4;  // the softest stroke's share of the noise top end
 // Past ten time constants a partial is 87 dB down: stop there.
 constexpr double kAudibleTimeConstants = 10.0;
+constexpr std::size_t kRenormaliseMask = 1023;  // every 1024 frames
 
 // Adds a sine starting at zero phase whose frequency falls from hz * (1 + fall_ratio) to hz.
+// The sine is the imaginary part of a unit phasor turned a step each frame, rather than a
+// sin() a frame, which was a third of the kit's synthesis time: the settled turn is fixed,
+// and the pitch drop's extra angle e (under 0.02 rad a frame for any tom) is turned by
+// cos e and sin e from their series, exact to 1e-11 there. The phasor's length is set back
+// to 1 now and then, so that rounding never makes it grow or shrink.
 void add_partial(double hz, double level, double decay_seconds, double fall_ratio, double fall_seconds,
                  int sample_rate, std::vector<double>& out)
 {
     const std::size_t audible =
         std::min(out.size(), static_cast<std::size_t>(kAudibleTimeConstants * decay_seconds * sample_rate));
     const double step = 2.0 * std::numbers::pi * hz / sample_rate;
+    const double settled_re = std::cos(step), settled_im = std::sin(step);
     // The envelopes are stepped by a constant factor per frame: exp(-t / tau) without an exp
     // per frame.
     const double level_step = std::exp(-1.0 / (decay_seconds * sample_rate));
     const double fall_step = std::exp(-1.0 / (fall_seconds * sample_rate));
     double envelope = level;
-    double fall = fall_ratio;
-    double phase = 0.0;
+    double extra = step * fall_ratio;  // the drop's extra angle this frame
+    double re = 1.0, im = 0.0;
     for (std::size_t n = 0; n < audible; ++n) {
-        out[n] += envelope * std::sin(phase);
-        phase += step * (1.0 + fall);
-        if (phase > 2.0 * std::numbers::pi) phase -= 2.0 * std::numbers::pi;
+        out[n] += envelope * im;
+        const double e2 = extra * extra;
+        const double extra_re = 1.0 - e2 / 2.0 + e2 * e2 / 24.0;
+        const double extra_im = extra * (1.0 - e2 / 6.0 + e2 * e2 / 120.0);
+        const double turn_re = settled_re * extra_re - settled_im * extra_im;
+        const double turn_im = settled_re * extra_im + settled_im * extra_re;
+        const double next_re = re * turn_re - im * turn_im;
+        im = re * turn_im + im * turn_re;
+        re = next_re;
+        if ((n & kRenormaliseMask) == kRenormaliseMask) {
+            const double length = std::sqrt(re * re + im * im);
+            re /= length;
+            im /= length;
+        }
         envelope *= level_step;
-        fall *= fall_step;
+        extra *= fall_step;
     }
 }
 
