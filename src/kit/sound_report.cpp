@@ -55,8 +55,8 @@ void take_levels(const std::vector<double>& x, std::size_t strike, double peak, 
     const std::size_t half = frames_at(kLevelWindowSeconds / 2.0, sample_rate);
     for (std::size_t i = 0; i < kReportLevelSeconds.size(); ++i) {
         const std::size_t centre = strike + frames_at(kReportLevelSeconds[i], sample_rate);
-        if (centre >= x.size()) {
-            d.level_db[i] = kReportFloorDb;
+        if (centre + half > x.size()) {
+            d.level_db[i] = kReportEndedDb;
             continue;
         }
         const double mean_square = energy(x, centre - half, centre + half) / static_cast<double>(2 * half);
@@ -138,7 +138,7 @@ spectrum_summary summarise_spectrum(const std::vector<double>& x, std::size_t be
 sound_descriptors describe_sound(std::span<const float> left, std::span<const float> right, int sample_rate)
 {
     sound_descriptors d;
-    d.level_db.fill(kReportFloorDb);
+    d.level_db.fill(kReportEndedDb);
     d.fall_40db_seconds.fill(-1.0);
     const std::size_t frames = std::min(left.size(), right.size());
     std::vector<double> mid(frames);
@@ -171,8 +171,10 @@ sound_descriptors describe_sound(std::span<const float> left, std::span<const fl
 void print_sound_report(const std::filesystem::path& folder, std::ostream& out)
 {
     char cell[64];
-    out << "file                     level dB at 0.1 0.2 0.3 0.5 0.8 s   40 dB fall (s) at 125 250 500 1k 2k 4k 8k Hz"
-           "   highs 0.2-0.4 s (dB)   centroid (Hz)\n";
+    out << "                          level against the peak (dB)         40 dB fall by octave (s)"
+           "                   highs  centroid\n"
+           "file                      0.1 s  0.2 s  0.3 s  0.5 s  0.8 s    125   250   500    1k    2k    4k    8k"
+           "     dB       Hz\n";
     sample_file_buffer buffer;
     for (const kit_entry& entry : kKitLoadOrder) {
         sample record;
@@ -186,10 +188,13 @@ void print_sound_report(const std::filesystem::path& folder, std::ostream& out)
         }
         const sound_descriptors d = describe_sound(record.left, record.right, kFramesPerSecond);
         for (const double db : d.level_db) {
-            std::snprintf(cell, sizeof cell, " %6.1f", db);
+            if (db == kReportEndedDb)
+                std::snprintf(cell, sizeof cell, " %6s", "ended");
+            else
+                std::snprintf(cell, sizeof cell, " %6.1f", db);
             out << cell;
         }
-        out << "  ";
+        out << " ";
         for (const double seconds : d.fall_40db_seconds) {
             if (seconds < 0.0)
                 std::snprintf(cell, sizeof cell, " %5s", "-");
@@ -197,8 +202,11 @@ void print_sound_report(const std::filesystem::path& folder, std::ostream& out)
                 std::snprintf(cell, sizeof cell, " %5.2f", seconds);
             out << cell;
         }
-        std::snprintf(cell, sizeof cell, "   %6.1f   %6.0f\n", d.late_highs_db, d.centroid_hz);
+        std::snprintf(cell, sizeof cell, "  %6.1f  %7.0f\n", d.late_highs_db, d.centroid_hz);
         out << cell;
     }
-    out << "A fall shown as - did not reach 40 dB before the file ends.\n" << std::flush;
+    out << "Levels are RMS over 20 ms, times from the strike (the first value within 20 dB of the peak);\n"
+           "a fall shown as - did not reach 40 dB before the file ends. Highs: the energy above 2 kHz\n"
+           "from 0.2 to 0.4 s against the first 50 ms. Centroid: from 50 to 500 ms.\n"
+        << std::flush;
 }

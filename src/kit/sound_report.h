@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <limits>
 #include <ostream>
 #include <span>
 #include <vector>
@@ -15,10 +16,12 @@ inline constexpr std::array<double, 5> kReportLevelSeconds = {0.1, 0.2, 0.3, 0.5
 inline constexpr std::array<double, 7> kReportBandHz = {125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0};
 // Every level in the report is floored here, so that digital silence prints as a number.
 inline constexpr double kReportFloorDb = -150.0;
+// A level taken after the file has ended: quieter than any level.
+inline constexpr double kReportEndedDb = -std::numeric_limits<double>::infinity();
 
 struct sound_descriptors {
-    // The level (RMS over 20 ms centred on the time) against the peak magnitude, in dB; the
-    // floor once the hit has ended. A sine's RMS is 3 dB under its peak.
+    // The level (RMS over 20 ms centred on the time) against the peak magnitude, in dB;
+    // kReportEndedDb once the file has ended. A sine's RMS is 3 dB under its peak.
     std::array<double, kReportLevelSeconds.size()> level_db{};
     // Seconds from an octave band's loudest 10 ms until it stays 40 dB under it; negative
     // when the hit ends before the band has fallen that far.

@@ -21,10 +21,10 @@ struct bounds {
 
 // In the report's column order: levels at 0.1, 0.2, 0.3, 0.5, 0.8 s (dB under the peak);
 // 40 dB falls at 125 Hz to 8 kHz (s); the highs from 0.2 to 0.4 s (dB); the centroid (Hz).
-// A level of kReportFloorDb means the hit has ended by then, which is quieter than any bound.
+// A level of kReportEndedDb means the file has ended by then, quieter than any bound.
 using drum_bounds = std::array<bounds, 14>;
 
-constexpr double kEnded = kReportFloorDb;
+constexpr double kEnded = kReportEndedDb;
 
 const struct {
     drum which;

@@ -78,13 +78,13 @@ TEST(SoundReport, PutsLevelsPastTheEndAndSilenceAtTheFloor)
     const std::vector<float> short_hit = decaying_sine(300.0, 0.02, 0.15);
     const sound_descriptors d = describe_sound(short_hit, short_hit, kRate);
     EXPECT_GT(d.level_db[0], -60.0);
-    EXPECT_EQ(d.level_db[2], kReportFloorDb);
-    EXPECT_EQ(d.level_db[4], kReportFloorDb);
+    EXPECT_EQ(d.level_db[2], kReportEndedDb);
+    EXPECT_EQ(d.level_db[4], kReportEndedDb);
     EXPECT_EQ(d.late_highs_db, kReportFloorDb);
 
     const std::vector<float> silence(kRate, 0.0f);
     const sound_descriptors s = describe_sound(silence, silence, kRate);
-    for (const double db : s.level_db) EXPECT_EQ(db, kReportFloorDb);
+    for (const double db : s.level_db) EXPECT_EQ(db, kReportEndedDb);
     EXPECT_EQ(s.centroid_hz, 0.0);
     EXPECT_EQ(s.late_highs_db, kReportFloorDb);
 }
@@ -101,7 +101,7 @@ TEST(SoundReport, CheckPrintsARowPerKitFileAfterTheCheckItself)
     const kit_test::run_result run = kit_test::run_kit_program({"check", "--sound", folder.path().string()});
     EXPECT_EQ(run.exit_status, 1);  // the kit is incomplete, as the check says
     const std::string& out = run.out;
-    const std::size_t report = out.find("\nfile                     level dB at 0.1");
+    const std::size_t report = out.find("\n                          level against the peak (dB)");
     ASSERT_NE(report, std::string::npos) << out;
     // -8.7 dB a tenth of a second; 3 dB under the peak, less 0.6 dB as the 20 ms window
     // holds 1.2 cycles of 60 Hz.
