@@ -1,16 +1,15 @@
 // The sound report. An octave band is a sixth-order Butterworth highpass at its lower edge
 // (centre / sqrt 2) and one lowpass at its upper edge (centre * sqrt 2): 36 dB an octave
 // outside, so that a tom's strong lowest mode, three octaves down, stays 100 dB under what
-// the 2 kHz band measures. "Above 2 kHz" and the centroid come from a spectrum
-// (FFTW, Hann window): a filter would leak a drum's strong low modes into the highs 80 dB
-// down, where a tom's real overtones sit, and the Hann window's side lobes fall far faster.
+// the 2 kHz band measures. "Above 2 kHz" and the centroid come from a spectrum (FFTW, Hann
+// window), whose side lobes fall faster still: the late highs of a tom sit 50 to 80 dB under
+// its attack, where even a steep filter would let its lowest mode through.
 #include "kit/sound_report.h"
 
 #include <fftw3.h>
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstdio>
 #include <memory>
 #include <numbers>
@@ -49,12 +48,11 @@ double energy(const std::vector<double>& x, std::size_t begin, std::size_t end)
 }
 
 // The level at each report time: mean square over the window, against the peak squared.
-void take_levels(const std::vector<double>& x, std::size_t strike, double peak, int sample_rate,
-                 sound_descriptors& d)
+void take_levels(const std::vector<double>& x, double peak, int sample_rate, sound_descriptors& d)
 {
     const std::size_t half = frames_at(kLevelWindowSeconds / 2.0, sample_rate);
     for (std::size_t i = 0; i < kReportLevelSeconds.size(); ++i) {
-        const std::size_t centre = strike + frames_at(kReportLevelSeconds[i], sample_rate);
+        const std::size_t centre = frames_at(kReportLevelSeconds[i], sample_rate);
         if (centre + half > x.size()) {
             d.level_db[i] = kReportEndedDb;
             continue;
@@ -65,14 +63,15 @@ void take_levels(const std::vector<double>& x, std::size_t strike, double peak, 
 }
 
 // From the band's loudest block to the end of the last block within 40 dB of it.
-double fall_time(const std::vector<double>& band, std::size_t strike, int sample_rate)
+double fall_time(const std::vector<double>& band, int sample_rate)
 {
     const std::size_t block = frames_at(kEnvelopeBlockSeconds, sample_rate);
     std::vector<double> blocks;
-    for (std::size_t start = strike; start + block <= band.size(); start += block)
+    for (std::size_t start = 0; start + block <= band.size(); start += block)
         blocks.push_back(energy(band, start, start + block));
     if (blocks.empty()) return -1.0;
-    const std::size_t loudest = static_cast<std::size_t>(std::max_element(blocks.begin(), blocks.end()) - blocks.begin());
+    const std::size_t loudest =
+        static_cast<std::size_t>(std::max_element(blocks.begin(), blocks.end()) - blocks.begin());
     const double threshold = blocks[loudest] * std::pow(10.0, -kFallDb / 10.0);
     std::size_t last = loudest;
     for (std::size_t b = loudest; b < blocks.size(); ++b)
@@ -152,10 +151,10 @@ sound_descriptors describe_sound(std::span<const float> left, std::span<const fl
     while (std::fabs(mid[strike]) < kStrikeShare * peak) ++strike;
     const std::vector<double> hit(mid.begin() + static_cast<std::ptrdiff_t>(strike), mid.end());
 
-    take_levels(hit, 0, peak, sample_rate, d);
+    take_levels(hit, peak, sample_rate, d);
     for (std::size_t b = 0; b < kReportBandHz.size(); ++b) {
         const std::vector<double> band = octave_band(hit, kReportBandHz[b], sample_rate);
-        d.fall_40db_seconds[b] = fall_time(band, 0, sample_rate);
+        d.fall_40db_seconds[b] = fall_time(band, sample_rate);
     }
     const double attack = energy(hit, 0, frames_at(kAttackSeconds, sample_rate));
     const double late = summarise_spectrum(hit, frames_at(kLateFromSeconds, sample_rate),

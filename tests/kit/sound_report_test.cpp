@@ -105,7 +105,8 @@ TEST(SoundReport, CheckPrintsARowPerKitFileAfterTheCheckItself)
     ASSERT_NE(report, std::string::npos) << out;
     // -8.7 dB a tenth of a second; 3 dB under the peak, less 0.6 dB as the 20 ms window
     // holds 1.2 cycles of 60 Hz.
-    EXPECT_NE(out.find("V_23_kick_big_amb.txt     -11.1  -19.8  -28.5  -45.9  -71.9", report), std::string::npos) << out;
+    EXPECT_NE(out.find("V_23_kick_big_amb.txt     -11.1  -19.8  -28.5  -45.9  -71.9", report), std::string::npos)
+        << out;
     EXPECT_NE(out.find("V_24_kick_big_amb.txt    empty\n", report), std::string::npos) << out;
     EXPECT_NE(out.find("V_08Floor_tom.txt        missing\n", report), std::string::npos) << out;
 

@@ -31,6 +31,7 @@ struct placement {
 // small, well-furnished room, where walls and air take the highs first.
 constexpr double kRoomLowDecaySeconds = 0.7;
 constexpr double kRoomHighDecaySeconds = 0.2;
+// What reaches the room is cut below this (see where the room is fed).
 constexpr double kRoomSendLowHz = 120.0;
 // Long enough for the room to fall 60 dB after the kick's body has gone.
 constexpr double kRoomTailSeconds = 2.0;
@@ -97,7 +98,8 @@ sample synthesise_hit(drum which, int variant, hit_workspace& work)
         std::vector<double>& send = work.send;
         send.assign(dry.begin(), dry.end());
         biquad::highpass(kRoomSendLowHz, kFlatQ, kFramesPerSecond).process(send);
-        room_reverb(kFramesPerSecond, kRoomLowDecaySeconds, kRoomHighDecaySeconds).process(send, work.room_left, work.room_right);
+        room_reverb(kFramesPerSecond, kRoomLowDecaySeconds, kRoomHighDecaySeconds)
+            .process(send, work.room_left, work.room_right);
         // The room surrounds the drummer: its two sides are made equally loud, so that it
         // leaves each drum where the pan put it.
         double left_energy = 0.0, right_energy = 0.0;

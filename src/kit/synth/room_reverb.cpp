@@ -1,11 +1,11 @@
-// The room, a feedback delay network after Jot and Chaigne (1991): eight delay lines fed back through an orthogonal
-// (Hadamard) mixing matrix, so that every echo spreads into all lines and the echo density
-// grows fast, with no single loop left to ring as a comb filter does. Each line ends in a
-// one-pole lowpass whose gain sets its decay: 60 dB over the low decay time at 0 Hz and over
-// the high one at half the sample rate, the frequencies in between sliding from one to the
-// other, around a crossover of 500 Hz. The delays are primes spread over 19 to 41 ms (a room of a few metres), so that no
-// two echo trains pile up on common multiples. Left and right take the lines with two
-// orthogonal sign patterns, which decorrelates the two sides.
+// The room, a feedback delay network after Jot and Chaigne (1991): eight delay lines fed
+// back through an orthogonal (Hadamard) mixing matrix, so that every echo spreads into all
+// lines and the echo density grows fast, with no single loop left to ring as a comb filter
+// does. Each line ends in a one-pole shelf whose gain sets its decay: 60 dB over the low
+// decay time below a crossover of 500 Hz and over the high one well above it. The delays
+// are primes spread over 19 to 41 ms (a room of a few metres), so that no two echo trains
+// pile up on common multiples. Left and right take the lines with two orthogonal sign
+// patterns, which decorrelates the two sides.
 #include "kit/synth/room_reverb.h"
 
 #include <array>
