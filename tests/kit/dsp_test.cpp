@@ -115,6 +115,31 @@ TEST(RoomReverb, LetsTheHighsDieFasterThanTheLows)
     EXPECT_GT(highs, 2.0 * lows);
 }
 
+TEST(RoomReverb, TailDoesNotRepeatItselfAtAnyDelayLikeACombFilter)
+{
+    // A ringing room repeats its tail a delay line later: the tail correlates with itself
+    // at that lag. Over 0.1 to 0.4 s and lags of 5 to 60 ms, this room's largest
+    // correlation is about 0.3; summing the lines with the signs of a row of the mixing
+    // matrix, which rings at that row's line, gave 0.57.
+    constexpr int kRate = 44100;
+    std::vector<double> input(kRate, 0.0);
+    input[0] = 1.0;
+    std::vector<double> left, right;
+    room_reverb(kRate, 0.7, 0.2).process(input, left, right);
+    for (const std::vector<double>* side : {&left, &right}) {
+        const std::vector<double>& x = *side;
+        const std::size_t from = kRate / 10, to = 4 * kRate / 10;
+        double largest = 0.0;
+        for (std::size_t lag = kRate / 200; lag < 60 * kRate / 1000; ++lag) {
+            double cross = 0.0;
+            for (std::size_t n = from; n < to; ++n) cross += x[n] * x[n + lag];
+            const double r = cross / std::sqrt(energy(x, from, to) * energy(x, from + lag, to + lag));
+            largest = std::max(largest, std::fabs(r));
+        }
+        EXPECT_LT(largest, 0.36) << (side == &left ? "left" : "right");
+    }
+}
+
 TEST(RoomReverb, GivesTwoDifferentSidesForOneMonoSource)
 {
     std::vector<double> input(44100, 0.0);

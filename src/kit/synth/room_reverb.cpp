@@ -4,8 +4,11 @@
 // does. Each line ends in a one-pole shelf whose gain sets its decay: 60 dB over the low
 // decay time below a crossover of 500 Hz and over the high one well above it. The delays
 // are primes spread over 19 to 41 ms (a room of a few metres), so that no two echo trains
-// pile up on common multiples. Left and right take the lines with two orthogonal sign
-// patterns, which decorrelates the two sides.
+// pile up on common multiples. Left and right each listen to one line, the first and the
+// last: a line's output is spread evenly over every line's next input (the matrix's entries
+// all have one size), whereas a sum with the signs of a matrix row would be fed back whole
+// into a single line and ring at its delay, as a comb does. The two lines' answers are
+// uncorrelated, which makes the tail wide.
 #include "kit/synth/room_reverb.h"
 
 #include <array>
@@ -21,10 +24,8 @@ constexpr double kCrossoverHz = 500.0;
 // Delays in frames at 44100 Hz; scaled for other rates.
 constexpr int kReferenceRate = 44100;
 constexpr std::array<int, kLines> kDelayFrames = {829, 967, 1103, 1259, 1381, 1523, 1663, 1811};
-// Rows 1 and 2 of the order-8 Hadamard matrix (row 0, all ones, would add the two sides'
-// common part twice).
-constexpr std::array<double, kLines> kLeftSigns = {1, -1, 1, -1, 1, -1, 1, -1};
-constexpr std::array<double, kLines> kRightSigns = {1, 1, -1, -1, 1, 1, -1, -1};
+constexpr std::size_t kLeftLine = 0;
+constexpr std::size_t kRightLine = kLines - 1;
 // The input reaches every line with the signs of row 3, so no pair of lines starts alike.
 constexpr std::array<double, kLines> kInputSigns = {1, -1, -1, 1, 1, -1, -1, 1};
 
@@ -71,23 +72,18 @@ void room_reverb::process(const std::vector<double>& input, std::vector<double>&
         low_gain[i] = std::pow(10.0, -3.0 * delay / (low_decay_seconds_ * sample_rate_));
         high_gain[i] = std::pow(10.0, -3.0 * delay / (high_decay_seconds_ * sample_rate_));
     }
-    // Eight lines into each side: scale the sum back to about the input's level.
-    const double out_scale = 1.0 / std::sqrt(static_cast<double>(kLines));
 
     left.assign(input.size(), 0.0);
     right.assign(input.size(), 0.0);
     std::array<double, kLines> v{};
     for (std::size_t n = 0; n < input.size(); ++n) {
-        double l = 0.0, r = 0.0;
         for (std::size_t i = 0; i < kLines; ++i) {
             const double delayed = lines[i][at[i]];
             state[i] = (1.0 - crossover_pole) * delayed + crossover_pole * state[i];
             v[i] = high_gain[i] * delayed + (low_gain[i] - high_gain[i]) * state[i];
-            l += kLeftSigns[i] * v[i];
-            r += kRightSigns[i] * v[i];
         }
-        left[n] = out_scale * l;
-        right[n] = out_scale * r;
+        left[n] = v[kLeftLine];
+        right[n] = v[kRightLine];
         hadamard(v);
         for (std::size_t i = 0; i < kLines; ++i) {
             lines[i][at[i]] = v[i] + kInputSigns[i] * input[n];

@@ -26,7 +26,7 @@ public:
 class tom2_voice {
 public:
     static constexpr double kBodyHz = 135.0;
-    static constexpr double kDecaySeconds = 0.3;
+    static constexpr double kDecaySeconds = 0.31;
     static constexpr double kShellScale = 0.86;  // a 14-inch shell: 12/14 of the 12-inch shell's bands
     static constexpr double kLengthSeconds = 2.5;
 
@@ -36,7 +36,7 @@ public:
 class floor_tom_voice {
 public:
     static constexpr double kBodyHz = 95.0;
-    static constexpr double kDecaySeconds = 0.32;
+    static constexpr double kDecaySeconds = 0.33;
     static constexpr double kShellScale = 0.75;  // a 16-inch shell: 12/16
     static constexpr double kLengthSeconds = 2.9;
 
