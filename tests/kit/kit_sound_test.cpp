@@ -32,9 +32,8 @@ const struct {
 } kDrumRanges[] = {
     // The recorded range widened by 1 dB, 0.02 s and 5 % for the measurement's own spread.
     // The kick: at most -22 dB at 0.3 s and -50 dB of late highs (recorded: -26 to -49 dB,
-    // -70 to -80 dB); past 0.5 s it is quieter than the one recorded kick that lasts so long,
-    // and its 125 Hz and 250 Hz octaves die up to 0.1 s sooner. Millo's kicks are cut after
-    // 0.06 to 0.15 s and take no part.
+    // -70 to -80 dB); by 0.5 s it is quieter than the one recorded kick that lasts so long.
+    // Millo's kicks are cut after 0.06 to 0.15 s and take no part.
     {drum::bass,
      {{{-38.0, -12.3}, {-44.2, -18.9}, {-50.0, -22.0}, {kEnded, -48.8}, {kEnded, -55.5},
        {0.20, 0.41}, {0.21, 0.41}, {0.13, 0.33}, {0.09, 0.25}, {0.08, 0.23}, {0.07, 0.28}, {0.06, 0.34},
