@@ -94,15 +94,22 @@ double band_energy(std::vector<double> x, biquad filter, std::size_t begin, std:
     return energy(x, begin, end);
 }
 
+// The room's answer to a click, one second of it.
+void room_impulse_response(int rate, double low_decay_seconds, double high_decay_seconds, std::vector<double>& left,
+                           std::vector<double>& right)
+{
+    std::vector<double> input(static_cast<std::size_t>(rate), 0.0);
+    input[0] = 1.0;
+    room_reverb(rate, low_decay_seconds, high_decay_seconds).process(input, left, right);
+}
+
 TEST(RoomReverb, LetsTheHighsDieFasterThanTheLows)
 {
     // 60 dB in 1 s at the bottom, in 0.2 s at the top: from 0.1 to 0.3 s the lows fall about
     // 12 dB and the highs well over twice that.
     constexpr int kRate = 44100;
-    std::vector<double> input(kRate, 0.0);
-    input[0] = 1.0;
     std::vector<double> left, right;
-    room_reverb(kRate, 1.0, 0.2).process(input, left, right);
+    room_impulse_response(kRate, 1.0, 0.2, left, right);
     const std::size_t w = kRate / 20;
     const auto fall_db = [&](biquad filter) {
         const double early = band_energy(left, filter, kRate / 10, kRate / 10 + w);
@@ -122,10 +129,8 @@ TEST(RoomReverb, TailDoesNotRepeatItselfAtAnyDelayLikeACombFilter)
     // correlation is about 0.3; summing the lines with the signs of a row of the mixing
     // matrix, which rings at that row's line, gave 0.57.
     constexpr int kRate = 44100;
-    std::vector<double> input(kRate, 0.0);
-    input[0] = 1.0;
     std::vector<double> left, right;
-    room_reverb(kRate, 0.7, 0.2).process(input, left, right);
+    room_impulse_response(kRate, 0.7, 0.2, left, right);
     for (const std::vector<double>* side : {&left, &right}) {
         const std::vector<double>& x = *side;
         const std::size_t from = kRate / 10, to = 4 * kRate / 10;
