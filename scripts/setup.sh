@@ -4,7 +4,8 @@
 # Quick when everything is already there: it only asks dpkg.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libsndfile1-dev libsoxr-dev libcli11-dev libpugixml-dev libsmf-dev)
+packages=(g++ cmake make pkg-config libsndfile1-dev libsoxr-dev libcli11-dev libpugixml-dev libsmf-dev
+  libfftw3-dev)
 for arg in "$@"; do
   case "$arg" in
     # The tests also check the manual pages with groff, and make, install and remove the package.

@@ -15,6 +15,7 @@
 #include "kit/kit_help.h"
 #include "kit/kit_import.h"
 #include "kit/kit_writer.h"
+#include "kit/sound_report.h"
 #include "kit/library/library_kit.h"
 #include "kit/synth/kit_synth.h"
 
@@ -140,7 +141,7 @@ int import_command(const command_arguments& args, std::ostream& out, std::ostrea
     return kExitSuccess;
 }
 
-int check_command(const command_arguments& args, std::ostream& out, std::ostream& err)
+int check_command(const command_arguments& args, bool sound, std::ostream& out, std::ostream& err)
 {
     if (args.help) {
         out << kCheckHelp << std::flush;
@@ -156,6 +157,10 @@ int check_command(const command_arguments& args, std::ostream& out, std::ostream
         args.operands.empty() ? std::filesystem::path(".") : std::filesystem::path(args.operands[0]);
     const std::vector<kit_file_check> checks = check_kit(folder);
     print_kit_check(folder, checks, out);
+    if (sound) {
+        out << '\n';
+        print_sound_report(folder, out);
+    }
     return kit_is_complete_and_clean(checks) ? kExitSuccess : kExitFailure;
 }
 
@@ -223,6 +228,8 @@ int run_kit_command(const std::vector<std::string>& args, std::ostream& out, std
     add_command(tool, import, "import");
     add_drum_options(import, CLI::detail::expected_max_vector_size);
     add_command(tool, check, "check");
+    bool sound = false;
+    check.app->add_flag("--sound", sound);
     add_command(tool, from_library, "from-library");
     add_drum_options(from_library, 1);
     bool dry_run = false;
@@ -247,7 +254,7 @@ int run_kit_command(const std::vector<std::string>& args, std::ostream& out, std
     try {
         if (synth.app->parsed()) return synth_command(synth, out, err);
         if (import.app->parsed()) return import_command(import, out, err);
-        if (check.app->parsed()) return check_command(check, out, err);
+        if (check.app->parsed()) return check_command(check, sound, out, err);
         if (from_library.app->parsed()) return from_library_command(from_library, dry_run, out, err);
     } catch (const kit_error& e) {
         out << std::flush;

@@ -83,6 +83,12 @@ const std::string_view kCheckHelp =
     "its frames, its length in seconds, its peak level (1.000 is full scale) and the\n"
     "problems drumdice would meet in it.\n"
     "\n"
+    "  --sound   then measure each file as a listener hears it (the two channels mixed):\n"
+    "            its level against its peak 0.1, 0.2, 0.3, 0.5 and 0.8 s after the\n"
+    "            strike; the time each octave band from 125 Hz to 8 kHz takes to fall\n"
+    "            40 dB; the energy above 2 kHz from 0.2 to 0.4 s against the first 50 ms;\n"
+    "            and the spectral centroid from 50 to 500 ms\n"
+    "\n"
     "Exit status: 0 when all 25 files are there and clean, 1 otherwise.\n";
 
 const std::string_view kFromLibraryUsage =

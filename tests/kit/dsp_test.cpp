@@ -76,7 +76,7 @@ TEST(RoomReverb, TailFallsSixtyDecibelsInAboutTheDecayTime)
     std::vector<double> input(3 * kRate, 0.0);
     input[0] = 1.0;
     std::vector<double> left, right;
-    room_reverb(kRate, kDecaySeconds, 0.0).process(input, left, right);
+    room_reverb(kRate, kDecaySeconds, kDecaySeconds).process(input, left, right);
     ASSERT_EQ(left.size(), input.size());
 
     // Energy in 100 ms windows half a second apart falls by 30 dB (half the decay time).
@@ -86,6 +86,63 @@ TEST(RoomReverb, TailFallsSixtyDecibelsInAboutTheDecayTime)
         energy(left, 3 * kRate / 4, 3 * kRate / 4 + w) + energy(right, 3 * kRate / 4, 3 * kRate / 4 + w);
     const double fall_db = 10.0 * std::log10(early / late);
     EXPECT_NEAR(fall_db, 30.0, 3.0);
+}
+
+double band_energy(std::vector<double> x, biquad filter, std::size_t begin, std::size_t end)
+{
+    filter.process(x);
+    return energy(x, begin, end);
+}
+
+// The room's answer to a click, one second of it.
+void room_impulse_response(int rate, double low_decay_seconds, double high_decay_seconds, std::vector<double>& left,
+                           std::vector<double>& right)
+{
+    std::vector<double> input(static_cast<std::size_t>(rate), 0.0);
+    input[0] = 1.0;
+    room_reverb(rate, low_decay_seconds, high_decay_seconds).process(input, left, right);
+}
+
+TEST(RoomReverb, LetsTheHighsDieFasterThanTheLows)
+{
+    // 60 dB in 1 s at the bottom, in 0.2 s at the top: from 0.1 to 0.3 s the lows fall about
+    // 12 dB and the highs well over twice that.
+    constexpr int kRate = 44100;
+    std::vector<double> left, right;
+    room_impulse_response(kRate, 1.0, 0.2, left, right);
+    const std::size_t w = kRate / 20;
+    const auto fall_db = [&](biquad filter) {
+        const double early = band_energy(left, filter, kRate / 10, kRate / 10 + w);
+        const double late = band_energy(left, filter, 3 * kRate / 10, 3 * kRate / 10 + w);
+        return 10.0 * std::log10(early / late);
+    };
+    const double lows = fall_db(biquad::lowpass(200.0, kFlatQ, kRate));
+    const double highs = fall_db(biquad::highpass(4000.0, kFlatQ, kRate));
+    EXPECT_NEAR(lows, 12.0, 3.0);
+    EXPECT_GT(highs, 2.0 * lows);
+}
+
+TEST(RoomReverb, TailDoesNotRepeatItselfAtAnyDelayLikeACombFilter)
+{
+    // A ringing room repeats its tail a delay line later: the tail correlates with itself
+    // at that lag. Over 0.1 to 0.4 s and lags of 5 to 60 ms, this room's largest
+    // correlation is about 0.3; summing the lines with the signs of a row of the mixing
+    // matrix, which rings at that row's line, gave 0.57.
+    constexpr int kRate = 44100;
+    std::vector<double> left, right;
+    room_impulse_response(kRate, 0.7, 0.2, left, right);
+    for (const std::vector<double>* side : {&left, &right}) {
+        const std::vector<double>& x = *side;
+        const std::size_t from = kRate / 10, to = 4 * kRate / 10;
+        double largest = 0.0;
+        for (std::size_t lag = kRate / 200; lag < 60 * kRate / 1000; ++lag) {
+            double cross = 0.0;
+            for (std::size_t n = from; n < to; ++n) cross += x[n] * x[n + lag];
+            const double r = cross / std::sqrt(energy(x, from, to) * energy(x, from + lag, to + lag));
+            largest = std::max(largest, std::fabs(r));
+        }
+        EXPECT_LT(largest, 0.36) << (side == &left ? "left" : "right");
+    }
 }
 
 TEST(RoomReverb, GivesTwoDifferentSidesForOneMonoSource)

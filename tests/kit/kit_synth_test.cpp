@@ -93,7 +93,8 @@ TEST_F(SynthesisedKit, HitsLastAsLongAsTheirDrumAndNeverMoreThanFiveSeconds)
         drum which;
         double shortest_seconds, longest_seconds;
     } cases[] = {
-        {drum::bass, 2.0, 3.0}, {drum::snare, 0.2, 0.6},     {drum::tom1, 1.4, 2.5},
+        // A kick in a small room is 50 dB down by half a second, as recorded kicks are.
+        {drum::bass, 0.4, 1.0}, {drum::snare, 0.2, 0.6},     {drum::tom1, 1.4, 2.5},
         {drum::tom2, 1.4, 2.5}, {drum::floor_tom, 1.5, 2.5},
     };
     std::map<drum, std::size_t> longest;
@@ -199,15 +200,21 @@ double body_pitch(const sample& hit, double from_seconds, double to_seconds)
 
 TEST_F(SynthesisedKit, DrumsAreTunedKickBelowFloorTomBelowTom2BelowTom1)
 {
+    // The kick's body is 40 dB down by 0.3 s, where the room's low modes take over: it is
+    // heard from the end of its pitch drop (three time constants) to 0.25 s.
     const struct {
         drum which;
         double nominal_hz;
-    } drums[] = {{drum::bass, 50.0}, {drum::floor_tom, 95.0}, {drum::tom2, 135.0}, {drum::tom1, 185.0}};
+        double from_seconds, to_seconds;
+    } drums[] = {{drum::bass, 50.0, 0.08, 0.25},
+                 {drum::floor_tom, 95.0, 0.1, 0.4},
+                 {drum::tom2, 135.0, 0.1, 0.4},
+                 {drum::tom1, 185.0, 0.1, 0.4}};
     double previous_highest = 0.0;
     for (const auto& d : drums) {
         double lowest = 1e9, highest = 0.0;
         for (const std::size_t k : variants_of(d.which)) {
-            const double hz = body_pitch(kit()[k], 0.1, 0.4);
+            const double hz = body_pitch(kit()[k], d.from_seconds, d.to_seconds);
             EXPECT_NEAR(hz, d.nominal_hz, 0.08 * d.nominal_hz) << kKitLoadOrder[k].file_name;
             lowest = std::min(lowest, hz);
             highest = std::max(highest, hz);

@@ -70,6 +70,12 @@ biquad biquad::highpass(double cutoff_hz, double q, int sample_rate)
                   1.0 - p.alpha);
 }
 
+biquad biquad::bandpass(double centre_hz, double q, int sample_rate)
+{
+    const warped p = warp(centre_hz, q, sample_rate);
+    return biquad(p.alpha, 0.0, -p.alpha, 1.0 + p.alpha, -2.0 * p.cos_w, 1.0 - p.alpha);
+}
+
 double biquad::process(double x)
 {
     const double y = b0_ * x + b1_ * x1_ + b2_ * x2_ - a1_ * y1_ - a2_ * y2_;

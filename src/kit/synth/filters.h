@@ -1,5 +1,6 @@
-// The few filters the voices shape noise and clicks with: a one-pole lowpass, a DC blocker
-// and second-order lowpass and highpass sections.
+// The few filters the voices shape noise and clicks with, and the sound report splits bands
+// with: a one-pole lowpass, a DC blocker and second-order lowpass, highpass and bandpass
+// sections.
 #pragma once
 
 #include <vector>
@@ -36,6 +37,8 @@ class biquad {
 public:
     static biquad lowpass(double cutoff_hz, double q, int sample_rate);
     static biquad highpass(double cutoff_hz, double q, int sample_rate);
+    // 0 dB at centre_hz; q = centre over the bandwidth between the -3 dB points.
+    static biquad bandpass(double centre_hz, double q, int sample_rate);
 
     double process(double x);
     void process(std::vector<double>& signal);

@@ -23,12 +23,24 @@ void kick_voice::render(const hit& stroke, int sample_rate, std::vector<double>&
     double fall = kStartPitchRatio - 1.0;
     double envelope = 1.0;
     double phase = 0.0;
+    // The head's next two modes (the circular membrane's 1.59 and 2.14 times the lowest) give
+    // the body its knock around 80 to 110 Hz; they die faster than the lowest.
+    const double overtone_level_step = std::exp(-1.0 / (decay / kOvertoneDecayRatio * sample_rate));
+    double overtone_envelope = 1.0;
+    double phase2 = 0.0, phase3 = 0.0;
     for (std::size_t n = 0; n < frames; ++n) {
-        out[n] = envelope * std::sin(phase);
-        phase += step * body_hz * (1.0 + fall);
+        out[n] = envelope * std::sin(phase) +
+                 overtone_envelope * (kSecondModeLevel * std::sin(phase2) + kThirdModeLevel * std::sin(phase3));
+        const double turn = step * body_hz * (1.0 + fall);
+        phase += turn;
         if (phase > 2.0 * std::numbers::pi) phase -= 2.0 * std::numbers::pi;
+        phase2 += kSecondModeRatio * turn;
+        if (phase2 > 2.0 * std::numbers::pi) phase2 -= 2.0 * std::numbers::pi;
+        phase3 += kThirdModeRatio * turn;
+        if (phase3 > 2.0 * std::numbers::pi) phase3 -= 2.0 * std::numbers::pi;
         fall *= fall_step;
         envelope *= level_step;
+        overtone_envelope *= overtone_level_step;
     }
 
     noise_source noise(stroke.noise_seed);

@@ -1,7 +1,7 @@
 // The kit's layout, as the audience sees the drummer: kick centre, snare a little right,
-// tom 1 right, tom 2 a little left, floor tom left. Only the kick stands in a room: its
-// long tail is the "big ambience" the kit's file names promise, while the others stay dry
-// and tight.
+// tom 1 right, tom 2 a little left, floor tom left. The kick stands in a room: its tail is
+// the "big ambience" the kit's file names promise. The toms get a little of the same room,
+// as microphones over a kit pick it up; the snare stays dry and tight.
 #include "kit/synth/kit_synth.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 
 #include "audio/kit_problems.h"
 #include "audio/track_timing.h"
+#include "kit/synth/filters.h"
 #include "kit/synth/hit_variation.h"
 #include "kit/synth/kick_voice.h"
 #include "kit/synth/panning.h"
@@ -26,19 +27,23 @@ struct placement {
     double room_level;  // the room's share, relative to the dry hit; 0 for none
 };
 
-constexpr double kRoomDecaySeconds = 2.2;
-constexpr double kRoomDamping = 0.3;
-// The kick's ring-out through the room needs more than the dry body's length.
-constexpr double kRoomTailSeconds = 3.5;
+// The room's decay: 60 dB in 0.7 s at the lowest frequencies, in 0.2 s at the top, as in a
+// small, well-furnished room, where walls and air take the highs first.
+constexpr double kRoomLowDecaySeconds = 0.7;
+constexpr double kRoomHighDecaySeconds = 0.2;
+// What reaches the room is cut below this (see where the room is fed).
+constexpr double kRoomSendLowHz = 120.0;
+// Long enough for the room to fall 60 dB after the kick's body has gone.
+constexpr double kRoomTailSeconds = 2.0;
 
 placement placement_of(drum which)
 {
     switch (which) {
-    case drum::bass: return {0.0, 0.62, 1.6};
+    case drum::bass: return {0.0, 0.62, 0.25};
     case drum::snare: return {0.2, 0.68, 0.0};
-    case drum::tom1: return {0.5, 0.51, 0.0};
-    case drum::tom2: return {-0.25, 0.51, 0.0};
-    case drum::floor_tom: return {-0.6, 0.51, 0.0};
+    case drum::tom1: return {0.5, 0.51, 0.07};
+    case drum::tom2: return {-0.25, 0.51, 0.07};
+    case drum::floor_tom: return {-0.6, 0.51, 0.07};
     }
     return {0.0, 0.5, 0.0};
 }
@@ -65,7 +70,7 @@ double stereo_peak(const std::vector<double>& left, const std::vector<double>& r
 // Scratch space reused from hit to hit: a kit's worth of fresh buffers would spend much of
 // the synthesis time on the system handing out new memory pages.
 struct hit_workspace {
-    std::vector<double> dry, left, right, room_left, room_right;
+    std::vector<double> dry, send, left, right, room_left, room_right;
 };
 
 sample synthesise_hit(drum which, int variant, hit_workspace& work)
@@ -75,7 +80,8 @@ sample synthesise_hit(drum which, int variant, hit_workspace& work)
 
     std::vector<double>& dry = work.dry;
     render_dry(which, stroke, dry);
-    if (place.room_level > 0.0) dry.resize(static_cast<std::size_t>(kRoomTailSeconds * kFramesPerSecond), 0.0);
+    if (place.room_level > 0.0)
+        dry.resize(std::max(dry.size(), static_cast<std::size_t>(kRoomTailSeconds * kFramesPerSecond)), 0.0);
 
     const pan_gains gains = constant_power_pan(place.pan);
     std::vector<double>& left = work.left;
@@ -87,10 +93,24 @@ sample synthesise_hit(drum which, int variant, hit_workspace& work)
         right[n] = gains.right * dry[n];
     }
     if (place.room_level > 0.0) {
-        room_reverb(kFramesPerSecond, kRoomDecaySeconds, kRoomDamping).process(dry, work.room_left, work.room_right);
+        // A small room has few modes low down to hold a drum's lowest notes: the body is heard
+        // from the drum itself, the room brings the ambience above it.
+        std::vector<double>& send = work.send;
+        send.assign(dry.begin(), dry.end());
+        biquad::highpass(kRoomSendLowHz, kFlatQ, kFramesPerSecond).process(send);
+        room_reverb(kFramesPerSecond, kRoomLowDecaySeconds, kRoomHighDecaySeconds)
+            .process(send, work.room_left, work.room_right);
+        // The room surrounds the drummer: its two sides are made equally loud, so that it
+        // leaves each drum where the pan put it.
+        double left_energy = 0.0, right_energy = 0.0;
+        for (const double x : work.room_left) left_energy += x * x;
+        for (const double x : work.room_right) right_energy += x * x;
+        const double middle = std::sqrt(left_energy * right_energy);
+        const double left_gain = place.room_level * std::sqrt(middle / left_energy);
+        const double right_gain = place.room_level * std::sqrt(middle / right_energy);
         for (std::size_t n = 0; n < dry.size(); ++n) {
-            left[n] += place.room_level * work.room_left[n];
-            right[n] += place.room_level * work.room_right[n];
+            left[n] += left_gain * work.room_left[n];
+            right[n] += right_gain * work.room_right[n];
         }
     }
 

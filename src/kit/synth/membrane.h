@@ -1,5 +1,6 @@
-// The struck drum head shared by the toms: its inharmonic modes, the pitch drop after the
-// stroke, and a little stick noise.
+// The struck drum head shared by the toms: the batter head's inharmonic modes beating against
+// the resonant head's, the pitch drop after the stroke, the shell's own ring and a little
+// stick noise.
 #pragma once
 
 #include <vector>
@@ -13,6 +14,7 @@ struct membrane_tuning {
     double pitch_fall_seconds;  // time constant of the drop
     double noise_level;         // the stick noise, relative to the lowest mode
     double noise_top_hz;        // the stick noise's top end at the hardest stroke
+    double shell_scale;         // the shell's bands sit this times a 12-inch shell's: a larger shell is lower
     double length_seconds;
 };
 

@@ -36,16 +36,19 @@ void snare_voice::render(const hit& stroke, int sample_rate, std::vector<double>
     const double low_decay_step = std::exp(-1.0 / (low_decay * sample_rate));
     const double high_decay_step = std::exp(-1.0 / (high_decay * sample_rate));
     const double wires_decay_step = std::exp(-1.0 / (wires_decay * sample_rate));
+    const double tail_decay_step = std::exp(-1.0 / (kWiresTailDecaySeconds * stroke.decay_scale * sample_rate));
     const double rise_step = std::exp(-1.0 / (kWiresRiseSeconds * sample_rate));
     double low_level = 1.0;
     double high_envelope = high_level;
     double wires_level = kWiresLevel;
+    double tail_level = kWiresLevel * kWiresTailLevel;
     double unrisen = 1.0;
     double low_phase = 0.0;
     double high_phase = 0.0;
     for (std::size_t n = 0; n < frames; ++n) {
         const double body = low_level * std::sin(low_phase) + high_envelope * std::sin(high_phase);
-        const double wires = wires_level * (1.0 - unrisen) * top.process(low_cut.process(noise.next()));
+        const double wires =
+            (wires_level + tail_level) * (1.0 - unrisen) * top.process(low_cut.process(noise.next()));
         out[n] = body + wires;
         low_phase += low_turn;
         if (low_phase > 2.0 * std::numbers::pi) low_phase -= 2.0 * std::numbers::pi;
@@ -54,6 +57,7 @@ void snare_voice::render(const hit& stroke, int sample_rate, std::vector<double>
         low_level *= low_decay_step;
         high_envelope *= high_decay_step;
         wires_level *= wires_decay_step;
+        tail_level *= tail_decay_step;
         unrisen *= rise_step;
     }
     dc_blocker(kDcBlockHz, sample_rate).process(out);

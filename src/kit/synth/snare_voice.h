@@ -20,7 +20,11 @@ public:
     static constexpr double kWiresLowHz = 1400.0;
     static constexpr double kSoftWiresTopHz = 4300.0;
     static constexpr double kHardWiresTopHz = 4900.0;
-    static constexpr double kWiresDecaySeconds = 0.045;
+    static constexpr double kWiresDecaySeconds = 0.04;
+    // Loose wires buzz on after the first burst: recorded snares' highs take 0.21 to 0.38 s to
+    // fall 40 dB, while their level 0.1 s after the strike is already 26 to 40 dB down.
+    static constexpr double kWiresTailLevel = 0.05;  // relative to the first burst
+    static constexpr double kWiresTailDecaySeconds = 0.08;
     static constexpr double kWiresLevel = 3.1;  // relative to the low mode; band-limiting takes much off
     static constexpr double kLengthSeconds = 1.2;
     // Modes that start at zero phase and die within a few cycles lean to their first half

@@ -17,6 +17,7 @@ class tom1_voice {
 public:
     static constexpr double kBodyHz = 185.0;
     static constexpr double kDecaySeconds = 0.3;
+    static constexpr double kShellScale = 1.0;  // a 12-inch shell
     static constexpr double kLengthSeconds = 2.2;
 
     void render(const hit& stroke, int sample_rate, std::vector<double>& out) const;
@@ -25,7 +26,8 @@ public:
 class tom2_voice {
 public:
     static constexpr double kBodyHz = 135.0;
-    static constexpr double kDecaySeconds = 0.33;
+    static constexpr double kDecaySeconds = 0.31;
+    static constexpr double kShellScale = 0.86;  // a 14-inch shell: 12/14 of the 12-inch shell's bands
     static constexpr double kLengthSeconds = 2.5;
 
     void render(const hit& stroke, int sample_rate, std::vector<double>& out) const;
@@ -34,7 +36,8 @@ public:
 class floor_tom_voice {
 public:
     static constexpr double kBodyHz = 95.0;
-    static constexpr double kDecaySeconds = 0.38;
+    static constexpr double kDecaySeconds = 0.33;
+    static constexpr double kShellScale = 0.75;  // a 16-inch shell: 12/16
     static constexpr double kLengthSeconds = 2.9;
 
     void render(const hit& stroke, int sample_rate, std::vector<double>& out) const;
