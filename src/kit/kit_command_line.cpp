@@ -153,7 +153,8 @@ int check_command(const command_arguments& args, std::ostream& out, std::ostream
         return usage_error(err, "check takes at most one folder, not " + std::to_string(args.operands.size()) + ".",
                            kCheckUsage);
 
-    std::filesystem::path folder = args.operands.empty() ? std::filesystem::path(".") : std::filesystem::path(args.operands[0]);
+    std::filesystem::path folder =
+        args.operands.empty() ? std::filesystem::path(".") : std::filesystem::path(args.operands[0]);
     if (args.operands.empty()) {
         // The kit drumdice would play, started here.
         const kit_folder_search found = find_kit_folder(std::nullopt);
