@@ -1,4 +1,4 @@
-# The Debian package: both programs and their manual pages, made with 'cpack -G DEB' in the build folder.
+# The Debian package: both programs, their manual pages and the default kit, made with 'cpack -G DEB' in the build folder.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME drumdice)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -20,5 +20,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # the binaries by dpkg-shlibdeps, so the list follows what the programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The default kit is 45 MB of text; xz packs it into some 13 MB, on every core the machine has.
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_THREADS 0)
 
 include(CPack)

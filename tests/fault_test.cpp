@@ -109,6 +109,7 @@ TEST_P(OddAnswers, AreRefusedWithAReasonAndTheRunGoesOn)
 {
     const temp_dir dir;
     write_file(dir / "notes", "kept");  // a name cut short at a NUL would have replaced it
+    write_small_kit(dir);
     const auto result = run_program(DRUMDICE_BINARY, GetParam().input, dir.path());
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_NE(result.err.find(GetParam().said), std::string::npos) << result.err;

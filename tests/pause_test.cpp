@@ -92,6 +92,7 @@ constexpr const char* kPause = "Press any key to continue . . .";
 TEST(Pause, WaitsOnATerminalForOneFreshKeyAndRestoresTheTerminal)
 {
     const test_support::temp_dir dir;
+    test_support::write_tiny_kit(dir.path());
     terminal_run run(dir.path());
     ASSERT_TRUE(run.wait_for("Name this file:"));
     run.type("beat\n120 1 1 1 0 0 0\n");
@@ -117,6 +118,7 @@ TEST(Pause, WaitsOnATerminalForOneFreshKeyAndRestoresTheTerminal)
 TEST(Pause, RestoresTheTerminalWhenInterrupted)
 {
     const test_support::temp_dir dir;
+    test_support::write_tiny_kit(dir.path());
     terminal_run run(dir.path());
     ASSERT_TRUE(run.wait_for("Name this file:"));
     run.type("beat\n120 1 1 1 0 0 0\n");
@@ -132,6 +134,7 @@ TEST(Pause, RestoresTheTerminalWhenInterrupted)
 TEST(Pause, EndsAtOnceWhenPipedInputHasEnded)
 {
     const test_support::temp_dir dir;
+    test_support::write_tiny_kit(dir.path());
     const auto result = test_support::run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 0 0 0\n", dir.path());
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_TRUE(result.out.ends_with(std::string(kPause) + "\n"));

@@ -108,6 +108,16 @@ void write_kit(const temp_dir& dir, const test_kit& kit = two_frame_kit())
         }
 }
 
+// Options set one by one, so that options added later keep their defaults here.
+run_options options_with(std::optional<std::uint32_t> seed, bool midi, bool stems)
+{
+    run_options options;
+    options.seed = seed;
+    options.midi = midi;
+    options.stems = stems;
+    return options;
+}
+
 struct answers {
     int bpm, measures, phrase_reps, complete_reps, bass, toms, snare;
 };
@@ -354,7 +364,7 @@ TEST(RunOptions, LeaveTheWavFileAndTheConsoleTextAsTheyAre)
 {
     const answers a{140, 2, 2, 2, 70, 60, 55};
     const optioned_run plain(77, a, run_options{});
-    const optioned_run both(77, a, run_options{77u, true, true});
+    const optioned_run both(77, a, options_with(77u, true, true));
     ASSERT_EQ(plain.status, 0) << plain.err;
     ASSERT_EQ(both.status, 0) << both.err;
     EXPECT_EQ(both.out, plain.out);
@@ -368,7 +378,7 @@ TEST(RunOptions, StemsLineUpWithTheMixAndAddUpToItBeforeItsConversion)
 {
     const answers a{140, 2, 2, 2, 70, 60, 55};
     const expected_run expected = model_run(2024, a);
-    const optioned_run run(2024, a, run_options{std::nullopt, false, true});
+    const optioned_run run(2024, a, options_with(std::nullopt, false, true));
     ASSERT_EQ(run.status, 0) << run.err;
 
     std::vector<double> sum(expected.mix.size(), 0.0);
@@ -434,7 +444,7 @@ TEST(RunOptions, MidiHoldsTheTempoAndANoteForEveryHitAtItsTick)
 {
     const answers a{140, 2, 2, 2, 70, 60, 55};
     const expected_run expected = model_run(31, a);
-    const optioned_run run(31, a, run_options{std::nullopt, true, false});
+    const optioned_run run(31, a, options_with(std::nullopt, true, false));
     ASSERT_EQ(run.status, 0) << run.err;
 
     const std::unique_ptr<smf_t, smf_closer> smf(smf_load((run.dir / "groove.mid").c_str()));
@@ -500,6 +510,8 @@ TEST_F(Program, RunsToTheEndWithAKitAndExitsZero)
 
 TEST_F(Program, StopsWithAMessageWhenTheInputEndsAtAnyPrompt)
 {
+    // The kit is loading when the input ends, and the run ends all the same.
+    write_kit(dir);
     const std::string answers[] = {"beat\n", "120\n", "1\n", "1\n", "1\n", "50\n", "50\n"};
     std::string input;
     for (int answered = 0; answered <= 7; ++answered) {
@@ -523,15 +535,18 @@ TEST_F(Program, NamesEveryKitFileItCannotOpenWithoutChangingStdout)
               std::string::npos)
         << result.err;
 
-    const temp_dir empty;
-    const auto bare = run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 100 0 0\n", empty.path());
+    // Kit files that are there but cannot be opened leave the whole track silent.
+    const temp_dir unreadable;
+    for (const char* name : kKitNames[kSnare]) std::filesystem::create_directory(unreadable / name);
+    const auto bare = run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 100 0 0\n", unreadable.path());
     EXPECT_EQ(bare.exit_status, 0);
-    EXPECT_NE(bare.err.find("none of the 25 kit files"), std::string::npos) << bare.err;
+    EXPECT_NE(bare.err.find("none of the 25 kit files could be opened"), std::string::npos) << bare.err;
     EXPECT_NE(bare.err.find("drumdice-kit synth"), std::string::npos);
 }
 
 TEST_F(Program, ReportsAnOutputItCannotWriteAndExitsOne)
 {
+    write_kit(dir);
     const auto result = run("no-such-folder/beat\n120 1 1 1 100 0 0\n");
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_NE(result.err.find("no-such-folder/beat.wav"), std::string::npos) << result.err;

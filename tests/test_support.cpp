@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "audio/drum_kit.h"
 #include "settings/track_settings.h"
 
 namespace test_support {
@@ -125,6 +126,30 @@ void set_track(int bpm, int measures, int phrase_reps, int complete_reps)
     Number_of_phrase_reps = phrase_reps;
     Number_of_complete_reps = complete_reps;
     track_length = (phrase_reps + 1) * measures * complete_reps * 8;
+}
+
+void write_tiny_kit(const std::filesystem::path& folder)
+{
+    for (const kit_entry& entry : kKitLoadOrder) write_file(folder / entry.file_name, "[tiny kit]\n0.1\n-0.1\n0.05\n-0.05\n");
+}
+
+scoped_env::scoped_env(const char* name, const char* value) : name_(name)
+{
+    const char* previous = std::getenv(name);
+    was_set_ = previous != nullptr;
+    if (was_set_) previous_ = previous;
+    if (value != nullptr)
+        ::setenv(name, value, 1);
+    else
+        ::unsetenv(name);
+}
+
+scoped_env::~scoped_env()
+{
+    if (was_set_)
+        ::setenv(name_.c_str(), previous_.c_str(), 1);
+    else
+        ::unsetenv(name_.c_str());
 }
 
 process_result run_program(const std::string& program, const std::string& input,

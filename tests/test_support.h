@@ -52,7 +52,24 @@ private:
     console_input input_;
 };
 
+// Sets (or, given no value, unsets) an environment variable for as long as it lives, then
+// puts back what was there.
+class scoped_env {
+public:
+    scoped_env(const char* name, const char* value);
+    ~scoped_env();
+    scoped_env(const scoped_env&) = delete;
+    scoped_env& operator=(const scoped_env&) = delete;
+
+private:
+    std::string name_;
+    bool was_set_;
+    std::string previous_;
+};
+
 void write_file(const std::filesystem::path& path, const std::string& bytes);
+// The 25 kit files in the folder, each two quiet frames: a kit for runs about something else.
+void write_tiny_kit(const std::filesystem::path& folder);
 std::string read_file(const std::filesystem::path& path);
 
 // Sets the track settings the audio stages read and track_length with them.

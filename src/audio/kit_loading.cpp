@@ -6,15 +6,19 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 class kit_load::state {
 public:
-    state(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports)
+    state(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports,
+          const std::filesystem::path& folder)
         : kit_(kit), reports_(reports)
     {
+        for (int k = 0; k < kKitFiles; ++k)
+            paths_[k] = folder.empty() ? kKitLoadOrder[k].file_name : (folder / kKitLoadOrder[k].file_name).string();
     }
 
     // Loads files until none is left unclaimed; on the waiting thread, reports the files
@@ -24,7 +28,7 @@ public:
         sample_file_buffer buffer;
         for (int k = next_++; k < kKitFiles; k = next_++) {
             try {
-                reports_[k] = load_sample(kit_[k], kKitLoadOrder[k].file_name, buffer);
+                reports_[k] = load_sample(kit_[k], paths_[k].c_str(), buffer);
             } catch (...) {
                 const std::lock_guard lock(mutex_);
                 if (!failure_) failure_ = std::current_exception();
@@ -65,6 +69,7 @@ public:
 private:
     std::array<sample, kKitFiles>& kit_;
     std::array<sample_file_report, kKitFiles>& reports_;
+    std::array<std::string, kKitFiles> paths_;
     std::atomic<int> next_{0};
     std::mutex mutex_;
     std::condition_variable ready_;
@@ -73,12 +78,14 @@ private:
     std::exception_ptr failure_;
 };
 
-kit_load::kit_load(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports)
-    : state_(std::make_unique<state>(kit, reports))
+kit_load::kit_load(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports,
+                   const std::filesystem::path& folder)
+    : state_(std::make_unique<state>(kit, reports, folder))
 {
-    // One thread a core; the waiting thread joins them when it has nothing else to do.
+    // One thread a core, two at most; the waiting thread joins them when it has nothing else
+    // to do. Even one core gets a thread: the kit loads while the user types the answers.
     const unsigned cores = std::thread::hardware_concurrency();
-    for (unsigned k = 0; k < (cores > 1 ? 2u : 0u); ++k) {
+    for (unsigned k = 0; k < (cores > 1 ? 2u : 1u); ++k) {
         try {
             state_->threads.emplace_back([s = state_.get()] { s->work(nullptr); });
         } catch (const std::system_error&) {
@@ -104,7 +111,7 @@ void kit_load::wait(const std::function<void(int)>& loaded)
 }
 
 void load_kit_files(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports,
-                    const std::function<void(int)>& loaded)
+                    const std::function<void(int)>& loaded, const std::filesystem::path& folder)
 {
-    kit_load(kit, reports).wait(loaded);
+    kit_load(kit, reports, folder).wait(loaded);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -9,12 +10,13 @@
 #include "audio/sample.h"
 #include "audio/sample_file.h"
 
-// Starts filling kit[k] from kKitLoadOrder[k], and reports[k] with what the load met, as
-// soon as it is made; neither may be touched until wait() returns. What the files hold
-// decides the records, not which thread read them.
+// Starts filling kit[k] from kKitLoadOrder[k] in folder (empty: the working directory), and
+// reports[k] with what the load met, as soon as it is made; neither may be touched until
+// wait() returns. What the files hold decides the records, not which thread read them.
 class kit_load {
 public:
-    kit_load(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports);
+    kit_load(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports,
+             const std::filesystem::path& folder = {});
     // Leaves the files not yet begun and waits for the ones under way.
     ~kit_load();
     kit_load(const kit_load&) = delete;
@@ -31,4 +33,4 @@ private:
 
 // Starts a kit_load and waits for it.
 void load_kit_files(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports,
-                    const std::function<void(int)>& loaded);
+                    const std::function<void(int)>& loaded, const std::filesystem::path& folder = {});

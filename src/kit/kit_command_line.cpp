@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "audio/drum_kit.h"
+#include "audio/kit_folder.h"
 #include "kit/drum_options.h"
 #include "kit/kit_check.h"
 #include "kit/kit_error.h"
@@ -153,8 +154,20 @@ int check_command(const command_arguments& args, bool sound, std::ostream& out, 
         return usage_error(err, "check takes at most one folder, not " + std::to_string(args.operands.size()) + ".",
                            kCheckUsage);
 
-    const std::filesystem::path folder =
+    std::filesystem::path folder =
         args.operands.empty() ? std::filesystem::path(".") : std::filesystem::path(args.operands[0]);
+    if (args.operands.empty()) {
+        // The kit drumdice would play, started here.
+        const kit_folder_search found = find_kit_folder(std::nullopt);
+        if (!found.folder) {
+            err << kProgram << ": " << no_kit_message(found) << std::flush;
+            return kExitFailure;
+        }
+        if (!found.working_directory) {
+            folder = *found.folder;
+            out << "drumdice, started here, plays " << kit_folder_label(folder) << ".\n";
+        }
+    }
     const std::vector<kit_file_check> checks = check_kit(folder);
     print_kit_check(folder, checks, out);
     if (sound) {

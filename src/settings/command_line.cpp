@@ -29,7 +29,9 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
 {
     CLI::App app("drumdice composes a random drum track from your answers to eight questions and writes it as "
                  "a 16-bit stereo WAV file (44100 Hz), NAME.wav, where NAME is the first answer. It plays the "
-                 "25 kit files in the working directory; drumdice-kit makes them.",
+                 "25 kit files in the working directory or, when it holds none, in drumdice/kit under "
+                 "$XDG_DATA_HOME (~/.local/share) or a folder of $XDG_DATA_DIRS (/usr/local/share:/usr/share); "
+                 "drumdice-kit makes them.",
                  "drumdice");
     app.footer("Answers may be piped in, several numbers to a line: printf 'beat\\n120 4 3 2 60 50 50\\n' | drumdice");
     app.set_version_flag("--version", "drumdice " DRUMDICE_VERSION, "Print the version and exit");
@@ -51,6 +53,11 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
     app.add_flag("--stems", options.stems,
                  "Also write NAME-kick.wav, NAME-snare.wav, NAME-tom1.wav, NAME-tom2.wav and NAME-floor.wav: "
                  "each drum alone, as 32-bit float stereo, with its mix gains");
+    std::string kit;
+    CLI::Option* kit_option = app.add_option("--kit", kit,
+                   "Play the kit in the folder DIR instead of looking for one; the files written still go "
+                   "where their names say, from the working directory")
+        ->type_name("DIR");
 
     command_line result;
     try {
@@ -67,6 +74,7 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
         return result;
     }
     if (*seed_option) options.seed = seed_from_text(seed);
+    if (*kit_option) options.kit = kit;
     result.run = options;
     return result;
 }

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <string>
 #include <string_view>
 
 struct run_options {
     std::optional<std::uint32_t> seed;  // none: the clock's second
     bool midi = false;                  // also write NAME.mid
     bool stems = false;                 // also write NAME-kick.wav ... NAME-floor.wav
+    std::optional<std::string> kit;     // the kit's folder; none: look for it
 };
 
 // What the command line asks for: the options of a run, or an exit status when it was

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "audio/drum_kit.h"
+#include "audio/kit_folder.h"
 #include "audio/kit_loading.h"
 #include "audio/kit_problems.h"
 #include "audio/mix.h"
@@ -66,9 +68,10 @@ drum_patterns pattern_phase(std::ostream& out)
     return lines;
 }
 
-// The 25 variant records in load order, with a line on err for every file with a problem.
+// The 25 variant records in load order, with a line on err for every file with a problem;
+// folder is empty for the working directory.
 void load_kit(const std::array<sample, kKitFiles>& kit, const std::array<sample_file_report, kKitFiles>& reports,
-              kit_load& loading, std::ostream& out, std::ostream& err)
+              kit_load& loading, const std::filesystem::path& folder, std::ostream& out, std::ostream& err)
 {
     out << "Loading drum samples." << std::flush;
     loading.wait([&](int k) {
@@ -83,9 +86,13 @@ void load_kit(const std::array<sample, kKitFiles>& kit, const std::array<sample_
         for (const std::string& problem : sample_file_problems(reports[k], kit[k]))
             problems.push_back(std::string("drumdice: kit file '") + kKitLoadOrder[k].file_name + "' " + problem + ".");
     }
-    if (opened == 0) {
+    if (opened == 0 && folder.empty()) {
         err << "drumdice: none of the 25 kit files could be opened in this folder, so the track is silent; "
                "make a kit here with 'drumdice-kit synth .' or run drumdice in a folder that holds one."
+            << std::endl;
+    } else if (opened == 0) {
+        err << "drumdice: none of the 25 kit files could be opened in '" << printable_path(folder)
+            << "', so the track is silent; make a kit there with 'drumdice-kit synth DIR' or name another with --kit."
             << std::endl;
     } else {
         for (const std::string& problem : problems) err << problem << '\n';
@@ -143,9 +150,10 @@ int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix,
 
 int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const drum_patterns& lines,
                 const run_options& options, std::array<sample, kKitFiles>& kit,
-                std::array<sample_file_report, kKitFiles>& reports, kit_load& loading)
+                std::array<sample_file_report, kKitFiles>& reports, kit_load& loading,
+                const std::filesystem::path& kit_folder)
 {
-    load_kit(kit, reports, loading, out, err);
+    load_kit(kit, reports, loading, kit_folder, out, err);
     drum_track bass_track, tom1_track, tom2_track, floor_track, snare_track;
     mix_record mix;
 
@@ -195,16 +203,25 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const d
 
 int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsigned seed, const run_options& options)
 {
+    // Without a kit the run could only end in silence: say so before the first question.
+    const kit_folder_search found = find_kit_folder(options.kit);
+    if (!found.folder) {
+        err << "drumdice: " << no_kit_message(found) << "No question was asked and no file was written."
+            << std::endl;
+        return 1;
+    }
+    if (!found.working_directory) err << "drumdice: playing " << kit_folder_label(*found.folder) << "." << std::endl;
     std::srand(seed);
     try {
-        Init_Stuff(in, out, err, options.stems ? stem_files::kLongestSuffix : ".wav");
-        // The kit loads on other threads while the patterns are made and printed; nothing
-        // is shown of it until its turn comes.
+        // The kit loads on other threads while the questions are answered and the patterns
+        // made and printed; nothing is shown of it until its turn comes.
         std::array<sample, kKitFiles> kit;
         std::array<sample_file_report, kKitFiles> reports;
-        kit_load loading(kit, reports);
+        const std::filesystem::path kit_folder = found.working_directory ? std::filesystem::path() : *found.folder;
+        kit_load loading(kit, reports, kit_folder);
+        Init_Stuff(in, out, err, options.stems ? stem_files::kLongestSuffix : ".wav");
         const drum_patterns lines = pattern_phase(out);
-        return audio_phase(in, out, err, lines, options, kit, reports, loading);
+        return audio_phase(in, out, err, lines, options, kit, reports, loading, kit_folder);
     } catch (const input_ended& e) {
         out << std::flush;
         err << "\ndrumdice: " << e.what() << std::endl;

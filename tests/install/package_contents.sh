@@ -1,6 +1,6 @@
 #!/bin/sh
 # Makes the Debian package in the build folder and checks its fields and files: both programs,
-# both manual pages, and run-time dependencies read off the binaries.
+# both manual pages, the default kit, xz-compressed, and run-time dependencies read off the binaries.
 set -eu
 build=$1
 version=$2
@@ -30,5 +30,8 @@ for file in ./usr/bin/drumdice ./usr/bin/drumdice-kit \
             ./usr/share/man/man1/drumdice.1.gz ./usr/share/man/man1/drumdice-kit.1.gz; do
   printf '%s\n' "$files" | grep -qxF "$file" || fail "holds no $file"
 done
+kit_files=$(printf '%s\n' "$files" | grep -c '^\./usr/share/drumdice/kit/[^/]*\.txt$' || true)
+[ "$kit_files" -eq 25 ] || fail "holds $kit_files kit files in /usr/share/drumdice/kit, not 25"
+ar t "$deb" | grep -qxF data.tar.xz || fail "its data is not xz-compressed: $(ar t "$deb" | tr '\n' ' ')"
 [ "$failed" -eq 0 ] || { dpkg-deb -I "$deb"; dpkg-deb -c "$deb"; }
 exit "$failed"

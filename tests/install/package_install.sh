@@ -32,7 +32,15 @@ fail() { echo "installed package: $*"; failed=1; }
 (cd "$work" && /usr/bin/drumdice-kit synth kit >/dev/null && cd kit &&
    printf 'beat\n120 1 1 1 50 50 50\n' | /usr/bin/drumdice --seed 1 >/dev/null) || fail "could not make a kit and a track"
 [ -s "$work/kit/beat.wav" ] || fail "drumdice wrote no beat.wav"
+# Started in an empty folder, drumdice plays the installed kit, which is the default kit.
+mkdir "$work/empty" "$work/home"
+(cd "$work/empty" && printf 'beat\n120 1 1 1 50 50 50\n' |
+   env -u XDG_DATA_HOME -u XDG_DATA_DIRS HOME="$work/home" /usr/bin/drumdice --seed 1 >/dev/null 2>"$work/err") ||
+  fail "could not play a track in an empty folder: $(cat "$work/err")"
+grep -qF "playing the kit in '/usr/share/drumdice/kit'" "$work/err" || fail "stderr: $(cat "$work/err")"
+cmp -s "$work/empty/beat.wav" "$work/kit/beat.wav" || fail "the installed kit plays otherwise than the default kit"
 
 $apt remove drumdice >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
-[ ! -e /usr/bin/drumdice ] && [ ! -e /usr/share/man/man1/drumdice.1.gz ] || fail "files are left after apt-get remove"
+[ ! -e /usr/bin/drumdice ] && [ ! -e /usr/share/man/man1/drumdice.1.gz ] && [ ! -e /usr/share/drumdice ] ||
+  fail "files are left after apt-get remove"
 exit "$failed"

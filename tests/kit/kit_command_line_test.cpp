@@ -7,6 +7,7 @@
 #include "audio/drum_kit.h"
 #include "kit/kit_command_line.h"
 #include "kit_test_support.h"
+#include "test_support.h"
 
 namespace {
 
@@ -131,6 +132,31 @@ TEST(CommandLine, CheckWithoutAFolderLooksInTheCurrentOneAndFailsOnAnIncompleteK
     const std::string out = kit_test::read_file(folder / "out.txt");
     EXPECT_NE(out.find("V_23_kick_big_amb.txt    found"), std::string::npos) << out;
     EXPECT_NE(out.find("24 of the 25 kit files in '.'"), std::string::npos) << out;
+}
+
+TEST(CommandLine, CheckWithoutAFolderChecksTheKitDrumdiceWouldPlayHere)
+{
+    kit_test::temp_folder folder;
+    const std::filesystem::path kit = folder / "data" / "drumdice" / "kit";
+    std::filesystem::create_directories(kit);
+    std::filesystem::create_directories(folder / "work");
+    const test_support::scoped_env data_home("XDG_DATA_HOME", (folder / "data").c_str());
+    const test_support::scoped_env data_dirs("XDG_DATA_DIRS", (folder / "system").c_str());
+    const test_support::working_dir here(folder / "work");
+
+    const outcome nothing = run({"check"});
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_EQ(nothing.out, "");
+    EXPECT_NE(nothing.err.find("drumdice-kit: no kit found"), std::string::npos) << nothing.err;
+    EXPECT_NE(nothing.err.find(kit.string()), std::string::npos) << nothing.err;
+
+    kit_test::write_file(kit / "V_23_kick_big_amb.txt", "H\n0.5\n0.5\n");
+    const outcome found = run({"check"});
+    EXPECT_EQ(found.status, 1);
+    EXPECT_TRUE(found.out.starts_with("drumdice, started here, plays the kit in '" + kit.string() + "'.\nfile "))
+        << found.out;
+    EXPECT_NE(found.out.find("V_23_kick_big_amb.txt    found"), std::string::npos) << found.out;
+    EXPECT_NE(found.out.find("24 of the 25 kit files in '" + kit.string() + "'"), std::string::npos) << found.out;
 }
 
 TEST(CommandLine, ImportWritesAKitAndWarnsAboutALongRecordingOnStandardError)
