@@ -4,11 +4,17 @@
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
+#include <string_view>
+
+#include "settings/meter.h"
 
 struct run_options {
     std::optional<std::uint32_t> seed;  // none: the clock's second
     bool midi = false;                  // also write NAME.mid
     bool stems = false;                 // also write NAME-kick.wav ... NAME-floor.wav
+    double swing = 50.0;                // percent of a beat its first eighth takes; 50 is straight
+    meter measure = kFourFour;          // the meter of the measures
+    bool loop = false;                  // files of exactly the slot grid's length that loop seamlessly
 };
 
 // What the command line asks for: the options of a run, or an exit status when it was
@@ -17,5 +23,8 @@ struct command_line {
     std::optional<run_options> run;
     int exit_status = 0;
 };
+
+// A swing percentage as typed: digits with at most one decimal point, from 50 to 75.
+std::optional<double> parse_swing(std::string_view text);
 
 command_line parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
