@@ -36,4 +36,30 @@ void BM_mix_blocks(benchmark::State& state)
 }
 BENCHMARK(BM_mix_blocks)->Unit(benchmark::kMillisecond);
 
+// The same track looped: every track folded onto the 128 s of its measures, the 5 s tail
+// rendered a second time onto the start, and no trim; frames/s counts the looped frames.
+void BM_mix_blocks_looped(benchmark::State& state)
+{
+    set_track_settings(120, 8, 3, 2);
+    const int variant_frames = kFramesPerSecond * 7 / 4;
+    const std::array<sample, 5> v = noise_variants(variant_frames);
+    const pattern line(static_cast<std::size_t>(track_length), 'X');
+    std::srand(1);
+    drum_track tracks[5];
+    for (drum_track& track : tracks) render_sample(track, line, v[0], v[1], v[2], v[3], v[4]);
+    mix_record mix;
+    mix_looped(mix, tracks[0], tracks[1], tracks[2], tracks[3], tracks[4], loop_frames_from_settings());
+    float left[kBlockFrames], right[kBlockFrames];
+    for (auto _ : state) {
+        for (std::int64_t from = 0; from < mix.frames; from += kBlockFrames) {
+            mix.read_block(from, kBlockFrames, left, right);
+            benchmark::DoNotOptimize(left);
+            benchmark::DoNotOptimize(right);
+        }
+    }
+    state.counters["frames/s"] = benchmark::Counter(
+        static_cast<double>(mix.frames) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_mix_blocks_looped)->Unit(benchmark::kMillisecond);
+
 }  // namespace
