@@ -238,6 +238,18 @@ std::string summary_text(std::size_t frames)
            " BitsPerSample: 16\n DataSize: " + std::to_string(frames) + "\n";
 }
 
+// All a run named groove prints, from the prompts to the pause.
+std::string transcript(const std::string& prompts, const std::string& patterns_text, std::size_t frames)
+{
+    return prompts + patterns_text +
+           "\n\nBuilding completed drum lines......done.\n"
+           "Loading drum samples......done.\n"
+           "Rendering tracks.....done.\n"
+           "Mixing tracks...done.\n"
+           "creating .wav file (groove.wav)...\n" +
+           summary_text(frames) + "\ndone.\nPress any key to continue . . .\n";
+}
+
 std::string answers_text(const std::string& name, const answers& a)
 {
     std::ostringstream text;
@@ -277,13 +289,7 @@ TEST_P(WholeRun, PrintsTheTranscriptAndWritesTheModelledTrack)
     EXPECT_EQ(err.str(), "");
 
     const std::size_t frames = expected.pcm.size() / 2;
-    EXPECT_EQ(out.str(), std::string(kPrompts) + expected.patterns_text +
-                             "\n\nBuilding completed drum lines......done.\n"
-                             "Loading drum samples......done.\n"
-                             "Rendering tracks.....done.\n"
-                             "Mixing tracks...done.\n"
-                             "creating .wav file (groove.wav)...\n" +
-                             summary_text(frames) + "\ndone.\nPress any key to continue . . .\n");
+    EXPECT_EQ(out.str(), transcript(kPrompts, expected.patterns_text, frames));
 
     SF_INFO info;
     const std::vector<short> pcm = read_wav(dir / "groove.wav", info);
@@ -557,13 +563,7 @@ TEST_P(MeterRun, GivesTheSlotsBeatsLengthsPromptAndTimeSignature)
     std::string prompts = kPrompts;
     prompts.replace(prompts.find("(4/4)"), 5, "(" + c.measure.label() + ")");
     const std::size_t frames = expected.pcm.size() / 2;
-    EXPECT_EQ(run.out, prompts + expected.patterns_text +
-                           "\n\nBuilding completed drum lines......done.\n"
-                           "Loading drum samples......done.\n"
-                           "Rendering tracks.....done.\n"
-                           "Mixing tracks...done.\n"
-                           "creating .wav file (groove.wav)...\n" +
-                           summary_text(frames) + "\ndone.\nPress any key to continue . . .\n");
+    EXPECT_EQ(run.out, transcript(prompts, expected.patterns_text, frames));
     // At density 100 the bass drum strikes on every beat and nowhere else.
     const std::string measure = c.beats;
     std::string bass_row = "Bass Drum:";
