@@ -19,6 +19,9 @@ struct option_case {
     std::optional<std::uint32_t> seed;
     bool midi, stems;
     const char* said;         // on stdout for help and version, on stderr for a mistake
+    double swing = 50.0;
+    meter measure = kFourFour;
+    bool loop = false;
 };
 
 constexpr const char* kNotASeed = "is not a whole number from 0 to 4294967295";
@@ -39,6 +42,9 @@ TEST_P(CommandLine, RunsWithTheOptionsOrSaysWhyNot)
         EXPECT_EQ(parsed.run->seed, c.seed);
         EXPECT_EQ(parsed.run->midi, c.midi);
         EXPECT_EQ(parsed.run->stems, c.stems);
+        EXPECT_EQ(parsed.run->swing, c.swing);
+        EXPECT_EQ(parsed.run->measure, c.measure);
+        EXPECT_EQ(parsed.run->loop, c.loop);
         EXPECT_EQ(out.str() + err.str(), "");
         return;
     }
@@ -79,7 +85,29 @@ INSTANTIATE_TEST_SUITE_P(
         option_case{"SeedWithoutValue", {"--seed"}, 2, false, std::nullopt, false, false, "--seed"},
         option_case{"UnknownOption", {"--loud"}, 2, false, std::nullopt, false, false, "--loud"},
         option_case{"StrayArgument", {"beat"}, 2, false, std::nullopt, false, false, "beat"},
-        option_case{"FlagWithAValue", {"--midi=maybe"}, 2, false, std::nullopt, false, false, "--midi"}),
+        option_case{"FlagWithAValue", {"--midi=maybe"}, 2, false, std::nullopt, false, false, "--midi"},
+        option_case{"Swing", {"--swing", "66.7"}, 0, true, std::nullopt, false, false, "", 66.7},
+        option_case{"StraightSwing", {"--swing", "50"}, 0, true, std::nullopt, false, false, "",
+                    50.0},
+        option_case{"SwingInThreeFour", {"--meter", "3/4", "--swing=75.0"}, 0, true, std::nullopt, false, false, "",
+                    75.0, meter{3, 4}},
+        option_case{"MeterInEighths", {"--meter", "7/8"}, 0, true, std::nullopt, false, false, "", 50.0, meter{7, 8}},
+        option_case{"LongestMeter", {"--meter=15/4"}, 0, true, std::nullopt, false, false, "", 50.0, meter{15, 4}},
+        option_case{"EveryGrooveOption", {"--loop", "--meter", "12/8", "--midi", "--stems", "--seed", "3"}, 0, true,
+                    3u, true, true, "", 50.0, meter{12, 8}, true},
+        option_case{"SwingTooSmall", {"--swing", "49"}, 2, false, std::nullopt, false, false, "'49' is not a swing"},
+        option_case{"SwingTooLarge", {"--swing", "75.01"}, 2, false, std::nullopt, false, false, "--swing"},
+        option_case{"SwingNotANumber", {"--swing", "abc"}, 2, false, std::nullopt, false, false, "'abc'"},
+        option_case{"SwingNotANumberInDisguise", {"--swing", "nan"}, 2, false, std::nullopt, false, false, "--swing"},
+        option_case{"SwingWithAnExponent", {"--swing", "6e1"}, 2, false, std::nullopt, false, false, "--swing"},
+        option_case{"SwingWithAMeterInEighths", {"--swing", "60", "--meter", "6/8"}, 2, false, std::nullopt, false,
+                    false, "--meter 6/8"},
+        option_case{"MeterOverThree", {"--meter", "4/3"}, 2, false, std::nullopt, false, false, "'4/3' is not a meter"},
+        option_case{"MeterTooLong", {"--meter", "16/4"}, 2, false, std::nullopt, false, false, "--meter"},
+        option_case{"MeterOfNoBeats", {"--meter", "0/4"}, 2, false, std::nullopt, false, false, "--meter"},
+        option_case{"MeterInEighthsNotPlayed", {"--meter", "4/8"}, 2, false, std::nullopt, false, false, "--meter"},
+        option_case{"MeterWithoutSlash", {"--meter", "7"}, 2, false, std::nullopt, false, false, "--meter"},
+        option_case{"LoopWithAValue", {"--loop=maybe"}, 2, false, std::nullopt, false, false, "--loop"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, BuiltProgramAsksNothingForHelpAndRefusesAMistakeBeforeAnyQuestion)
@@ -94,4 +122,18 @@ TEST(CommandLine, BuiltProgramAsksNothingForHelpAndRefusesAMistakeBeforeAnyQuest
     EXPECT_EQ(mistake.exit_status, 2);
     EXPECT_EQ(mistake.out, "");
     EXPECT_NE(mistake.err.find("drumdice --help"), std::string::npos) << mistake.err;
+}
+
+TEST(CommandLine, BuiltProgramRefusesABadGrooveBeforeAnyQuestion)
+{
+    const test_support::temp_dir dir;
+    for (const char* arguments : {"--swing 49", "--swing abc", "--meter 4/3", "--meter 16/4", "--meter 4/8",
+                                  "--meter 9/8 --swing 60"}) {
+        const auto result = test_support::run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 50 50 50\n", dir.path(), "",
+                                                      arguments);
+        EXPECT_EQ(result.exit_status, 2) << arguments;
+        EXPECT_EQ(result.out, "") << arguments;
+        EXPECT_NE(result.err.find("drumdice --help"), std::string::npos) << result.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }

@@ -13,6 +13,13 @@ namespace {
 pattern from(const std::string& text) { return pattern(text.begin(), text.end()); }
 std::string text_of(const pattern& p) { return std::string(p.begin(), p.end()); }
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int k = 0; k < times; ++k) all += text;
+    return all;
+}
+
 // thin_out as first described: recount the strikes before every draw.
 void thin_out_by_recounting(pattern& p, int density)
 {
@@ -34,6 +41,52 @@ TEST(ClearOdds, BlanksEveryOddSlotAndKeepsTheBeats)
     pattern none;
     clear_odds(none);
     EXPECT_TRUE(none.empty());
+}
+
+struct beats_case {
+    meter measure;
+    std::string two_measures_after;  // two full measures once the off-beats are cleared
+};
+
+class ClearOffBeats : public ::testing::TestWithParam<beats_case> {};
+
+TEST_P(ClearOffBeats, KeepsOnlyTheBeatsOfEachMeasure)
+{
+    const beats_case& c = GetParam();
+    pattern p(2 * static_cast<std::size_t>(c.measure.slots_per_measure()), 'A');
+    clear_off_beats(p, c.measure);
+    EXPECT_EQ(text_of(p), c.two_measures_after) << c.measure.label();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meters, ClearOffBeats,
+    ::testing::Values(beats_case{{4, 4}, "A A A A A A A A "}, beats_case{{1, 4}, "A A "},
+                      beats_case{{3, 4}, "A A A A A A "}, beats_case{{15, 4}, repeated("A ", 30)},
+                      beats_case{{3, 8}, "A  A  "}, beats_case{{5, 8}, "A A  A A  "},
+                      beats_case{{6, 8}, "A  A  A  A  "}, beats_case{{7, 8}, "A A A  A A A  "},
+                      beats_case{{9, 8}, "A  A  A  A  A  A  "}, beats_case{{12, 8}, "A  A  A  A  A  A  A  A  "}));
+
+TEST(ClearOffBeats, IsClearOddsInFourFourAndLeavesAPartMeasureToItsOwnSlots)
+{
+    pattern odd_length = from("AAAAAAAAAAA");
+    pattern by_meter = odd_length;
+    clear_odds(odd_length);
+    clear_off_beats(by_meter, kFourFour);
+    EXPECT_EQ(by_meter, odd_length);
+    pattern seven = from("AAAAAAAAAA");
+    clear_off_beats(seven, meter{7, 8});
+    EXPECT_EQ(text_of(seven), "A A A  A A");
+}
+
+TEST(Meters, ParseOnlyTheMetersPlayed)
+{
+    for (const char* good : {"1/4", "4/4", "15/4", "3/8", "5/8", "6/8", "7/8", "9/8", "12/8"})
+        EXPECT_EQ(parse_meter(good).value_or(meter{0, 0}).label(), good);
+    for (const char* bad : {"", "/4", "4/", "0/4", "16/4", "4/3", "4/8", "8/8", "11/8", "4/16", "-3/4", "+3/4",
+                            " 3/4", "3/4 ", "3/ 4", "3/4/4", "100/4", "3:4", "three/4"})
+        EXPECT_FALSE(parse_meter(bad).has_value()) << bad;
+    EXPECT_EQ((meter{7, 8}.slots_per_measure()), 7);
+    EXPECT_EQ((meter{7, 4}.slots_per_measure()), 14);
 }
 
 TEST(StrikeCounts, CountEveryCharacterButTheSpace)
@@ -156,6 +209,16 @@ TEST(BuildDrumLine, PlaysThePhraseThenTheFillInEveryBlock)
     pattern short_line(32, kRest);
     build_drum_line(short_line, from("ab  cd  ef  gh  "), from("1 2 3 4 5 6 7 8 "));
     EXPECT_EQ(text_of(short_line), "ab  cd  ef  gh  1 2 3 4 5 6 7 8 ");
+}
+
+TEST(BuildDrumLine, LaysOutMeasuresOfTheMeter)
+{
+    // Two measures of 7/8 a pattern, played twice and then the fill, in two blocks: 84 slots.
+    test_support::set_track(120, 2, 2, 2);
+    pattern line(84, kRest);
+    const std::string phrase = "p1p2p3p4p5p6p7", fill = "f1f2f3f4f5f6f7";
+    build_drum_line(line, from(phrase), from(fill), 7);
+    EXPECT_EQ(text_of(line), repeated(phrase + phrase + fill, 2));
 }
 
 TEST(PrintoutVector, WritesTheSlotsAndALineBreak)

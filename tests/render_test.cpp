@@ -171,21 +171,22 @@ TEST(Render, GivesSilenceForTheFramesOfABlockPastTheTrackEnd)
     EXPECT_TRUE(std::all_of(left, left + 20, [](float v) { return v == 0.0f; }));
 }
 
-TEST(Render, DropsAStrikeThatStartsPastTheTrackEndButStillDrawsForIt)
+TEST(Render, KeepsEveryStrikeInsideTheTrackAndDrawsTwiceForEach)
 {
-    // A drum line longer than the track's beats: 40 slots of 11025 frames at tempo 120, for
-    // a track of 396900 frames, so the strikes from slot 37 on start past its end.
+    // The track's frames follow track_length, so even the last slot of a line of 40, moved by
+    // its jitter, starts inside the track: 40 slots of 11025 frames at tempo 120 and the tail
+    // make 661500 frames. The renderer still guards against a start past the end, which would
+    // reach past the channels.
     set_track(120, 1, 1, 1);
     track_length = 40;
     sample one = variant_of({1}, {1});
     std::srand(4);
     drum_track track;
     render_sample(track, line_of(std::string(40, 'X')), one, one, one, one, one);
-    ASSERT_EQ(track.frames, 396900);
-    ASSERT_GE(track.hits.size(), 36u);
-    EXPECT_LE(track.hits.size(), 37u);
+    ASSERT_EQ(track.frames, 661500);
+    EXPECT_EQ(track.hits.size(), 40u);
     for (const hit& h : track.hits) EXPECT_LT(h.start_frame, track.frames);
-    // Every strike drew its jitter and its variant, kept or not.
+    // Every strike drew its variant and every strike but the first its jitter.
     std::srand(4);
     for (int k = 0; k < 39 * 2 + 1; ++k) std::rand();
     const int next = std::rand();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <cmath>
 #include <memory>
 #include <smf.h>
@@ -130,14 +131,24 @@ struct expected_run {
     std::vector<long> starts[5];         // each drum's hits, in drum order
 };
 
-expected_run model_run(unsigned seed, const answers& a, const test_kit& kit = two_frame_kit())
+// The groove of a run: a measure's beats as a mask ('x' a beat, one character a slot), the
+// swing in percent, and whether the files loop.
+struct groove {
+    std::string beats = "x x x x ";
+    double swing = 50.0;
+    bool loop = false;
+};
+
+expected_run model_run(unsigned seed, const answers& a, const test_kit& kit = two_frame_kit(), const groove& g = {})
 {
     std::srand(seed);
-    const std::size_t slots = static_cast<std::size_t>(a.measures) * 8;
+    const std::size_t per_measure = g.beats.size();
+    const std::size_t slots = static_cast<std::size_t>(a.measures) * per_measure;
     std::string phrase[5], fill[5];
     for (int d = 0; d < 5; ++d) phrase[d] = fill[d] = std::string(slots, "ABCDE"[d]);
     for (std::string* bass : {&phrase[kBass], &fill[kBass]})
-        for (std::size_t i = 1; i < slots; i += 2) (*bass)[i] = ' ';
+        for (std::size_t i = 0; i < slots; ++i)
+            if (g.beats[i % per_measure] != 'x') (*bass)[i] = ' ';
     const int density[5] = {a.bass, a.toms, a.toms, a.toms, a.snare};
     for (std::string* set : {phrase, fill})
         for (int d = 0; d < 5; ++d) {
@@ -162,10 +173,11 @@ expected_run model_run(unsigned seed, const answers& a, const test_kit& kit = tw
     const long block = static_cast<long>(slots) * (a.phrase_reps + 1);
     const long length = block * a.complete_reps;
     const float bps = static_cast<float>(a.bpm / 60.0);
-    const float duration = static_cast<float>((length / 2) / static_cast<double>(bps));
+    const float duration = static_cast<float>((static_cast<double>(length) / 2.0) / static_cast<double>(bps));
     const long frames = static_cast<long>((static_cast<double>(duration) + 5.0) * 44100.0);
     const long per_slot = static_cast<long>(44100.0 / (2.0 * bps));
     const long jitter = per_slot / 15;
+    const long swing_delay = static_cast<long>(std::floor((g.swing - 50.0) / 50.0 * static_cast<double>(per_slot) + 0.5));
 
     // Whole tracks, rendered bass, tom 1, tom 2, snare, floor tom.
     const auto n_frames = static_cast<std::size_t>(frames);
@@ -179,7 +191,8 @@ expected_run model_run(unsigned seed, const answers& a, const test_kit& kit = tw
                                                                          : fill[d][static_cast<std::size_t>(p - static_cast<long>(slots) * a.phrase_reps)];
             if (c == ' ') continue;
             long start = 0;
-            if (n != 0) start = static_cast<long>((std::rand() % 100 / 100.0) * jitter - jitter / 2.0 + n * per_slot);
+            const long nominal = n * per_slot + (n % 2 == 1 ? swing_delay : 0);
+            if (n != 0) start = static_cast<long>((std::rand() % 100 / 100.0) * jitter - jitter / 2.0 + nominal);
             const int variant = std::rand() % 5;
             if (start < frames) run.starts[d].push_back(start);
             if (kit.missing[d][variant]) continue;
@@ -192,10 +205,22 @@ expected_run model_run(unsigned seed, const answers& a, const test_kit& kit = tw
         }
     }
 
+    // A loop: each track folded onto the slot grid's period, every frame of it in order.
+    std::size_t mixed_frames = n_frames;
+    if (g.loop) {
+        mixed_frames = static_cast<std::size_t>(length * per_slot);
+        for (int d = 0; d < 5; ++d) {
+            for (std::size_t f = mixed_frames; f < n_frames; ++f) {
+                track_left[d][f % mixed_frames] += track_left[d][f];
+                track_right[d][f % mixed_frames] += track_right[d][f];
+            }
+        }
+    }
+
     const double left_gain[5] = {0.6, 0.4, 0.4, 0.4, 0.2}, right_gain[5] = {0.6, 0.4, 0.4, 0.4, 0.3};
-    std::vector<float> mix_left(n_frames), mix_right(n_frames);
-    long last = -1;
-    for (std::size_t f = 0; f < n_frames; ++f) {
+    std::vector<float> mix_left(mixed_frames), mix_right(mixed_frames);
+    long last = g.loop ? static_cast<long>(mixed_frames) - 1 : -1;
+    for (std::size_t f = 0; f < mixed_frames; ++f) {
         double l = 0.0, r = 0.0;
         for (int d = 0; d < 5; ++d) {
             l = d == 0 ? track_left[d][f] * left_gain[0] : l + track_left[d][f] * left_gain[d];
@@ -222,6 +247,18 @@ std::string summary_text(std::size_t frames)
 {
     return "Summary:\n Format: 1\n Channels: 2\n SampleRate: 44100\n ByteRate: 176400\n BlockAlign: 4\n"
            " BitsPerSample: 16\n DataSize: " + std::to_string(frames) + "\n";
+}
+
+// All a run named groove prints, from the prompts to the pause.
+std::string transcript(const std::string& prompts, const std::string& patterns_text, std::size_t frames)
+{
+    return prompts + patterns_text +
+           "\n\nBuilding completed drum lines......done.\n"
+           "Loading drum samples......done.\n"
+           "Rendering tracks.....done.\n"
+           "Mixing tracks...done.\n"
+           "creating .wav file (groove.wav)...\n" +
+           summary_text(frames) + "\ndone.\nPress any key to continue . . .\n";
 }
 
 std::string answers_text(const std::string& name, const answers& a)
@@ -263,13 +300,7 @@ TEST_P(WholeRun, PrintsTheTranscriptAndWritesTheModelledTrack)
     EXPECT_EQ(err.str(), "");
 
     const std::size_t frames = expected.pcm.size() / 2;
-    EXPECT_EQ(out.str(), std::string(kPrompts) + expected.patterns_text +
-                             "\n\nBuilding completed drum lines......done.\n"
-                             "Loading drum samples......done.\n"
-                             "Rendering tracks.....done.\n"
-                             "Mixing tracks...done.\n"
-                             "creating .wav file (groove.wav)...\n" +
-                             summary_text(frames) + "\ndone.\nPress any key to continue . . .\n");
+    EXPECT_EQ(out.str(), transcript(kPrompts, expected.patterns_text, frames));
 
     SF_INFO info;
     const std::vector<short> pcm = read_wav(dir / "groove.wav", info);
@@ -333,9 +364,9 @@ struct optioned_run {
     temp_dir dir;
     std::string out, err;
     int status = -1;
-    optioned_run(unsigned seed, const answers& a, const run_options& options)
+    optioned_run(unsigned seed, const answers& a, const run_options& options, const test_kit& kit = two_frame_kit())
     {
-        write_kit(dir);
+        write_kit(dir, kit);
         const working_dir here(dir.path());
         scripted_input input(answers_text("groove", a));
         std::ostringstream o, e;
@@ -412,8 +443,8 @@ std::vector<std::string> riff_chunks(const std::string& bytes)
 TEST(RunOptions, StemsOfTheSameSeedAreTheSameBytesAndCarryNoTimeOfWriting)
 {
     const answers a{140, 1, 1, 1, 70, 60, 55};
-    const optioned_run first(9, a, run_options{9u, false, true});
-    const optioned_run second(9, a, run_options{9u, false, true});
+    const optioned_run first(9, a, options_with(9u, false, true));
+    const optioned_run second(9, a, options_with(9u, false, true));
     ASSERT_EQ(first.status, 0) << first.err;
     ASSERT_EQ(second.status, 0) << second.err;
     for (const char* drum : {"kick", "tom1", "tom2", "floor", "snare"}) {
@@ -484,6 +515,224 @@ TEST(RunOptions, MidiHoldsTheTempoAndANoteForEveryHitAtItsTick)
             const double exact = static_cast<double>(expected.starts[d][k]) / 44100.0 * 1e6 / 428571.0 * 960.0;
             EXPECT_LE(std::fabs(static_cast<double>(on_ticks[k]) - exact), 0.5) << "drum " << d << " hit " << k;
         }
+    }
+}
+
+run_options groove_options(double swing, meter measure, bool loop, bool midi = false, bool stems = false)
+{
+    run_options options;
+    options.midi = midi;
+    options.stems = stems;
+    options.swing = swing;
+    options.measure = measure;
+    options.loop = loop;
+    return options;
+}
+
+// Each drum's note-on ticks, in drum order; the file's first track is the conductor.
+std::vector<long> note_on_ticks(smf_t* smf, int drum)
+{
+    std::vector<long> ticks;
+    smf_track_t* track = smf_get_track_by_number(smf, drum + 2);
+    if (track == nullptr) return ticks;
+    smf_event_t* event;
+    while ((event = smf_track_get_next_event(track)) != nullptr)
+        if (!smf_event_is_metadata(event) && (event->midi_buffer[0] & 0xF0) == 0x90) ticks.push_back(event->time_pulses);
+    return ticks;
+}
+
+std::unique_ptr<smf_t, smf_closer> load_midi(const std::filesystem::path& path)
+{
+    return std::unique_ptr<smf_t, smf_closer>(smf_load(path.c_str()));
+}
+
+TEST(Grooves, StraightFourFourSpelledOutLeavesEveryFileAndTheConsoleTextAsTheyAre)
+{
+    const answers a{140, 2, 2, 2, 70, 60, 55};
+    const optioned_run plain(77, a, groove_options(50.0, kFourFour, false, true, false));
+    const optioned_run spelled(77, a, groove_options(50.0, meter{4, 4}, false, true, false));
+    ASSERT_EQ(spelled.status, 0) << spelled.err;
+    EXPECT_EQ(spelled.out, plain.out);
+    EXPECT_EQ(read_file(spelled.dir / "groove.wav"), read_file(plain.dir / "groove.wav"));
+    EXPECT_EQ(read_file(spelled.dir / "groove.mid"), read_file(plain.dir / "groove.mid"));
+}
+
+TEST(Grooves, SwingMovesExactlyTheOddSlotsAndKeepsEveryDraw)
+{
+    const answers a{140, 2, 2, 2, 70, 60, 55};
+    // Tempo 140: 9450 frames a slot; 62.5 percent delays the odd slots by 2363 frames, 120 ticks.
+    const expected_run expected = model_run(13, a, two_frame_kit(), groove{"x x x x ", 62.5, false});
+    const optioned_run straight(13, a, groove_options(50.0, kFourFour, false, true));
+    const optioned_run swung(13, a, groove_options(62.5, kFourFour, false, true));
+    ASSERT_EQ(swung.status, 0) << swung.err;
+    EXPECT_NE(swung.out.find(expected.patterns_text), std::string::npos) << "the patterns are those of the seed";
+
+    SF_INFO info;
+    const std::vector<short> pcm = read_wav(swung.dir / "groove.wav", info);
+    ASSERT_EQ(static_cast<std::size_t>(info.frames), expected.pcm.size() / 2);
+    EXPECT_TRUE(pcm == expected.pcm);
+
+    const auto straight_midi = load_midi(straight.dir / "groove.mid");
+    const auto swung_midi = load_midi(swung.dir / "groove.mid");
+    ASSERT_NE(straight_midi, nullptr);
+    ASSERT_NE(swung_midi, nullptr);
+    int odd = 0, even = 0;
+    for (int d = 0; d < 5; ++d) {
+        const std::vector<long> before = note_on_ticks(straight_midi.get(), d);
+        const std::vector<long> after = note_on_ticks(swung_midi.get(), d);
+        ASSERT_EQ(after.size(), before.size()) << "drum " << d << ": the same strikes";
+        for (std::size_t k = 0; k < before.size(); ++k) {
+            // The jitter stays within a tenth of a slot (48 ticks) of the slot's start.
+            const long slot = (before[k] + 240) / 480;
+            if (slot % 2 == 1) {
+                EXPECT_NEAR(after[k] - before[k], 120, 1) << "drum " << d << " slot " << slot;
+                ++odd;
+            } else {
+                EXPECT_EQ(after[k], before[k]) << "drum " << d << " slot " << slot;
+                ++even;
+            }
+        }
+    }
+    EXPECT_GT(odd, 10);
+    EXPECT_GT(even, 10);
+}
+
+struct meter_case {
+    const char* name;
+    meter measure;
+    const char* beats;        // one measure: 'x' a beat
+    long loop_frames;         // 3 measures, 2 phrase plays and the fill, once, at 11025 frames a slot
+    unsigned char midi[4];    // the time signature event's data
+};
+
+class MeterRun : public ::testing::TestWithParam<meter_case> {};
+
+TEST_P(MeterRun, GivesTheSlotsBeatsLengthsPromptAndTimeSignature)
+{
+    const meter_case& c = GetParam();
+    const answers a{120, 3, 2, 1, 100, 60, 55};
+    const expected_run expected = model_run(8, a, two_frame_kit(), groove{c.beats, 50.0, false});
+    const optioned_run run(8, a, groove_options(50.0, c.measure, false));
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    std::string prompts = kPrompts;
+    prompts.replace(prompts.find("(4/4)"), 5, "(" + c.measure.label() + ")");
+    const std::size_t frames = expected.pcm.size() / 2;
+    EXPECT_EQ(run.out, transcript(prompts, expected.patterns_text, frames));
+    // At density 100 the bass drum strikes on every beat and nowhere else.
+    const std::string measure = c.beats;
+    std::string bass_row = "Bass Drum:";
+    for (int m = 0; m < 3; ++m)
+        for (char slot : measure) bass_row += slot == 'x' ? 'A' : ' ';
+    EXPECT_NE(run.out.find(bass_row + "\n"), std::string::npos) << run.out;
+    SF_INFO info;
+    EXPECT_TRUE(read_wav(run.dir / "groove.wav", info) == expected.pcm);
+
+    // Looped, the file is exactly the measures long; the MIDI file names the meter.
+    const optioned_run looped(8, a, groove_options(50.0, c.measure, true, true));
+    ASSERT_EQ(looped.status, 0) << looped.err;
+    read_wav(looped.dir / "groove.wav", info);
+    EXPECT_EQ(info.frames, c.loop_frames);
+    const auto smf = load_midi(looped.dir / "groove.mid");
+    ASSERT_NE(smf, nullptr);
+    const smf_tempo_t* tempo = smf_get_tempo_by_number(smf.get(), 0);
+    ASSERT_NE(tempo, nullptr);
+    EXPECT_EQ(tempo->numerator, c.midi[0]);
+    EXPECT_EQ(tempo->denominator, 1 << c.midi[1]);
+    EXPECT_EQ(tempo->clocks_per_click, c.midi[2]);
+    EXPECT_EQ(tempo->notes_per_note, c.midi[3]);
+}
+
+// 7/8 with these answers is 63 eighths, 31.5 quarter notes.
+INSTANTIATE_TEST_SUITE_P(
+    Meters, MeterRun,
+    ::testing::Values(meter_case{"ThreeFour", {3, 4}, "x x x ", 54 * 11025, {3, 2, 24, 8}},
+                      meter_case{"OneFour", {1, 4}, "x ", 18 * 11025, {1, 2, 24, 8}},
+                      meter_case{"ThreeEight", {3, 8}, "x  ", 27 * 11025, {3, 3, 36, 8}},
+                      meter_case{"FiveEight", {5, 8}, "x x  ", 45 * 11025, {5, 3, 12, 8}},
+                      meter_case{"SixEight", {6, 8}, "x  x  ", 54 * 11025, {6, 3, 36, 8}},
+                      meter_case{"SevenEight", {7, 8}, "x x x  ", 63 * 11025, {7, 3, 12, 8}},
+                      meter_case{"NineEight", {9, 8}, "x  x  x  ", 81 * 11025, {9, 3, 36, 8}},
+                      meter_case{"TwelveEight", {12, 8}, "x  x  x  x  ", 108 * 11025, {12, 3, 36, 8}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Grooves, LoopFileIsTheFoldedMixWithAnEndlessLoopAndStemsAndMidiToMatch)
+{
+    // Tempo 500: a loop of 48 slots of 2646 frames, 127008 frames, over which the 300000-frame
+    // floor tom hits and the 5-second tail fold more than once. Swung, in 3/4.
+    const answers a{500, 2, 1, 2, 100, 100, 100};
+    const test_kit kit = awkward_kit();
+    const long loop_frames = 48 * 2646;
+    for (unsigned seed : {3u, 41u}) {
+        const expected_run expected = model_run(seed, a, kit, groove{"x x x ", 60.0, true});
+        const optioned_run run(seed, a, groove_options(60.0, meter{3, 4}, true, true, true), kit);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(summary_text(static_cast<std::size_t>(loop_frames))), std::string::npos);
+
+        SF_INFO info;
+        const std::vector<short> pcm = read_wav(run.dir / "groove.wav", info);
+        ASSERT_EQ(info.frames, loop_frames) << "seed " << seed;
+        ASSERT_EQ(expected.pcm.size(), 2u * static_cast<std::size_t>(loop_frames));
+        EXPECT_TRUE(pcm == expected.pcm) << "seed " << seed;
+
+        // The sampler chunk follows the data, and the RIFF size counts it.
+        const std::string bytes = read_file(run.dir / "groove.wav");
+        ASSERT_EQ(bytes.size(), 44 + 4 * static_cast<std::size_t>(loop_frames) + 68);
+        const auto le32 = [&](std::size_t at) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) |
+                   static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+                   static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+                   static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+        };
+        EXPECT_EQ(le32(4), bytes.size() - 8);
+        EXPECT_EQ(bytes.substr(44 + 4 * static_cast<std::size_t>(loop_frames), 4), "smpl");
+
+        // libsndfile reports the loop's end one past the last frame.
+        for (const char* name : {"groove.wav", "groove-kick.wav", "groove-floor.wav"}) {
+            SF_INFO file_info{};
+            SNDFILE* file = sf_open((run.dir / name).c_str(), SFM_READ, &file_info);
+            ASSERT_NE(file, nullptr) << name;
+            SF_INSTRUMENT instrument{};
+            EXPECT_EQ(sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument), SF_TRUE) << name;
+            sf_close(file);
+            EXPECT_EQ(file_info.frames, loop_frames) << name;
+            EXPECT_EQ(instrument.basenote, 60) << name;
+            ASSERT_EQ(instrument.loop_count, 1) << name;
+            EXPECT_EQ(instrument.loops[0].mode, SF_LOOP_FORWARD) << name;
+            EXPECT_EQ(instrument.loops[0].start, 0u) << name;
+            EXPECT_EQ(instrument.loops[0].end, static_cast<unsigned>(loop_frames)) << name;
+            EXPECT_EQ(instrument.loops[0].count, 0u) << name << ": endless";
+        }
+
+        // The stems fold as the mix does and add up to it.
+        std::vector<double> sum(expected.mix.size(), 0.0);
+        for (const char* drum : {"kick", "tom1", "tom2", "floor", "snare"}) {
+            SF_INFO stem_info;
+            const std::vector<float> stem = read_float_wav(run.dir / (std::string("groove-") + drum + ".wav"), stem_info);
+            ASSERT_EQ(stem.size(), expected.mix.size()) << drum;
+            for (std::size_t i = 0; i < stem.size(); ++i) sum[i] += stem[i];
+        }
+        for (std::size_t i = 0; i < sum.size(); ++i)
+            if (expected.mix[i] == expected.mix[i]) {  // a not-a-number hit stays one in both
+                ASSERT_NEAR(sum[i], expected.mix[i], 1e-5 * (1.0 + std::fabs(expected.mix[i]))) << "value " << i;
+            }
+
+        // Every MIDI track ends at the loop's end, 48 eighths of 480 ticks; the notes before it.
+        const auto smf = load_midi(run.dir / "groove.mid");
+        ASSERT_NE(smf, nullptr);
+        for (int t = 1; t <= smf->number_of_tracks; ++t) {
+            smf_track_t* track = smf_get_track_by_number(smf.get(), t);
+            smf_event_t* last = nullptr;
+            smf_event_t* event;
+            while ((event = smf_track_get_next_event(track)) != nullptr) last = event;
+            ASSERT_NE(last, nullptr);
+            EXPECT_TRUE(smf_event_is_eot(last)) << "track " << t;
+            EXPECT_EQ(last->time_pulses, 48 * 480) << "track " << t;
+        }
+        const smf_tempo_t* tempo = smf_get_tempo_by_number(smf.get(), 0);
+        ASSERT_NE(tempo, nullptr);
+        EXPECT_EQ(tempo->numerator, 3);
+        EXPECT_EQ(tempo->denominator, 4);
     }
 }
 

@@ -4,10 +4,12 @@
 #include <set>
 
 #include "audio/track_timing.h"
+#include "settings/track_settings.h"
+#include "test_support.h"
 
 struct timing_row {
     int bpm;
-    int beat_count;
+    double beat_count;
     float beats_per_second;
     float track_duration;
     int track_frames;
@@ -35,7 +37,40 @@ INSTANTIATE_TEST_SUITE_P(WorkedRows, TrackTiming,
                                            timing_row{20, 8, static_cast<float>(20 / 60.0), 24.0f, 1278900,
                                                       66149, 4409},
                                            timing_row{500, 8, static_cast<float>(500 / 60.0), 0.96000004f, 262836,
-                                                      2646, 176}));
+                                                      2646, 176},
+                                           // 63 eighths of 7/8: 15.75 s at tempo 120.
+                                           timing_row{120, 31.5, 2.0f, 15.75f, 915075, 11025, 735},
+                                           timing_row{64, 31.5, static_cast<float>(64 / 60.0), 29.531248f, 1522828,
+                                                      20671, 1378}));
+
+TEST(TrackTiming, CountsHalfABeatForAnOddNumberOfEighths)
+{
+    test_support::set_track(120, 3, 2, 1);
+    track_length = 63;  // three measures of 7/8, twice and the fill
+    EXPECT_EQ(timing_from_settings().beat_count, 31.5);
+    EXPECT_EQ(timing_from_settings().track_frames, 915075);
+    EXPECT_EQ(loop_frames_from_settings(), 63 * 11025);
+}
+
+struct swing_row {
+    double percent;
+    int frames_per_slot;
+    int delay;
+};
+
+class SwingDelay : public ::testing::TestWithParam<swing_row> {};
+
+TEST_P(SwingDelay, RoundsTheShareOfTheSlotToTheNearestFrame)
+{
+    const swing_row& row = GetParam();
+    EXPECT_EQ(swing_delay_frames(row.percent, row.frames_per_slot), row.delay);
+}
+
+// 66.7 of 11025: 3682.35 frames; 62.5 of 9450: 2362.5, which rounds up; 75: half a slot.
+INSTANTIATE_TEST_SUITE_P(Shares, SwingDelay,
+                         ::testing::Values(swing_row{50.0, 11025, 0}, swing_row{66.7, 11025, 3682},
+                                           swing_row{62.5, 9450, 2363}, swing_row{75.0, 11025, 5513},
+                                           swing_row{75.0, 2646, 1323}, swing_row{50.1, 66149, 132}));
 
 TEST(TrackTiming, LosesAFramePerSlotAtExactlyFifteenTempos)
 {

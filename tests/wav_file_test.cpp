@@ -103,6 +103,25 @@ TEST(WavFile, WritesTheHeaderAndFramesLittleEndian)
     EXPECT_EQ(std::memcmp(bytes.data() + 44, frames, 8), 0);
 }
 
+TEST(WavFile, FollowsTheDataOfALoopWithItsSamplerChunkFieldByField)
+{
+    const temp_dir dir;
+    WavFileForIO wav;
+    wav.setLoop(true);
+    ASSERT_EQ(write_wav(dir, "loop", record_of({0.5f, 0.25f, 0.0f}, {0.0f, 0.0f, -0.5f}), wav), 1) << wav.error();
+    const std::string bytes = read_file(dir / "loop.wav");
+    ASSERT_EQ(bytes.size(), 44u + 12u + 68u);
+    EXPECT_EQ(le32_at(bytes, 4), bytes.size() - 8) << "the RIFF size counts the chunk";
+    EXPECT_EQ(le32_at(bytes, 40), 12u) << "the data chunk holds only the frames";
+    const std::size_t at = 56;
+    EXPECT_EQ(bytes.substr(at, 4), "smpl");
+    // Size, manufacturer, product, nanoseconds a frame, unity note, pitch fraction, SMPTE
+    // format and offset, loop count, sampler data; then the loop: identifier, forward, first
+    // frame, last frame, fraction, endless.
+    const std::uint32_t fields[16] = {60, 0, 0, 22676, 60, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0};
+    for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ(le32_at(bytes, at + 4 + 4 * k), fields[k]) << "field " << k;
+}
+
 TEST(WavFile, CarriesFrameCountsAbove65535Whole)
 {
     const temp_dir dir;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "audio/loop_fold.h"
 #include "audio/wide_vectors.h"
 #include "audio/track_timing.h"
 
@@ -37,8 +38,14 @@ bool mix_record::read_block(std::int64_t from, std::size_t n, float* left, float
 DRUMDICE_WIDE_VECTORS
 void mix_record::mix_into(std::int64_t from, std::size_t n, float* left, float* right, float* tracks) const
 {
-    for (int k = 0; k < 5; ++k)
-        render_block(*inputs[k], from, n, tracks + (2 * k) * kBlockFrames, tracks + (2 * k + 1) * kBlockFrames);
+    for (int k = 0; k < 5; ++k) {
+        float* const track_left = tracks + (2 * k) * kBlockFrames;
+        float* const track_right = tracks + (2 * k + 1) * kBlockFrames;
+        if (loop_frames > 0)
+            render_folded_block(*inputs[k], loop_frames, from, n, track_left, track_right);
+        else
+            render_block(*inputs[k], from, n, track_left, track_right);
+    }
     mix_channel(tracks, kLeftGains, n, left);
     mix_channel(tracks + kBlockFrames, kRightGains, n, right);
 }
@@ -47,6 +54,7 @@ void mix_samples(mix_record& mix, const drum_track& bass, const drum_track& tom1
                  const drum_track& floor_tom, const drum_track& snare)
 {
     mix.inputs = {&bass, &tom1, &tom2, &floor_tom, &snare};
+    mix.loop_frames = 0;
     const std::int64_t frames = timing_from_settings().track_frames;
 
     // Past the last hit every track holds zeros, and so does the mix; the trim looks back from
@@ -69,4 +77,13 @@ void mix_samples(mix_record& mix, const drum_track& bass, const drum_track& tom1
     }
     mix.frames = kept;
     mix.header = standard_header(static_cast<int>(kept));
+}
+
+void mix_looped(mix_record& mix, const drum_track& bass, const drum_track& tom1, const drum_track& tom2,
+                const drum_track& floor_tom, const drum_track& snare, std::int64_t loop_frames)
+{
+    mix.inputs = {&bass, &tom1, &tom2, &floor_tom, &snare};
+    mix.loop_frames = loop_frames;
+    mix.frames = loop_frames;
+    mix.header = standard_header(static_cast<int>(loop_frames));
 }

@@ -26,6 +26,7 @@ public:
     std::string header;
     std::int64_t frames = 0;                    // after the trim
     std::array<const drum_track*, 5> inputs{};  // drum order: bass drum, tom 1, tom 2, floor tom, snare
+    std::int64_t loop_frames = 0;               // above 0: each track folded onto that many frames first
 
 private:
     std::vector<float> scratch_;
@@ -40,3 +41,8 @@ inline constexpr double kRightGains[5] = {0.6, 0.4, 0.4, 0.4, 0.3};
 // last hit ends, and sets the header to the frames up to it.
 void mix_samples(mix_record& mix, const drum_track& bass, const drum_track& tom1, const drum_track& tom2,
                  const drum_track& floor_tom, const drum_track& snare);
+
+// The mix of a track that loops: each input folded onto loop_frames frames (the slot grid's
+// period), then mixed as mix_samples mixes; exactly loop_frames long, without the trim.
+void mix_looped(mix_record& mix, const drum_track& bass, const drum_track& tom1, const drum_track& tom2,
+                const drum_track& floor_tom, const drum_track& snare, std::int64_t loop_frames);

@@ -19,9 +19,10 @@ std::int64_t hit_frames(const sample& variant)
 }  // namespace
 
 void render_sample(drum_track& track, const pattern& line, const sample& variant1, const sample& variant2,
-                   const sample& variant3, const sample& variant4, const sample& variant5)
+                   const sample& variant3, const sample& variant4, const sample& variant5, double swing_percent)
 {
     const track_timing timing = timing_from_settings();
+    const std::int64_t swing_delay = swing_delay_frames(swing_percent, timing.frames_per_slot);
     track.header = standard_header(timing.track_frames);
     track.frames = timing.track_frames;
     track.variants = {&variant1, &variant2, &variant3, &variant4, &variant5};
@@ -33,7 +34,7 @@ void render_sample(drum_track& track, const pattern& line, const sample& variant
     const std::int64_t slots = std::min<std::int64_t>(track_length, static_cast<std::int64_t>(line.size()));
     for (std::int64_t i = 0; i < slots; ++i) {
         if (line[i] == kRest) continue;
-        const std::int64_t nominal_start = i * timing.frames_per_slot;
+        const std::int64_t nominal_start = i * timing.frames_per_slot + (i % 2 == 1 ? swing_delay : 0);
         std::int64_t start = 0;
         if (nominal_start != 0) {
             const int k = std::rand() % 100;

@@ -32,9 +32,11 @@ struct drum_track {
 
 // Records the hits of the drum line under the current settings, drawing the jitter (not for
 // slot 0) and then the variant for every strike. A strike whose start falls past the track's
-// end is dropped.
+// end is dropped. With swing above 50 percent every odd slot starts swing_delay_frames later;
+// the jitter moves it from there, and the draws are the same.
 void render_sample(drum_track& track, const pattern& line, const sample& variant1, const sample& variant2,
-                   const sample& variant3, const sample& variant4, const sample& variant5);
+                   const sample& variant3, const sample& variant4, const sample& variant5,
+                   double swing_percent = 50.0);
 
 // Frames [from, from + n) of the track into left and right: silence plus every hit that
 // reaches them, added in strike order as float sums, frame by frame.

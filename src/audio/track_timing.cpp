@@ -2,26 +2,28 @@
 // rounding is what makes tempo 20 give 66149 frames per slot rather than 66150.
 #include "audio/track_timing.h"
 
+#include <cmath>
+
 #include "settings/track_settings.h"
 
 namespace {
 
 float beats_per_second(int bpm) { return static_cast<float>(bpm / 60.0); }
 
-float track_duration(std::int64_t beat_count, float bps)
+float track_duration(double beat_count, float bps)
 {
-    return static_cast<float>(static_cast<double>(beat_count) / static_cast<double>(bps));
+    return static_cast<float>(beat_count / static_cast<double>(bps));
 }
 
 }  // namespace
 
-double exact_track_frames(int bpm, std::int64_t beat_count)
+double exact_track_frames(int bpm, double beat_count)
 {
     const float duration = track_duration(beat_count, beats_per_second(bpm));
     return (static_cast<double>(duration) + kTailSeconds) * static_cast<double>(kFramesPerSecond);
 }
 
-track_timing timing_for(int bpm, int beat_count)
+track_timing timing_for(int bpm, double beat_count)
 {
     track_timing t{};
     t.beats_per_second = beats_per_second(bpm);
@@ -36,6 +38,16 @@ track_timing timing_for(int bpm, int beat_count)
 
 track_timing timing_from_settings()
 {
-    const int beat_count = 4 * (Number_of_phrase_reps + 1) * Number_of_Measures * Number_of_complete_reps;
-    return timing_for(BPM, beat_count);
+    // Quarter notes: half the eighth-note slots, a half left over in a meter of eighths.
+    return timing_for(BPM, static_cast<double>(track_length) / 2.0);
+}
+
+int swing_delay_frames(double percent, int frames_per_slot)
+{
+    return static_cast<int>(std::floor((percent - 50.0) / 50.0 * static_cast<double>(frames_per_slot) + 0.5));
+}
+
+std::int64_t loop_frames_from_settings()
+{
+    return std::int64_t{track_length} * timing_from_settings().frames_per_slot;
 }

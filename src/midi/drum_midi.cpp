@@ -1,9 +1,11 @@
 // Standard MIDI File writing through libsmf, which lays out the chunks, delta times and ends of tracks.
 #include "midi/drum_midi.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <smf.h>
 
 namespace {
@@ -40,8 +42,18 @@ std::int64_t tick_of_frame(std::int64_t frame, std::int32_t microseconds_per_qua
     return (numerator + denominator / 2) / denominator;
 }
 
+std::array<unsigned char, 4> time_signature_data(const meter& measure)
+{
+    constexpr unsigned char kClocksPerQuarter = 24;
+    const auto numerator = static_cast<unsigned char>(measure.beats);
+    if (measure.unit == 4) return {numerator, 2, kClocksPerQuarter, 8};
+    const bool dotted_beats = measure.beats % 3 == 0;
+    return {numerator, 3, static_cast<unsigned char>(dotted_beats ? 3 * kClocksPerQuarter / 2 : kClocksPerQuarter / 2),
+            8};
+}
+
 std::string write_drum_midi(replacement_file& file, const std::string& title, int bpm,
-                            const std::array<midi_part, 5>& parts)
+                            const std::array<midi_part, 5>& parts, const meter& measure, std::int64_t end_tick)
 {
     const std::unique_ptr<smf_t, smf_deleter> smf(smf_new());
     if (!smf || smf_set_ppqn(smf.get(), kTicksPerQuarter) != 0 || smf_set_format(smf.get(), 1) != 0)
@@ -55,22 +67,34 @@ std::string write_drum_midi(replacement_file& file, const std::string& title, in
                                meta_event({0xFF, 0x51, 0x03, static_cast<unsigned char>(tempo >> 16),
                                            static_cast<unsigned char>(tempo >> 8), static_cast<unsigned char>(tempo)}),
                                0);
-    // 4/4, a click every quarter (24 clocks), eight 32nds a quarter.
-    smf_track_add_event_pulses(conductor, meta_event({0xFF, 0x58, 0x04, 4, 2, 24, 8}), 0);
+    const std::array<unsigned char, 4> signature = time_signature_data(measure);
+    smf_track_add_event_pulses(
+        conductor, meta_event({0xFF, 0x58, 0x04, signature[0], signature[1], signature[2], signature[3]}), 0);
+    std::vector<smf_track_t*> tracks{conductor};
 
     for (const midi_part& part : parts) {
         smf_track_t* track = smf_track_new();
         smf_add_track(smf.get(), track);
+        tracks.push_back(track);
         smf_track_add_event_pulses(track, smf_event_new_textual(0x03, part.name), 0);
-        // Hits come in start order and a sixteenth ends long before the next eighth begins.
-        for (const hit& h : part.track->hits) {
-            const auto tick = static_cast<int>(tick_of_frame(h.start_frame, tempo));
+        // Hits come in start order. Straight, a sixteenth ends long before the next eighth
+        // begins; swung, an off-beat's sixteenth may reach the next beat's note, and ends there.
+        const std::vector<hit>& hits = part.track->hits;
+        for (std::size_t k = 0; k < hits.size(); ++k) {
+            const auto tick = static_cast<int>(tick_of_frame(hits[k].start_frame, tempo));
+            std::int64_t off = tick + kSixteenthTicks;
+            if (k + 1 < hits.size()) off = std::min(off, tick_of_frame(hits[k + 1].start_frame, tempo));
+            if (end_tick > 0) off = std::min(off, end_tick);
             smf_track_add_event_pulses(track, smf_event_new_from_bytes(kDrumChannelStatusOn, part.note, kVelocity),
                                        tick);
             smf_track_add_event_pulses(track, smf_event_new_from_bytes(kDrumChannelStatusOff, part.note, 0),
-                                       tick + kSixteenthTicks);
+                                       static_cast<int>(off));
         }
     }
+    if (end_tick > 0)
+        for (smf_track_t* track : tracks)
+            if (smf_track_add_eot_pulses(track, static_cast<int>(end_tick)) != 0)
+                return "cannot end the tracks of '" + file.target() + "' at the loop's end";
 
     errno = 0;
     if (smf_save(smf.get(), file.temporary_path().c_str()) != 0) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "audio/render.h"
+#include "settings/meter.h"
 #include "wav/file_replace.h"
 
 inline constexpr int kTicksPerQuarter = 960;
@@ -24,8 +25,16 @@ std::int32_t microseconds_per_quarter(int bpm);
 // The tick nearest to a frame at that tempo, so that a note starts where its hit does.
 std::int64_t tick_of_frame(std::int64_t frame, std::int32_t microseconds_per_quarter);
 
+// The time signature event's data: numerator, the denominator as a power of two, MIDI clocks
+// (24 a quarter) per metronome click, and eight 32nds a quarter. The click falls on the beats:
+// a quarter in N/4, a dotted quarter in 3/8, 6/8, 9/8 and 12/8, an eighth in 5/8 and 7/8.
+std::array<unsigned char, 4> time_signature_data(const meter& measure);
+
 // Writes format 1 at 960 ticks a quarter into the file's temporary name: a first track with
-// the title, the tempo and 4/4, then a track per part, all on channel 10, one note a hit,
-// velocity 100, a sixteenth long. Returns the empty text, or why it could not.
+// the title, the tempo and the meter, then a track per part, all on channel 10, one note a
+// hit, velocity 100, a sixteenth long or up to the part's next note if that comes sooner.
+// With an end tick above 0 every track ends there, and a note still sounding stops there.
+// Returns the empty text, or why it could not.
 std::string write_drum_midi(replacement_file& file, const std::string& title, int bpm,
-                            const std::array<midi_part, 5>& parts);
+                            const std::array<midi_part, 5>& parts, const meter& measure = kFourFour,
+                            std::int64_t end_tick = 0);

@@ -3,14 +3,15 @@
 
 #include "settings/track_settings.h"
 
-phrase_and_fill make_shaped_patterns()
+phrase_and_fill make_shaped_patterns(const meter& measure)
 {
-    const std::size_t slots = static_cast<std::size_t>(Number_of_Measures) * 8;
+    const std::size_t slots =
+        static_cast<std::size_t>(Number_of_Measures) * static_cast<std::size_t>(measure.slots_per_measure());
     const drum_patterns full{pattern(slots, 'A'), pattern(slots, 'B'), pattern(slots, 'C'), pattern(slots, 'D'),
                              pattern(slots, 'E')};
     phrase_and_fill p{full, full};
-    clear_odds(p.phrase.bass);
-    clear_odds(p.fill.bass);
+    clear_off_beats(p.phrase.bass, measure);
+    clear_off_beats(p.fill.bass, measure);
     for (drum_patterns* set : {&p.phrase, &p.fill}) {
         thin_out(set->bass, Density_Bass);
         thin_out(set->tom1, Density_Toms);
@@ -23,15 +24,16 @@ phrase_and_fill make_shaped_patterns()
     return p;
 }
 
-drum_patterns build_drum_lines(const phrase_and_fill& p)
+drum_patterns build_drum_lines(const phrase_and_fill& p, const meter& measure)
 {
+    const int per_measure = measure.slots_per_measure();
     const std::size_t slots = static_cast<std::size_t>(track_length);
     drum_patterns lines{pattern(slots, kRest), pattern(slots, kRest), pattern(slots, kRest), pattern(slots, kRest),
                         pattern(slots, kRest)};
-    build_drum_line(lines.bass, p.phrase.bass, p.fill.bass);
-    build_drum_line(lines.tom1, p.phrase.tom1, p.fill.tom1);
-    build_drum_line(lines.tom2, p.phrase.tom2, p.fill.tom2);
-    build_drum_line(lines.floor_tom, p.phrase.floor_tom, p.fill.floor_tom);
-    build_drum_line(lines.snare, p.phrase.snare, p.fill.snare);
+    build_drum_line(lines.bass, p.phrase.bass, p.fill.bass, per_measure);
+    build_drum_line(lines.tom1, p.phrase.tom1, p.fill.tom1, per_measure);
+    build_drum_line(lines.tom2, p.phrase.tom2, p.fill.tom2, per_measure);
+    build_drum_line(lines.floor_tom, p.phrase.floor_tom, p.fill.floor_tom, per_measure);
+    build_drum_line(lines.snare, p.phrase.snare, p.fill.snare, per_measure);
     return lines;
 }

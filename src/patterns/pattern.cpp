@@ -23,6 +23,13 @@ void clear_odds(pattern& p)
     for (std::size_t i = 1; i < p.size(); i += 2) p[i] = kRest;
 }
 
+void clear_off_beats(pattern& p, const meter& measure)
+{
+    const auto slots = static_cast<std::size_t>(measure.slots_per_measure());
+    for (std::size_t i = 0; i < p.size(); ++i)
+        if (!measure.is_beat(static_cast<int>(i % slots))) p[i] = kRest;
+}
+
 int not_blank(pattern p) { return static_cast<int>(count_strikes(p)); }
 
 void thin_out(pattern& p, int density)
@@ -62,9 +69,9 @@ void two_hand_rule(pattern& first, pattern& second, pattern& third, pattern& fou
     }
 }
 
-void build_drum_line(pattern& line, const pattern& phrase, const pattern& fill)
+void build_drum_line(pattern& line, const pattern& phrase, const pattern& fill, int slots_per_measure)
 {
-    const std::size_t slots = static_cast<std::size_t>(Number_of_Measures) * 8;
+    const std::size_t slots = static_cast<std::size_t>(Number_of_Measures) * static_cast<std::size_t>(slots_per_measure);
     if (phrase.size() < slots || fill.size() < slots ||
         line.size() < slots * static_cast<std::size_t>(Number_of_phrase_reps + 1) *
                           static_cast<std::size_t>(Number_of_complete_reps))

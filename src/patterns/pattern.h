@@ -5,6 +5,8 @@
 #include <iostream>
 #include <vector>
 
+#include "settings/meter.h"
+
 // One char per eighth-note slot; the space is a rest, any other char a strike.
 using pattern = std::vector<char>;
 
@@ -12,6 +14,10 @@ inline constexpr char kRest = ' ';
 
 // Blanks every odd slot, so that no strike falls between the beats.
 void clear_odds(pattern& p);
+
+// Blanks every slot that is not a beat of the meter, counted within each measure; in 4/4 that
+// is clear_odds.
+void clear_off_beats(pattern& p, const meter& measure);
 
 // The number of strikes.
 int not_blank(pattern p);
@@ -31,4 +37,5 @@ int number_of_drumstrikes(char a, char b, char c, char d);
 void two_hand_rule(pattern& first, pattern& second, pattern& third, pattern& fourth);
 
 // The phrase Number_of_phrase_reps times, then the fill; that block Number_of_complete_reps times.
-void build_drum_line(pattern& line, const pattern& phrase, const pattern& fill);
+// Phrase and fill are Number_of_Measures measures of slots_per_measure slots.
+void build_drum_line(pattern& line, const pattern& phrase, const pattern& fill, int slots_per_measure = 8);

@@ -2,7 +2,9 @@
 #include "settings/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "text/printable.h"
@@ -23,6 +25,25 @@ std::optional<std::uint32_t> seed_from_text(std::string_view text)
         if (value > 4294967295u) return std::nullopt;
     }
     return static_cast<std::uint32_t>(value);
+}
+
+std::optional<double> parse_swing(std::string_view text)
+{
+    // Digits with at most one decimal point: no sign, exponent, hexadecimal, inf or nan.
+    if (text.empty() || text.size() > 32 || text == ".") return std::nullopt;
+    bool point = false;
+    for (char c : text) {
+        if (c == '.' && !point)
+            point = true;
+        else if (c < '0' || c > '9')
+            return std::nullopt;
+    }
+    double value = 0.0;
+    // from_chars reads the point whatever the locale says.
+    if (std::from_chars(text.data(), text.data() + text.size(), value).ptr != text.data() + text.size() ||
+        value < 50.0 || value > 75.0)
+        return std::nullopt;
+    return value;
 }
 
 command_line parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
@@ -59,9 +80,47 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
                    "where their names say, from the working directory")
         ->type_name("DIR");
 
+    std::string swing_text;
+    CLI::Option* swing_option =
+        app.add_option("--swing", swing_text,
+                       "Swing the eighths: P (50 to 75, a decimal allowed) is the share of each beat its first "
+                       "eighth takes; 50 is straight, 66.7 a triplet feel, 75 a dotted eighth and a sixteenth. Not with a "
+                       "meter in eighths, which swings already")
+            ->type_name("P")
+            ->check(CLI::Validator(
+                [](std::string& text) {
+                    return parse_swing(text) ? std::string()
+                                             : "'" + printable(text, 40) +
+                                                   "' is not a swing from 50 to 75; give one such as 60 or 66.7";
+                },
+                "", "SWING"));
+    std::string meter_text;
+    app.add_option("--meter", meter_text,
+                   "Play in the meter N/4 (N from 1 to 15) or N/8 (N one of 3, 5, 6, 7, 9, 12) instead of 4/4; "
+                   "the third question asks for measures of that meter")
+        ->type_name("N/4|N/8")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return parse_meter(text) ? std::string()
+                                         : "'" + printable(text, 40) +
+                                               "' is not a meter drumdice plays; give N/4 with N from 1 to 15, "
+                                               "or N/8 with N one of 3, 5, 6, 7, 9, 12";
+            },
+            "", "METER"));
+    app.add_flag("--loop", options.loop,
+                 "Write files that loop seamlessly: exactly the length of the measures, with what rings past the "
+                 "end mixed onto the start, and a loop that samplers and DAWs follow by themselves");
+
     command_line result;
     try {
         app.parse(argc, argv);
+        if (!meter_text.empty()) options.measure = *parse_meter(meter_text);
+        if (*swing_option) {
+            options.swing = *parse_swing(swing_text);
+            if (options.measure.unit == 8)
+                throw CLI::ValidationError("--swing", "cannot be used with --meter " + options.measure.label() +
+                                                          ": a meter in eighths already swings");
+        }
     } catch (const CLI::CallForHelp&) {
         out << app.help() << std::flush;
         return result;

@@ -7,11 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "settings/meter.h"
+
 struct run_options {
     std::optional<std::uint32_t> seed;  // none: the clock's second
     bool midi = false;                  // also write NAME.mid
     bool stems = false;                 // also write NAME-kick.wav ... NAME-floor.wav
     std::optional<std::string> kit;     // the kit's folder; none: look for it
+    double swing = 50.0;                // percent of a beat its first eighth takes; 50 is straight
+    meter measure = kFourFour;          // the meter of the measures
+    bool loop = false;                  // files of exactly the slot grid's length that loop seamlessly
 };
 
 // What the command line asks for: the options of a run, or an exit status when it was
@@ -23,5 +28,8 @@ struct command_line {
 
 // A seed as typed: decimal digits for a number from 0 to 4294967295, leading zeros allowed.
 std::optional<std::uint32_t> seed_from_text(std::string_view text);
+
+// A swing percentage as typed: digits with at most one decimal point, from 50 to 75.
+std::optional<double> parse_swing(std::string_view text);
 
 command_line parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

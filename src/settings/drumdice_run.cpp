@@ -20,6 +20,7 @@
 #include "audio/mix_stream.h"
 #include "audio/render.h"
 #include "audio/sample.h"
+#include "audio/track_timing.h"
 #include "midi/drum_midi.h"
 #include "patterns/drum_patterns.h"
 #include "settings/init_stuff.h"
@@ -49,9 +50,9 @@ void print_patterns(std::ostream& out, const drum_patterns& p)
 }
 
 // Patterns: shaped, printed, laid out.
-drum_patterns pattern_phase(std::ostream& out)
+drum_patterns pattern_phase(std::ostream& out, const meter& measure)
 {
-    const phrase_and_fill patterns = make_shaped_patterns();
+    const phrase_and_fill patterns = make_shaped_patterns(measure);
     line_break(out);
     print_patterns(out, patterns.phrase);
     line_break(out);
@@ -62,7 +63,7 @@ drum_patterns pattern_phase(std::ostream& out)
     line_break(out);
 
     out << "Building completed drum lines......" << std::flush;
-    drum_patterns lines = build_drum_lines(patterns);
+    drum_patterns lines = build_drum_lines(patterns, measure);
     out << "done.";
     line_break(out);
     return lines;
@@ -126,7 +127,9 @@ int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix,
                                                  {"Floor tom", 41, tracks[3]},
                                                  {"Snare", 38, tracks[4]}}};
         std::string failure = midi->create();
-        if (failure.empty()) failure = write_drum_midi(*midi, filename, BPM, parts);
+        // A loop's MIDI file ends where the loop does, an eighth note being half a quarter's ticks.
+        const std::int64_t end_tick = options.loop ? std::int64_t{track_length} * (kTicksPerQuarter / 2) : 0;
+        if (failure.empty()) failure = write_drum_midi(*midi, filename, BPM, parts, options.measure, end_tick);
         if (failure.empty()) failure = midi->finish();
         if (!failure.empty()) return report(failure, nothing_written);
     }
@@ -137,9 +140,13 @@ int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix,
     if (options.stems) {
         stems.emplace(filename);
         if (const std::string failure = stems->create(); !failure.empty()) return report(failure, nothing_written);
+        if (options.loop)
+            if (const std::string failure = stems->loop_whole(mix.frames); !failure.empty())
+                return report(failure, nothing_written);
         source = &mix_and_stems.emplace(stream, *stems);
     }
 
+    wav.setLoop(options.loop);
     if (!wav.importSample(*source) || !wav.save()) return report(wav.error(), nothing_written);
     std::string failure = midi ? midi->place() : std::string();
     if (failure.empty() && stems) failure = stems->place();
@@ -170,13 +177,16 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const d
                    {floor_track, lines.floor_tom, drum::floor_tom}};
     for (int k = 0; k < 5; ++k) {
         const sample* v = &kit[first_variant(renders[k].which)];
-        render_sample(renders[k].track, renders[k].line, v[0], v[1], v[2], v[3], v[4]);
+        render_sample(renders[k].track, renders[k].line, v[0], v[1], v[2], v[3], v[4], options.swing);
         out << (k == 4 ? "done." : ".") << std::flush;
     }
     line_break(out);
 
     out << "Mixing tracks..." << std::flush;
-    mix_samples(mix, bass_track, tom1_track, tom2_track, floor_track, snare_track);
+    if (options.loop)
+        mix_looped(mix, bass_track, tom1_track, tom2_track, floor_track, snare_track, loop_frames_from_settings());
+    else
+        mix_samples(mix, bass_track, tom1_track, tom2_track, floor_track, snare_track);
     out << "done.";
     line_break(out);
 
@@ -219,8 +229,8 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         std::array<sample_file_report, kKitFiles> reports;
         const std::filesystem::path kit_folder = found.working_directory ? std::filesystem::path() : *found.folder;
         kit_load loading(kit, reports, kit_folder);
-        Init_Stuff(in, out, err, options.stems ? stem_files::kLongestSuffix : ".wav");
-        const drum_patterns lines = pattern_phase(out);
+        Init_Stuff(in, out, err, options.stems ? stem_files::kLongestSuffix : ".wav", options.measure);
+        const drum_patterns lines = pattern_phase(out, options.measure);
         return audio_phase(in, out, err, lines, options, kit, reports, loading, kit_folder);
     } catch (const input_ended& e) {
         out << std::flush;

@@ -129,20 +129,23 @@ void ask_name(console_input& in, std::ostream& out, std::ostream& err, std::stri
 
 }  // namespace
 
-void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, std::string_view longest_suffix)
+void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, std::string_view longest_suffix,
+                const meter& measure)
 {
     ask_name(in, out, err, longest_suffix);
 
     BPM = ask_int(in, out, err, "Tempo (BPM):", [](int v) { return v >= 20 && v <= 500; }, no_problem);
     const auto positive = [](int v) { return v > 0; };
-    Number_of_Measures = ask_int(in, out, err, "Number of measures (4/4) in drum phrase:", positive,
-                                 [&](int v) { return track_size_problem(BPM, v, 1, 1); });
+    const int slots = measure.slots_per_measure();
+    const std::string measures_prompt = "Number of measures (" + measure.label() + ") in drum phrase:";
+    Number_of_Measures = ask_int(in, out, err, measures_prompt.c_str(), positive,
+                                 [&](int v) { return track_size_problem(BPM, v, 1, 1, slots); });
     Number_of_phrase_reps =
         ask_int(in, out, err, "Number of phrase repetitions before drum fill:", positive,
-                [&](int v) { return track_size_problem(BPM, Number_of_Measures, v, 1); });
+                [&](int v) { return track_size_problem(BPM, Number_of_Measures, v, 1, slots); });
     Number_of_complete_reps = ask_int(
         in, out, err, "Number of complete phrase repetitions in track:", positive, [&](int v) {
-            return track_size_problem(BPM, Number_of_Measures, Number_of_phrase_reps, v);
+            return track_size_problem(BPM, Number_of_Measures, Number_of_phrase_reps, v, slots);
         });
 
     const auto percent = [](int v) { return v >= 0 && v <= 100; };
@@ -150,5 +153,5 @@ void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, std::st
     Density_Toms = ask_int(in, out, err, "Toms--------density (0-100%):", percent, no_problem);
     Density_Snare = ask_int(in, out, err, "Snares------density (0-100%):", percent, no_problem);
 
-    track_length = ((Number_of_phrase_reps + 1) * Number_of_Measures * Number_of_complete_reps) * 8;
+    track_length = ((Number_of_phrase_reps + 1) * Number_of_Measures * Number_of_complete_reps) * slots;
 }

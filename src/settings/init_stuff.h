@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "settings/console_input.h"
+#include "settings/meter.h"
 
 // The input ended (or could not be read) before every question was answered.
 class input_ended : public std::runtime_error {
@@ -16,5 +17,6 @@ public:
 // Prompts go to out; a one-line reason for a refused answer that is not merely out of its
 // range goes to err. Returns with every setting in its accepted range, or throws input_ended.
 // The name leaves room for the longest ending of the files the run writes (".wav", or
-// "-floor.wav" with the stems).
-void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, std::string_view longest_suffix = ".wav");
+// "-floor.wav" with the stems). The measures are of the given meter, which the third prompt names.
+void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, std::string_view longest_suffix = ".wav",
+                const meter& measure = kFourFour);

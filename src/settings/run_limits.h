@@ -8,6 +8,6 @@
 inline constexpr std::int64_t kMaxWavFrames = (INT32_MAX - 36) / 4;
 
 // A one-line reason why answers so far cannot make a track (the questions not yet answered
-// counting as 1), or the empty text when they can.
+// counting as 1) of measures of slots_per_measure eighth notes, or the empty text when they can.
 std::string track_size_problem(int bpm, std::int64_t measures, std::int64_t phrase_reps,
-                               std::int64_t complete_reps);
+                               std::int64_t complete_reps, std::int64_t slots_per_measure = 8);

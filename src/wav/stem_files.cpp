@@ -53,6 +53,27 @@ std::string stem_files::create()
     return {};
 }
 
+std::string stem_files::loop_whole(std::int64_t frames)
+{
+    SF_INSTRUMENT instrument{};
+    instrument.gain = 1;
+    instrument.basenote = 60;
+    instrument.velocity_lo = 0;
+    instrument.velocity_hi = 127;
+    instrument.key_lo = 0;
+    instrument.key_hi = 127;
+    instrument.loop_count = 1;
+    instrument.loops[0].mode = SF_LOOP_FORWARD;
+    instrument.loops[0].start = 0;
+    // The library counts the end one past the last frame and writes the last frame.
+    instrument.loops[0].end = static_cast<unsigned int>(frames);
+    instrument.loops[0].count = 0;
+    for (auto& s : stems_)
+        if (sf_command(s->sound, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE)
+            return s->failed("add the loop to");
+    return {};
+}
+
 std::string stem_files::add_block(const mix_stream& mix, std::size_t n)
 {
     for (int k = 0; k < 5; ++k) {

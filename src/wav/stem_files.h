@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,9 @@ public:
 
     // Each returns the empty text, or what failed with the file's name.
     std::string create();
+    // After create(), before any block: each stem carries a sampler chunk that loops all of
+    // its frames endlessly, as the mix does.
+    std::string loop_whole(std::int64_t frames);
     // The tracks' last block, as the mix just read them.
     std::string add_block(const mix_stream& mix, std::size_t n);
     // Completes the headers and flushes the files to disk.

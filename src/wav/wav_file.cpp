@@ -12,6 +12,7 @@
 #include "audio/wide_vectors.h"
 #include "settings/track_settings.h"
 #include "wav/file_replace.h"
+#include "wav/sampler_chunk.h"
 
 namespace {
 
@@ -106,7 +107,9 @@ int WavFileForIO::importSample(block_source& record)
     const long long channel_count = atoi_range(h, channels_key + 10, channels_key + 11);
     const long long frames = atoi_range(h, samples_key + 8, last_comma);
     // Four bytes a frame is all this writer lays out, and every size field must stay in 32 bits.
-    if (channel_count != 2 || rate <= 0 || rate > INT32_MAX / 4 || frames < 0 || frames > (INT32_MAX - 36) / 4) {
+    const long long chunks_after_data = loop_ ? static_cast<long long>(kSamplerChunkBytes) : 0;
+    if (channel_count != 2 || rate <= 0 || rate > INT32_MAX / 4 || frames < 0 ||
+        frames > (INT32_MAX - 36 - chunks_after_data) / 4) {
         error_ = "the mix's header \"" + h + "\" describes a format this writer cannot write";
         return 0;
     }
@@ -122,7 +125,7 @@ int WavFileForIO::importSample(block_source& record)
     blockAlign = static_cast<std::int16_t>(channels * bitsPerSample / 8);
     fmtChunkSize = 16;
     const auto pcm_bytes = static_cast<std::int32_t>(std::int64_t{channels} * dataSize * bitsPerSample / 8);
-    chunkSize = pcm_bytes + fmtChunkSize + 20;
+    chunkSize = pcm_bytes + fmtChunkSize + 20 + static_cast<std::int32_t>(chunks_after_data);
     source = &record;
     return 1;
 }
@@ -179,6 +182,11 @@ int WavFileForIO::save()
             error_ = file.write(pcm.get(), buffered);
             buffered = 0;
         }
+    }
+    if (error_.empty() && loop_) {
+        unsigned char sampler[kSamplerChunkBytes];
+        sampler_chunk_bytes(dataSize, sampler);
+        error_ = file.write(sampler, sizeof sampler);
     }
     if (error_.empty() && !source->blocks_done()) error_ = source->failure();
     if (error_.empty()) error_ = file.commit();

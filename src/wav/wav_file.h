@@ -16,6 +16,10 @@ public:
     // Copies the path; a path of more than kPathChars - 1 characters is refused by save().
     void setPath(const char* new_path);
 
+    // With a loop, save() follows the data with a sampler chunk that loops the whole file
+    // endlessly, and the RIFF size counts it. Set before importSample.
+    void setLoop(bool endless_loop) { loop_ = endless_loop; }
+
     // Takes the path from filename2 and reads rate, channels and frame count out of the
     // record's header. The record is read later, by save(), and must outlive it. Returns 1,
     // or 0 when the header describes something this writer cannot write (see error()).
@@ -49,6 +53,7 @@ private:
     std::int32_t dataSize = 0;  // frames, not bytes
     block_source* source = nullptr;
     std::string error_;
+    bool loop_ = false;
 };
 
 // The 16-bit value of one channel value: clamped to [-1, 1], times 32767 exactly (in double),
