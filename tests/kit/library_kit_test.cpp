@@ -336,6 +336,17 @@ TEST(LibraryKit, RefusesASampleThatIsNoRegularFileNamingItsSfzLine)
               std::string::npos)
         << r.err;
     EXPECT_FALSE(std::filesystem::exists(folder / "kit"));
+
+    // An included file is opened the same way.
+    std::filesystem::remove(folder / "lib/Programs/maps/drums.sfz");
+    ASSERT_EQ(::mkfifo((folder / "lib/Programs/maps/drums.sfz").c_str(), 0600), 0);
+    const kit_test::run_result include =
+        kit_test::run_kit_program({"from-library", (folder / "kit").string(), sfz.string()});
+    EXPECT_EQ(include.exit_status, 1);
+    EXPECT_NE(include.err.find("kit.sfz' line 5: cannot include 'maps/drums.sfz': '" +
+                               (folder / "lib/Programs/maps/drums.sfz").string() + "' is a named pipe (FIFO)"),
+              std::string::npos)
+        << include.err;
 }
 
 TEST(LibraryKit, CommandLineMistakesAndUnmatchedDrumsAreReported)
