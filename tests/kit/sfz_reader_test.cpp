@@ -161,12 +161,15 @@ TEST(SfzReader, NamesEachPitchOpcodeOnceForItsInstrument)
                                              "<region> sample=a.wav\n<region> sample=b.wav tune=-20\n"
                                              "<region> sample=c.wav tune=5 transpose=-12\n"
                                              "<group> lokey=38 hikey=38 pitch_keytrack=0\n<region> sample=s.wav\n"
-                                             "<group> lokey=41 hikey=41\n<region> sample=t.wav\n",
+                                             "<group> lokey=41 hikey=41\n<region> sample=t.wav\n"
+                                             "<group> key=45 pitch_keycenter=sample\n<region> sample=u.wav\n",
                                              "kit.sfz");
     EXPECT_EQ(instrument_on(library, 36).unapplied, (std::vector<std::string>{"tune", "transpose"}));
     EXPECT_TRUE(instrument_on(library, 38).unapplied.empty());
     // Alone on key 41 with the default pitch_keycenter of 60, a player would play it 19 semitones down.
     EXPECT_EQ(instrument_on(library, 41).unapplied, (std::vector<std::string>{"pitch_keycenter"}));
+    // Where the sample file's own root key decides, nothing here says the pitch moves.
+    EXPECT_TRUE(instrument_on(library, 45).unapplied.empty());
 }
 
 }  // namespace

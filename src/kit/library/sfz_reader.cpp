@@ -266,7 +266,8 @@ private:
     }
 
     // The pitch opcodes of the region that would move its pitch in a player.
-    std::vector<std::string> unapplied_pitch(int home, int center) const
+    // center is nothing where the sample file's own root key decides (pitch_keycenter=sample).
+    std::vector<std::string> unapplied_pitch(int home, std::optional<int> center) const
     {
         std::vector<std::string> names;
         for (const std::string_view name : kPitchOpcodes)
@@ -275,7 +276,7 @@ private:
         // Played on a key other than its pitch_keycenter, a region moves with the key.
         const opcode_value* track = find("pitch_keytrack");
         const double keytrack = track == nullptr ? 100.0 : parse_number(track->text).value_or(100.0);
-        if (home != center && keytrack != 0.0) names.emplace_back("pitch_keycenter");
+        if (center && home != *center && keytrack != 0.0) names.emplace_back("pitch_keycenter");
         return names;
     }
 
@@ -339,7 +340,9 @@ private:
             library_.instruments.push_back(std::move(added));
             instrument = library_.instruments.end() - 1;
         }
-        for (std::string& name : unapplied_pitch(home, center))
+        const opcode_value* keycenter = find("pitch_keycenter");
+        const bool from_sample = keycenter != nullptr && keycenter->text == "sample";
+        for (std::string& name : unapplied_pitch(home, from_sample ? std::nullopt : std::optional<int>(center)))
             if (std::find(instrument->unapplied.begin(), instrument->unapplied.end(), name) == instrument->unapplied.end())
                 instrument->unapplied.push_back(std::move(name));
         instrument->samples.push_back(std::move(entry));
