@@ -17,12 +17,13 @@ inline void require_sound_library(const sample_library& library, const std::file
         FUZZ_REQUIRE(!instrument.samples.empty());
         FUZZ_REQUIRE(!instrument.key || (*instrument.key >= 0 && *instrument.key <= 127));
         for (const library_sample& s : instrument.samples) {
-            // Inside the library's folder: relative, plain, and never climbing out.
+            // A path as players read it: slashes only, and a name a file can have.
             FUZZ_REQUIRE(!s.file.empty());
-            FUZZ_REQUIRE(s.file.is_relative());
-            FUZZ_REQUIRE(s.file == s.file.lexically_normal());
-            FUZZ_REQUIRE(*s.file.begin() != "..");
             FUZZ_REQUIRE(s.file.string().find('\\') == std::string::npos);
+            FUZZ_REQUIRE(s.file.string().find('\0') == std::string::npos);
+            FUZZ_REQUIRE(s.line >= 1);
+            FUZZ_REQUIRE(s.offset >= 0 && (!s.end || *s.end >= s.offset));
+            FUZZ_REQUIRE(s.gain >= 0.0 && s.gain <= 2.0 && s.pan >= -100.0 && s.pan <= 100.0);
             FUZZ_REQUIRE(0.0 <= s.low_velocity && s.low_velocity <= s.high_velocity && s.high_velocity <= 1.0);
             FUZZ_REQUIRE(s.sequence >= 1);
         }

@@ -38,9 +38,9 @@ std::vector<kit_file_check> check_kit(const std::filesystem::path& folder)
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(folder, error);
     if (!std::filesystem::exists(status))
-        throw kit_error("there is no folder '" + folder.string() + "'; name the folder that holds the kit files.");
+        throw kit_error("there is no folder '" + printable_path(folder) + "'; name the folder that holds the kit files.");
     if (!std::filesystem::is_directory(status))
-        throw kit_error("'" + folder.string() + "' is not a folder; name the folder that holds the kit files.");
+        throw kit_error("'" + printable_path(folder) + "' is not a folder; name the folder that holds the kit files.");
 
     std::vector<kit_file_check> checks;
     for (const kit_entry& entry : kKitLoadOrder) {
@@ -88,10 +88,10 @@ void print_kit_check(const std::filesystem::path& folder, const std::vector<kit_
         out << row << joined(c.problems) << '\n';
     }
     if (with_problems == 0)
-        out << "The kit in '" << folder.string() << "' is complete and clean.\n";
+        out << "The kit in '" << printable_path(folder) << "' is complete and clean.\n";
     else
-        out << with_problems << " of the " << checks.size() << " kit files in '" << folder.string()
+        out << with_problems << " of the " << checks.size() << " kit files in '" << printable_path(folder)
             << "' are missing or have problems: fix or replace them, or write a new kit with 'drumdice-kit synth "
-            << folder.string() << "'.\n";
+            << printable_path(folder) << "'.\n";
     out << std::flush;
 }

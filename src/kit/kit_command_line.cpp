@@ -19,6 +19,7 @@
 #include "kit/sound_report.h"
 #include "kit/library/library_kit.h"
 #include "kit/synth/kit_synth.h"
+#include "text/printable.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ int synth_command(const command_arguments& args, std::ostream& out, std::ostream
         return kExitSuccess;
     }
     if (const std::optional<std::string> option = args.unknown_option())
-        return usage_error(err, "synth has no option '" + *option + "'.", kSynthUsage);
+        return usage_error(err, "synth has no option '" + printable(*option) + "'.", kSynthUsage);
     if (args.operands.empty())
         return usage_error(err, "name the folder to write the kit into, e.g. 'drumdice-kit synth kit'.", kSynthUsage);
     if (args.operands.size() > 1)
@@ -94,7 +95,7 @@ int synth_command(const command_arguments& args, std::ostream& out, std::ostream
     const std::filesystem::path folder = args.operands[0];
     prepare_kit_folder(folder);
     write_kit(folder, synthesise_kit());
-    out << "Wrote the 25 kit files to '" << folder.string() << "'.\n" << std::flush;
+    out << "Wrote the 25 kit files to '" << printable_path(folder) << "'.\n" << std::flush;
     return kExitSuccess;
 }
 
@@ -106,13 +107,13 @@ int import_command(const command_arguments& args, std::ostream& out, std::ostrea
     }
     if (const std::optional<std::string> option = args.unknown_option())
         return usage_error(
-            err, "import has no option '" + *option + "'; the drums are --kick, --snare, --tom1, --tom2 and --floor.",
+            err, "import has no option '" + printable(*option) + "'; the drums are --kick, --snare, --tom1, --tom2 and --floor.",
             kImportUsage);
     if (args.operands.empty())
         return usage_error(err, "name the kit folder first, then each drum's recordings.", kImportUsage);
     if (args.operands.size() > 1)
         return usage_error(err,
-                           "'" + args.operands[1] +
+                           "'" + printable(args.operands[1]) +
                                "' comes before any drum option; put --kick, --snare, --tom1, "
                                "--tom2 or --floor in front of the recordings of that drum.",
                            kImportUsage);
@@ -137,7 +138,7 @@ int import_command(const command_arguments& args, std::ostream& out, std::ostrea
     import_kit(request, err);
     std::size_t recordings = 0;
     for (const auto& files : request.recordings) recordings += files.size();
-    out << "Wrote the 25 kit files to '" << request.folder.string() << "' from " << recordings << " recordings.\n"
+    out << "Wrote the 25 kit files to '" << printable_path(request.folder) << "' from " << recordings << " recordings.\n"
         << std::flush;
     return kExitSuccess;
 }
@@ -149,7 +150,7 @@ int check_command(const command_arguments& args, bool sound, std::ostream& out, 
         return kExitSuccess;
     }
     if (const std::optional<std::string> option = args.unknown_option())
-        return usage_error(err, "check has no option '" + *option + "'.", kCheckUsage);
+        return usage_error(err, "check has no option '" + printable(*option) + "'.", kCheckUsage);
     if (args.operands.size() > 1)
         return usage_error(err, "check takes at most one folder, not " + std::to_string(args.operands.size()) + ".",
                            kCheckUsage);
@@ -185,7 +186,7 @@ int from_library_command(const command_arguments& args, bool dry_run, std::ostre
     }
     if (const std::optional<std::string> option = args.unknown_option())
         return usage_error(err,
-                           "from-library has no option '" + *option +
+                           "from-library has no option '" + printable(*option) +
                                "'; its options are --kick, --snare, --tom1, --tom2, --floor and --dry-run.",
                            kFromLibraryUsage);
     if (args.operands.size() != 2)
@@ -262,7 +263,7 @@ int run_kit_command(const std::vector<std::string>& args, std::ostream& out, std
         return kExitSuccess;
     }
     if (!stray.empty())
-        return usage_error(err, "there is no command '" + stray.front() + "'; the commands are synth, import, check and from-library.",
+        return usage_error(err, "there is no command '" + printable(stray.front()) + "'; the commands are synth, import, check and from-library.",
                            kToolUsage);
     try {
         if (synth.app->parsed()) return synth_command(synth, out, err);

@@ -15,6 +15,7 @@
 #include "kit/recording_reader.h"
 #include "kit/resampler.h"
 #include "kit/sample_text_writer.h"
+#include "text/printable.h"
 
 namespace {
 
@@ -35,11 +36,14 @@ void fade_out_end(std::vector<float>& channel, std::size_t fade_frames)
 
 }  // namespace
 
-sample import_recording(const std::filesystem::path& file, std::ostream& warnings)
+sample import_recording(const std::filesystem::path& file, std::ostream& warnings, const frame_range& range)
 {
-    recording rec = read_recording(file, kReadSeconds);
-    const bool too_long = rec.file_frames * kFramesPerSecond >
-                          static_cast<std::int64_t>(kMaxKitFrames) * static_cast<std::int64_t>(rec.sample_rate);
+    recording rec = read_recording(file, kReadSeconds, range);
+    // Judged at the file's own rate: 5 s of it, whatever the rate.
+    const std::int64_t cap_frames_at_rate = static_cast<std::int64_t>(kMaxKitFrames) * rec.sample_rate;
+    const std::int64_t read_frames = static_cast<std::int64_t>(rec.left.size());
+    const bool too_long = rec.whole_frames ? *rec.whole_frames * kFramesPerSecond > cap_frames_at_rate
+                                           : read_frames * kFramesPerSecond > cap_frames_at_rate;
     resample_stereo(rec.left, rec.right, rec.sample_rate, kFramesPerSecond);
     // Rounding in the resampler may give a 5 s file one frame more than 5 s.
     if (rec.left.size() > kMaxKitFrames) {
@@ -50,11 +54,15 @@ sample import_recording(const std::filesystem::path& file, std::ostream& warning
         const std::size_t fade = static_cast<std::size_t>(kCutFadeSeconds * kFramesPerSecond);
         fade_out_end(rec.left, fade);
         fade_out_end(rec.right, fade);
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.2f",
-                      static_cast<double>(rec.file_frames) / static_cast<double>(rec.sample_rate));
-        warnings << "drumdice-kit: warning: '" << file.string() << "' is " << seconds
-                 << " s long; the kit keeps its first 5 s (a hit longer than that would be cut off in a track)."
+        std::string length = "longer than 5 s";
+        if (rec.whole_frames) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.2f s long",
+                          static_cast<double>(*rec.whole_frames) / static_cast<double>(rec.sample_rate));
+            length = seconds;
+        }
+        warnings << "drumdice-kit: warning: '" << printable_path(file) << "' is " << length
+                 << "; the kit keeps its first 5 s (a hit longer than that would be cut off in a track)."
                  << std::endl;
     }
 

@@ -9,6 +9,7 @@
 
 #include "audio/drum_kit.h"
 #include "audio/sample.h"
+#include "kit/recording_reader.h"
 
 inline constexpr std::size_t kDrums = 5;
 
@@ -19,9 +20,10 @@ struct import_request {
     std::array<std::vector<std::filesystem::path>, kDrums> recordings;
 };
 
-// One recording as a kit record: two channels at 44100 Hz, at most 5 s. A longer one is
-// cut, with a short fade, and a warning naming the file goes to warnings.
-sample import_recording(const std::filesystem::path& file, std::ostream& warnings);
+// One recording (or the range of its frames given) as a kit record: two channels at 44100 Hz,
+// at most 5 s. A longer one is cut, with a short fade, and a warning naming the file goes to
+// warnings.
+sample import_recording(const std::filesystem::path& file, std::ostream& warnings, const frame_range& range = {});
 
 // Reads and converts every recording first, so that a bad file stops the import before the
 // folder is touched; then makes the folder if needed and writes the 25 files. Throws

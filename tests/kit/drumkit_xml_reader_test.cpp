@@ -2,6 +2,8 @@
 // refusal of a damaged or foreign file.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "kit/library/drumkit_xml_reader.h"
 #include "kit_test_support.h"
 
@@ -60,21 +62,36 @@ TEST(DrumkitXml, ReadsTheOldestKitsSingleFilenamePerInstrument)
     EXPECT_DOUBLE_EQ(library.instruments[0].samples[0].high_velocity, 1.0);
 }
 
-TEST(DrumkitXml, RefusesDamagedForeignOrEscapingFilesNamingTheFile)
+TEST(DrumkitXml, ReadsFileNamesAsPlayersDoClimbingOutOrAbsoluteWithTheirLines)
+{
+    const sample_library library = parse_drumkit_xml("<drumkit_info><instrumentList>\n<instrument><name>Kick</name>\n"
+                                                     "<layer><filename>..\\Shared\\k.wav</filename></layer>\n"
+                                                     "<layer><filename>/opt/kits/k2.wav</filename></layer>\n"
+                                                     "</instrument></instrumentList></drumkit_info>",
+                                                     "kits/K/drumkit.xml");
+    ASSERT_EQ(library.instruments.size(), 1u);
+    const auto& samples = library.instruments[0].samples;
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_EQ(samples[0].file, "../Shared/k.wav");
+    EXPECT_EQ(samples[1].file, "/opt/kits/k2.wav");
+    EXPECT_EQ(samples[0].listed_in, "kits/K/drumkit.xml");
+    EXPECT_EQ(samples[0].line, 3u);
+    EXPECT_EQ(samples[1].line, 4u);
+}
+
+TEST(DrumkitXml, RefusesDamagedOrForeignFilesNamingTheFile)
 {
     const struct {
-        const char* xml;
+        std::string xml;
         const char* says;
     } cases[] = {
         {"<drumkit_info><instrumentList><instrument><name>Kick</name><lay", "is not well-formed XML"},
         {"", "is not well-formed XML"},
+        {"<drumkit_info>\n<name>x</name>\n<instrumentList></drumkit_info>", "(Start-end tags mismatch at byte 48, line 3)"},
         {"<song><name>x</name></song>", "is not a drumkit file: its top element is <song>"},
-        {"<drumkit_info><instrumentList><instrument><name>Kick</name>"
-         "<layer><filename>../../other/k.wav</filename></layer></instrument></instrumentList></drumkit_info>",
-         "the instrument 'Kick' names the sample '../../other/k.wav', which is absolute or leads outside"},
-        {"<drumkit_info><instrumentList><instrument><name>Kick</name>"
-         "<layer><filename>/etc/passwd</filename></layer></instrument></instrumentList></drumkit_info>",
-         "names the sample '/etc/passwd'"},
+        // The XML parser would call this "no document element" at the text's far end.
+        {std::string(1, '\0') + "<drumkit_info>" + std::string(1014, ' ') + "</drumkit_info>",
+         "holds a NUL byte at byte 0 (line 1), which no XML file holds"},
     };
     for (const auto& c : cases) {
         const std::string message =

@@ -55,6 +55,9 @@ TEST(CommandLine, ReportsEachMistakeWithAShortUsageOnStandardErrorAndStatusTwo)
     } cases[] = {
         {{}, "name a command"},
         {{"play"}, "there is no command 'play'"},
+        // A terminal escape typed or pasted into an argument is shown, never sent to the terminal.
+        {{"\x1b]0;title\x07"}, "there is no command '\\x1b]0;title\\x07'"},
+        {{"import", "kit", "a\x1b[2J.wav"}, "'a\\x1b[2J.wav' comes before any drum option"},
         {{"synth"}, "name the folder"},
         {{"synth", "a", "b"}, "synth takes one folder"},
         {{"synth", "--fast", "kit"}, "synth has no option '--fast'"},

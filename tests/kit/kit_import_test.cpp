@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <fcntl.h>
+#include <limits>
 #include <sndfile.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "audio/drum_kit.h"
 #include "audio/kit_problems.h"
@@ -153,6 +159,9 @@ TEST(Import, StopsBeforeWritingAnythingWhenARecordingCannotBeRead)
     kit_test::write_audio_file(good, kWav16, 44100, 1, {0.5f, 0.5f});
     kit_test::write_file(folder / "notes.txt", "not audio at all\n");
     kit_test::write_file(folder / "empty.wav", "");
+    // Opened without waiting, a FIFO with no writer must not hold the import up.
+    ASSERT_EQ(::mkfifo((folder / "fifo.wav").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder / "zero.wav");
 
     const struct {
         std::filesystem::path file;
@@ -162,6 +171,8 @@ TEST(Import, StopsBeforeWritingAnythingWhenARecordingCannotBeRead)
         {folder / "notes.txt", "WAV, FLAC, AIFF or OGG"},
         {folder / "empty.wav", "WAV, FLAC, AIFF or OGG"},
         {folder.path(), "is a folder"},
+        {folder / "fifo.wav", "is a named pipe (FIFO), not a file to read; name an audio file"},
+        {folder / "zero.wav", "is a device, not a file to read"},
     };
     for (const auto& c : cases) {
         import_request request = every_drum_from(folder / "kit", good);
@@ -177,6 +188,141 @@ TEST(Import, StopsBeforeWritingAnythingWhenARecordingCannotBeRead)
         }
         EXPECT_FALSE(std::filesystem::exists(folder / "kit")) << c.file;
     }
+}
+
+// A 16-bit mono WAV header as a damaged or streaming writer leaves it: rate and data size as given.
+std::string wav_header(std::uint32_t rate, std::uint32_t data_bytes)
+{
+    std::string h;
+    const auto u32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) h += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    const auto u16 = [&](std::uint16_t v) {
+        h += static_cast<char>(v & 0xff);
+        h += static_cast<char>(v >> 8);
+    };
+    h += "RIFF";
+    u32(0xFFFFFFFFu);
+    h += "WAVEfmt ";
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(rate);
+    u32(rate * 2u);
+    u16(2);
+    u16(16);
+    h += "data";
+    u32(data_bytes);
+    return h;
+}
+
+TEST(Import, RefusesAHeaderWhoseRateNoRecordingHasBeforeAllocatingForIt)
+{
+    kit_test::temp_folder folder;
+    // A 4 GB sparse file that claims 2147483647 Hz and 0xFFFFFFF0 bytes of data: reading 5 s of
+    // it at its own rate would mean 10^10 frames.
+    kit_test::write_file(folder / "huge.wav", wav_header(2147483647u, 0xFFFFFFF0u) + std::string(64, '\0'));
+    std::filesystem::resize_file(folder / "huge.wav", std::uintmax_t{1} << 32);
+    // 4 GHz does not even fit the library's rate, which then reports "SF_INFO struct incomplete".
+    kit_test::write_file(folder / "ghz.wav", wav_header(4000000000u, 64) + std::string(64, '\0'));
+    const struct {
+        const char* file;
+        const char* says;
+    } cases[] = {
+        {"huge.wav", "huge.wav' declares a sample rate of 2147483647 Hz; recordings run at up to 768000 Hz"},
+        {"ghz.wav", "ghz.wav' as audio: its header gives a sample rate of 4000000000 Hz, which no recording has"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream warnings;
+        const std::string message =
+            kit_test::kit_error_message([&] { import_recording(folder / c.file, warnings); });
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    }
+}
+
+TEST(Import, RefusesValuesThatAreNotAudioSayingHowManyAndWhere)
+{
+    const struct {
+        float bad;
+        const char* name;
+    } cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), "NaN"},
+        {std::numeric_limits<float>::infinity(), "Inf"},
+        {1.5e38f, "1.5e38"},
+        {-1001.0f, "-1001"},
+    };
+    for (const auto& c : cases) {
+        kit_test::temp_folder folder;
+        std::vector<float> values(2 * 44100, 0.25f);  // one second of stereo
+        values[2 * 22050 + 1] = c.bad;                // frame 22050, right
+        values[2 * 30000] = c.bad;
+        values[2 * 30000 + 1] = c.bad;
+        kit_test::write_audio_file(folder / "bad.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 2, values);
+        std::ostringstream warnings;
+        const std::string message =
+            kit_test::kit_error_message([&] { import_recording(folder / "bad.wav", warnings); });
+        EXPECT_NE(message.find("bad.wav' holds 3 values that are not audio (not a number, infinite, or beyond "
+                               "+-1000), the first at frame 22050 (0.500 s)"),
+                  std::string::npos)
+            << c.name << ": " << message;
+    }
+    // Loud but real: a float recording with headroom is kept as it is.
+    kit_test::temp_folder folder;
+    kit_test::write_audio_file(folder / "hot.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1, {0.5f, 4.0f, -999.0f});
+    std::ostringstream warnings;
+    EXPECT_EQ(import_recording(folder / "hot.wav", warnings).left, (channel{0.5f, 4.0f, -999.0f}));
+}
+
+TEST(Import, ReadsARecordingPipedToStandardInputByTheFramesThatCame)
+{
+    // As a streaming writer sends it: the header cannot know the length and says 0xFFFFFFFF.
+    std::string wav = wav_header(44100, 0xFFFFFFFFu);
+    for (int i = 0; i < 22050; ++i) wav += std::string("\x10\x00", 2);  // 0.5 s
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const int saved_stdin = ::dup(STDIN_FILENO);
+    ASSERT_GE(::dup2(ends[0], STDIN_FILENO), 0);
+    ::close(ends[0]);
+    std::thread writer([&] {
+        std::size_t sent = 0;
+        while (sent < wav.size()) {
+            const ssize_t n = ::write(ends[1], wav.data() + sent, wav.size() - sent);
+            if (n <= 0) break;
+            sent += static_cast<std::size_t>(n);
+        }
+        ::close(ends[1]);
+    });
+    std::ostringstream warnings;
+    std::string message;
+    sample record;
+    try {
+        record = import_recording("/dev/stdin", warnings);
+    } catch (const kit_error& e) {
+        message = e.what();
+    }
+    writer.join();
+    ::dup2(saved_stdin, STDIN_FILENO);
+    ::close(saved_stdin);
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(record.left.size(), 22050u);
+    // Nothing was cut, and nothing claims it was.
+    EXPECT_EQ(warnings.str(), "");
+}
+
+TEST(Import, ReadsOnlyTheFramesOfARange)
+{
+    kit_test::temp_folder folder;
+    std::vector<float> values(1000);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i) / 1000.0f;
+    kit_test::write_audio_file(folder / "ramp.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1, values);
+    std::ostringstream warnings;
+    const sample trimmed = import_recording(folder / "ramp.wav", warnings, {100, 199});
+    EXPECT_EQ(trimmed.left, channel(values.begin() + 100, values.begin() + 200));
+    EXPECT_EQ(import_recording(folder / "ramp.wav", warnings, {900, std::nullopt}).left.size(), 100u);
+    const std::string message =
+        kit_test::kit_error_message([&] { import_recording(folder / "ramp.wav", warnings, {1000, std::nullopt}); });
+    EXPECT_NE(message.find("the offset 1000 lies past the end of '"), std::string::npos) << message;
+    EXPECT_NE(message.find("ramp.wav' (1000 frames)"), std::string::npos) << message;
 }
 
 TEST(Import, RefusesADrumWithNoRecordingOrMoreThanFive)

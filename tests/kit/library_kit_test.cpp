@@ -5,6 +5,7 @@
 #include <cmath>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "audio/drum_kit.h"
 #include "audio/sample_file.h"
@@ -211,12 +212,40 @@ TEST(LibraryKit, ADamagedLibraryFailsNamingTheFileAndWritesNothing)
         {"unreadable sample",
          [](const std::filesystem::path& lib) { std::filesystem::permissions(lib / "snare.wav", std::filesystem::perms::none); },
          "snare.wav'"},
-        {"sample linked from outside the folder",
+        // Opened without waiting and judged on what was opened: no FIFO blocks the command.
+        {"sample that is a FIFO",
          [](const std::filesystem::path& lib) {
-             std::filesystem::rename(lib / "kick soft.wav", lib.parent_path() / "elsewhere.wav");
-             std::filesystem::create_symlink(lib.parent_path() / "elsewhere.wav", lib / "kick soft.wav");
+             std::filesystem::remove(lib / "snare.wav");
+             ASSERT_EQ(::mkfifo((lib / "snare.wav").c_str(), 0600), 0);
          },
-         "leads outside the library's folder"},
+         "drumkit.xml' line 5: '"},
+        {"sample that is a folder",
+         [](const std::filesystem::path& lib) {
+             std::filesystem::remove(lib / "toms/hi.wav");
+             std::filesystem::create_directory(lib / "toms/hi.wav");
+         },
+         "hi.wav' is a folder, not a file to read; name an audio file"},
+        {"drumkit.xml that is a folder",
+         [](const std::filesystem::path& lib) {
+             std::filesystem::remove(lib / "drumkit.xml");
+             std::filesystem::create_directory(lib / "drumkit.xml");
+         },
+         "drumkit.xml' is a folder, not a file to read; name a drumkit.xml or .sfz file."},
+        {"drumkit.xml that is a FIFO",
+         [](const std::filesystem::path& lib) {
+             std::filesystem::remove(lib / "drumkit.xml");
+             ASSERT_EQ(::mkfifo((lib / "drumkit.xml").c_str(), 0600), 0);
+         },
+         "drumkit.xml' is a named pipe (FIFO), not a file to read"},
+        {"drumkit.xml linked to an endless device",
+         [](const std::filesystem::path& lib) {
+             std::filesystem::remove(lib / "drumkit.xml");
+             std::filesystem::create_symlink("/dev/zero", lib / "drumkit.xml");
+         },
+         "drumkit.xml' is a device, not a file to read"},
+        {"drumkit.xml of 1 GB of blanks (sparse)",
+         [](const std::filesystem::path& lib) { std::filesystem::resize_file(lib / "drumkit.xml", std::uintmax_t{1} << 30); },
+         "drumkit.xml' is 1.0 GB long; a library file is at most 64.0 MB"},
     };
     for (const auto& c : cases) {
         kit_test::temp_folder folder;
@@ -232,6 +261,92 @@ TEST(LibraryKit, ADamagedLibraryFailsNamingTheFileAndWritesNothing)
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.damage << ": " << r.err;
         EXPECT_FALSE(std::filesystem::exists(folder / "kit")) << c.damage;
     }
+}
+
+// A library as they come: the program in Programs/, the samples in Samples/, named with "..",
+// a variable and an include, and one sample linked in from elsewhere.
+std::filesystem::path write_laid_out_sfz(const std::filesystem::path& root)
+{
+    std::filesystem::create_directories(root / "lib/Programs/maps");
+    std::filesystem::create_directories(root / "lib/Samples");
+    std::filesystem::create_directories(root / "elsewhere");
+    const std::vector<float> hit = kit_test::sine(220.0, 44100, 4410);  // 0.1 s at 0.5
+    for (const char* name : {"kick.wav", "snare.wav", "tom.wav"})
+        kit_test::write_audio_file(root / "lib/Samples" / name, kWav16, 44100, 1, hit);
+    kit_test::write_audio_file(root / "elsewhere/tom2.wav", kWav16, 44100, 1, hit);
+    std::filesystem::create_symlink("../../elsewhere/tom2.wav", root / "lib/Samples/tom2.wav");
+    kit_test::write_file(root / "lib/Programs/kit.sfz", "// the kit\n"
+                                                        "#define $KICK 36\n"
+                                                        "#define $SAMPLES ..\\Samples\\\n"
+                                                        "<control> default_path=$SAMPLES\n"
+                                                        "#include \"maps/drums.sfz\"\n");
+    // Half the level (-6.02 dB) for the soft kick; the snare hard left; tom 1 trimmed to 1000
+    // frames; tom 2 linked; the floor tom named from the folder again.
+    kit_test::write_file(root / "lib/Programs/maps/drums.sfz",
+                         "<group> key=$KICK\n"
+                         "<region> sample=kick.wav hivel=63 volume=-6.0206\n"
+                         "<region> sample=kick.wav lovel=64\n"
+                         "<group> key=38 tune=30 region_label=Snare\x1b]0;title\x07\n"
+                         "<region> sample=snare.wav pan=-100\n"
+                         "<region> sample=snare.wav pan=-100 tune=-10 lorand=0.5\n"
+                         "<group> key=50\n<region> sample=tom.wav offset=1000 end=1999\n"
+                         "<group> key=47\n<region> sample=tom2.wav\n"
+                         "<group> key=43\n<region> sample=../Samples/tom.wav amplitude=50\n");
+    return root / "lib/Programs/kit.sfz";
+}
+
+TEST(LibraryKit, BuildsTheKitFromAnSfzLaidOutAsLibrariesAreWithTrimLevelAndPan)
+{
+    kit_test::temp_folder folder;
+    const std::filesystem::path sfz = write_laid_out_sfz(folder.path());
+    const kit_test::run_result r = kit_test::run_kit_program({"from-library", (folder / "kit").string(), sfz.string()});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+
+    const double kick_peaks[] = {0.35, 0.7, 0.35, 0.7, 0.35};
+    for (int v = 1; v <= kVariantsPerDrum; ++v)
+        EXPECT_NEAR(kit_test::peak(load(folder / "kit", drum::bass, v)), kick_peaks[v - 1], 0.003) << v;
+    const sample snare = load(folder / "kit", drum::snare, 1);
+    EXPECT_NEAR(channel_peak(snare.left), 0.7, 0.003);
+    EXPECT_LT(channel_peak(snare.right), 1e-6);
+    EXPECT_EQ(load(folder / "kit", drum::tom1, 1).left.size(), 1000u);
+    EXPECT_EQ(load(folder / "kit", drum::tom2, 1).left.size(), 4410u);
+    EXPECT_NEAR(kit_test::peak(load(folder / "kit", drum::floor_tom, 1)), 0.7, 0.003);
+
+    EXPECT_NE(r.out.find("  V_04Tom_2.txt  ../Samples/tom2.wav  (velocity 0-127)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  V_04Floor_tom.txt  ../Samples/../Samples/tom.wav"), std::string::npos) << r.out;
+    // The label's escape sequence is shown, never sent to the terminal.
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(r.out.find("snare: 'key 38 (Snare\\x1b]0;title\\x07)'"), std::string::npos) << r.out;
+    // The pitch opcodes the kit does not apply, named once for the snare, not once a region.
+    EXPECT_EQ(r.err, "drumdice-kit: warning: '" + sfz.string() +
+                         "': key 38 (Snare\\x1b]0;title\\x07) sets tune, which the kit does not apply: its samples "
+                         "keep the pitch they were recorded at.\n");
+}
+
+TEST(LibraryKit, RefusesASampleThatIsNoRegularFileNamingItsSfzLine)
+{
+    kit_test::temp_folder folder;
+    const std::filesystem::path sfz = write_laid_out_sfz(folder.path());
+    std::filesystem::remove(folder / "lib/Samples/tom.wav");
+    ASSERT_EQ(::mkfifo((folder / "lib/Samples/tom.wav").c_str(), 0600), 0);
+    const kit_test::run_result r = kit_test::run_kit_program({"from-library", (folder / "kit").string(), sfz.string()});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_NE(r.err.find("maps/drums.sfz' line 8: '" + (folder / "lib/Programs/../Samples/tom.wav").string() +
+                         "' is a named pipe (FIFO), not a file to read; name an audio file"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(folder / "kit"));
+
+    // An included file is opened the same way.
+    std::filesystem::remove(folder / "lib/Programs/maps/drums.sfz");
+    ASSERT_EQ(::mkfifo((folder / "lib/Programs/maps/drums.sfz").c_str(), 0600), 0);
+    const kit_test::run_result include =
+        kit_test::run_kit_program({"from-library", (folder / "kit").string(), sfz.string()});
+    EXPECT_EQ(include.exit_status, 1);
+    EXPECT_NE(include.err.find("kit.sfz' line 5: cannot include 'maps/drums.sfz': '" +
+                               (folder / "lib/Programs/maps/drums.sfz").string() + "' is a named pipe (FIFO)"),
+              std::string::npos)
+        << include.err;
 }
 
 TEST(LibraryKit, CommandLineMistakesAndUnmatchedDrumsAreReported)

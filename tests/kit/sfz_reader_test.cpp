@@ -2,6 +2,8 @@
 // backslashes, and a clear refusal of what a damaged file holds.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "kit/library/sfz_reader.h"
 #include "kit_test_support.h"
 
@@ -91,23 +93,83 @@ TEST(SfzReader, EndsAPathAtTheNextOpcodeWhateverBlanksStandBeforeIt)
 TEST(SfzReader, RefusesDamageNamingTheFileAndLine)
 {
     const struct {
-        const char* text;
+        std::string text;
         const char* says;
     } cases[] = {
         {"<region> sample=a.wav key=36\n<regi", "line 2: the header '<regi' has no closing '>'"},
         {"<region>\nsample=a.wav key=z9", "line 2: 'key=z9' is not a key"},
         {"<region> sample=a.wav\nlovel=200", "line 2: 'lovel=200' is not a whole number from 0 to 127"},
         {"<region> sample=a.wav seq_position=0", "line 1: 'seq_position=0' is not a whole number"},
-        {"<region> sample=../../etc/passwd key=36", "line 1: the sample path '../../etc/passwd' is absolute or leads"},
-        {"<region> sample=/etc/passwd key=36", "line 1: the sample path '/etc/passwd' is absolute"},
-        {"<control> default_path=..\\..\\\n<region> sample=a.wav", "line 2: the sample path '..\\..\\a.wav'"},
         {"<region> sample=a.wav\n\n  stray words", "line 3: 'stray' is neither a header nor an opcode=value"},
+        {"<region> sample=a.wav volume=loud", "line 1: 'volume=loud' is not a number"},
+        {"<region> sample=a.wav end=-2", "line 1: 'end=-2' is not a whole number from -1 to 4294967296"},
+        {"<region> sample=a.wav offset=1e3", "line 1: 'offset=1e3' is not a whole number from 0 to 4294967296"},
+        // A NUL or an escape sequence is shown escaped, and the reason still follows it.
+        {std::string("<region> key=36\n") + '\0' + "\x1b]0;title\x07 x=1", "line 2: '\\x00\\x1b]0;title\\x07' is neither"},
+        {std::string("<region> key=36 sample=a") + '\0' + "b.wav", "line 1: the sample path 'a\\x00b.wav' holds a NUL byte"},
+        {"<region> key=36 sample=a.wav volume=" + std::string(100000, 'x'), "...[cut, 100007 bytes in all]' is not a number"},
+        {"\xFF\xFE<\0r\0", "is written in UTF-16"},
     };
     for (const auto& c : cases) {
         const std::string message = kit_test::kit_error_message([&] { parse_sfz(c.text, "lib/kit.sfz"); });
         EXPECT_EQ(message.rfind("'lib/kit.sfz' ", 0), 0u) << message;
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
+        EXPECT_LT(message.size(), 600u) << message;
     }
+}
+
+TEST(SfzReader, ReadsSamplePathsAsPlayersDoClimbingOutOrAbsolute)
+{
+    const sample_library library = parse_sfz("\xEF\xBB\xBF<control> default_path=..\\Samples\\\n"
+                                             "<region> key=36 sample=kick.wav\n"
+                                             "<region> key=38 sample=../../Other/snare 1.wav\n"
+                                             "<control> default_path=\n<region> key=40 sample=/opt/kits/rim.wav\n",
+                                             "lib/Programs/kit.sfz");
+    ASSERT_EQ(library.instruments.size(), 3u);
+    EXPECT_EQ(library.folder, "lib/Programs");
+    EXPECT_EQ(instrument_on(library, 36).samples[0].file, "../Samples/kick.wav");
+    EXPECT_EQ(instrument_on(library, 38).samples[0].file, "../Samples/../../Other/snare 1.wav");
+    EXPECT_EQ(instrument_on(library, 40).samples[0].file, "/opt/kits/rim.wav");
+    EXPECT_EQ(instrument_on(library, 38).samples[0].listed_in, "lib/Programs/kit.sfz");
+    EXPECT_EQ(instrument_on(library, 38).samples[0].line, 3u);
+}
+
+TEST(SfzReader, ReadsTheTrimLevelAndPlaceOfEachRegion)
+{
+    const sample_library library = parse_sfz("<global> volume=-6\n"
+                                             "<region> key=36 sample=a.wav offset=100 end=1099 pan=-50\n"
+                                             "<region> key=36 sample=b.wav volume=12 amplitude=50 pan=300\n"
+                                             "<region> key=36 sample=silent.wav end=-1\n",
+                                             "kit.sfz");
+    ASSERT_EQ(library.instruments.size(), 1u);
+    const auto& samples = library.instruments[0].samples;
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_EQ(samples[0].offset, 100);
+    EXPECT_EQ(samples[0].end, 1099);
+    EXPECT_NEAR(samples[0].gain, std::pow(10.0, -6.0 / 20.0), 1e-12);
+    EXPECT_EQ(samples[0].pan, -50.0);
+    // Held to the format's ranges: volume to 6 dB, pan to 100.
+    EXPECT_EQ(samples[1].offset, 0);
+    EXPECT_FALSE(samples[1].end.has_value());
+    EXPECT_NEAR(samples[1].gain, std::pow(10.0, 6.0 / 20.0) * 0.5, 1e-12);
+    EXPECT_EQ(samples[1].pan, 100.0);
+}
+
+TEST(SfzReader, NamesEachPitchOpcodeOnceForItsInstrument)
+{
+    const sample_library library = parse_sfz("<group> key=36 tune=0 transpose=0\n"
+                                             "<region> sample=a.wav\n<region> sample=b.wav tune=-20\n"
+                                             "<region> sample=c.wav tune=5 transpose=-12\n"
+                                             "<group> lokey=38 hikey=38 pitch_keytrack=0\n<region> sample=s.wav\n"
+                                             "<group> lokey=41 hikey=41\n<region> sample=t.wav\n"
+                                             "<group> key=45 pitch_keycenter=sample\n<region> sample=u.wav\n",
+                                             "kit.sfz");
+    EXPECT_EQ(instrument_on(library, 36).unapplied, (std::vector<std::string>{"tune", "transpose"}));
+    EXPECT_TRUE(instrument_on(library, 38).unapplied.empty());
+    // Alone on key 41 with the default pitch_keycenter of 60, a player would play it 19 semitones down.
+    EXPECT_EQ(instrument_on(library, 41).unapplied, (std::vector<std::string>{"pitch_keycenter"}));
+    // Where the sample file's own root key decides, nothing here says the pitch moves.
+    EXPECT_TRUE(instrument_on(library, 45).unapplied.empty());
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // with a prefixed namespace (h2:instrument) reads like one without.
 #include "kit/library/drumkit_xml_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <pugixml.hpp>
 #include <string>
 
 #include "kit/kit_error.h"
 #include "kit/library/library_paths.h"
+#include "text/printable.h"
 
 namespace {
 
@@ -47,16 +49,23 @@ public:
 
     sample_library parse(std::string_view text)
     {
+        text_ = text;
+        // The XML parser takes a NUL for the end of the text and would put its complaint there.
+        if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+            throw kit_error(quoted() + " holds a NUL byte at byte " + std::to_string(nul) + " (line " +
+                            std::to_string(line_at(nul)) +
+                            "), which no XML file holds; the file is damaged: install or download the kit again.");
         pugi::xml_document document;
         const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size());
         if (!result)
-            throw kit_error("'" + file_.string() + "' is not well-formed XML (" + result.description() + " at byte " +
-                            std::to_string(result.offset) +
+            throw kit_error(quoted() + " is not well-formed XML (" + result.description() + " at byte " +
+                            std::to_string(result.offset) + ", line " +
+                            std::to_string(line_at(static_cast<std::size_t>(result.offset))) +
                             "); the file may be cut short or damaged: install or download the kit again.");
         const pugi::xml_node root = document.document_element();
         if (local_name(root) != "drumkit_info")
-            throw kit_error("'" + file_.string() + "' is not a drumkit file: its top element is <" +
-                            std::string(root.name()) + ">, not <drumkit_info>; name a drumkit folder or its drumkit.xml.");
+            throw kit_error(quoted() + " is not a drumkit file: its top element is <" + printable(root.name()) +
+                            ">, not <drumkit_info>; name a drumkit folder or its drumkit.xml.");
 
         sample_library library;
         library.format = library_format::drumkit_xml;
@@ -81,6 +90,22 @@ public:
     }
 
 private:
+    std::string quoted() const { return "'" + printable_path(file_) + "'"; }
+
+    // The line of a byte of the text, counted on from the last asked for: the readers ask in
+    // document order, so the whole count stays one pass.
+    std::size_t line_at(std::size_t offset)
+    {
+        offset = std::min(offset, text_.size());
+        if (offset < counted_to_) {
+            counted_to_ = 0;
+            line_ = 1;
+        }
+        for (; counted_to_ < offset; ++counted_to_)
+            if (text_[counted_to_] == '\n') ++line_;
+        return line_;
+    }
+
     void add_layer(library_instrument& instrument, const pugi::xml_node& layer)
     {
         const pugi::xml_node file = child(layer, "filename");
@@ -91,20 +116,26 @@ private:
     {
         const std::string written = trimmed_text(file);
         if (written.empty()) return;  // an empty slot of the kit's editor
-        const std::optional<std::filesystem::path> path = path_inside_library(written);
+        const std::size_t line = line_at(static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, file.offset_debug())));
+        // A file name with a NUL (as &#0; cannot write it, only a damaged file) names no file.
+        const std::optional<std::filesystem::path> path = library_path(written);
         if (!path)
-            throw kit_error("'" + file_.string() + "': the instrument '" + instrument.name + "' names the sample '" +
-                            written +
-                            "', which is absolute or leads outside the kit's folder; keep the samples in that "
-                            "folder and name them relative to it.");
+            throw kit_error(quoted() + " line " + std::to_string(line) + ": the instrument '" +
+                            printable(instrument.name) + "' names the sample '" + printable(written) +
+                            "', which no file name can be; the file is damaged: install or download the kit again.");
         library_sample sample;
         sample.file = *path;
+        sample.listed_in = file_;
+        sample.line = line;
         sample.low_velocity = std::fmin(low, high);
         sample.high_velocity = std::fmax(low, high);
         instrument.samples.push_back(std::move(sample));
     }
 
     const std::filesystem::path& file_;
+    std::string_view text_;
+    std::size_t counted_to_ = 0;
+    std::size_t line_ = 1;
 };
 
 }  // namespace

@@ -7,8 +7,9 @@
 #include "kit/library/sample_library.h"
 
 // The instruments of the XML text, in file order; xml_file names the file in messages, and
-// the samples' paths start from its folder. Reads the layers straight under an instrument
-// or inside its instrumentComponent elements, and the single <filename> of the oldest kits;
-// element names may carry a namespace prefix. Throws kit_error naming the file when the XML
-// is malformed or cut short, is not a drumkit, or names a sample outside the folder.
+// the samples' relative paths start from its folder (they may climb out of it; absolute ones
+// are read as written). Reads the layers straight under an instrument or inside its
+// instrumentComponent elements, and the single <filename> of the oldest kits; element names
+// may carry a namespace prefix. Throws kit_error naming the file (and the byte and line)
+// when the XML holds a NUL byte, is malformed or cut short, or is not a drumkit.
 sample_library parse_drumkit_xml(std::string_view text, const std::filesystem::path& xml_file);

@@ -12,9 +12,9 @@
 #include "kit/kit_error.h"
 #include "kit/kit_writer.h"
 #include "kit/library/drum_matching.h"
-#include "kit/library/library_paths.h"
 #include "kit/library/library_reader.h"
 #include "kit/library/variant_choice.h"
+#include "text/printable.h"
 
 namespace {
 
@@ -53,23 +53,25 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
     const std::array<std::size_t, kDrums> chosen = match_drums(library, request.instruments);
 
     std::array<drum_plan, kDrums> plans;
-    std::map<std::filesystem::path, sample> records;
+    std::map<std::string, sample> records;  // by sample_identity
     for (std::size_t d = 0; d < kDrums; ++d) {
         drum_plan& plan = plans[d];
         plan.instrument = chosen[d];
         const library_instrument& instrument = library.instruments[plan.instrument];
         plan.variants = choose_variants(instrument);
+        if (std::find(chosen.begin(), chosen.begin() + static_cast<std::ptrdiff_t>(d), chosen[d]) ==
+            chosen.begin() + static_cast<std::ptrdiff_t>(d))
+            warn_unapplied(library, instrument, warnings);
         double loudest = 0.0;
         for (const std::size_t s : plan.variants) {
-            const std::filesystem::path& file = instrument.samples[s].file;
-            auto it = records.find(file);
+            const std::string identity = sample_identity(instrument.samples[s]);
+            auto it = records.find(identity);
             if (it == records.end())
-                it = records.emplace(file, import_recording(resolve_sample(library.folder, file, library.file), warnings))
-                         .first;
+                it = records.emplace(identity, read_library_sample(library, instrument.samples[s], warnings)).first;
             loudest = std::max(loudest, peak_of(it->second));
         }
         if (loudest == 0.0)
-            throw kit_error("the samples of '" + instrument_label(instrument) + "' in '" + library.file.string() +
+            throw kit_error("the samples of '" + instrument_label(instrument) + "' in '" + printable_path(library.file) +
                             "' are silent; choose another instrument with " +
                             std::string(option_for(static_cast<drum>(d))) + " NAME.");
         plan.gain = kLibraryPeak / loudest;
@@ -81,7 +83,7 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
         const drum_plan& plan = plans[static_cast<std::size_t>(entry.which)];
         const library_sample& source =
             library.instruments[plan.instrument].samples[plan.variants[static_cast<std::size_t>(entry.variant - 1)]];
-        const sample& record = records.at(source.file);
+        const sample& record = records.at(sample_identity(source));
         kit[k].header = record.header;
         kit[k].left.resize(record.left.size());
         kit[k].right.resize(record.right.size());
@@ -91,7 +93,7 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
         }
     }
 
-    out << "Library '" << library.file.string() << "': " << library.instruments.size() << " instruments with samples.\n";
+    out << "Library '" << printable_path(library.file) << "': " << library.instruments.size() << " instruments with samples.\n";
     for (const drum_option& o : kDrumOptions) {
         const drum_plan& plan = plans[static_cast<std::size_t>(o.which)];
         const library_instrument& instrument = library.instruments[plan.instrument];
@@ -102,14 +104,14 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
         for (int v = 1; v <= kVariantsPerDrum; ++v) {
             const library_sample& s = instrument.samples[plan.variants[static_cast<std::size_t>(v - 1)]];
             out << "  " << kKitLoadOrder[static_cast<std::size_t>(first_variant(o.which) + v - 1)].file_name << "  "
-                << s.file.string() << "  (" << velocities(library, s) << ")\n";
+                << printable_path(s.file) << "  (" << velocities(library, s) << ")\n";
         }
     }
     if (request.dry_run) {
-        out << "Dry run: nothing written to '" << request.folder.string() << "'.\n" << std::flush;
+        out << "Dry run: nothing written to '" << printable_path(request.folder) << "'.\n" << std::flush;
         return;
     }
     prepare_kit_folder(request.folder);
     write_kit(request.folder, kit);
-    out << "Wrote the 25 kit files to '" << request.folder.string() << "'.\n" << std::flush;
+    out << "Wrote the 25 kit files to '" << printable_path(request.folder) << "'.\n" << std::flush;
 }

@@ -1,16 +1,17 @@
-// Keeping a library's sample paths inside the library: a path written in a library file is
-// outside input, and must not lead the reader to files elsewhere on the machine.
+// The paths a library writes for its samples and includes, read as the players of SFZ files
+// and drumkit folders read them.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
-// The path as written (slashes or backslashes between its parts), made relative and plain,
-// or nothing when it is absolute, empty or climbs out of the folder with "..".
-std::optional<std::filesystem::path> path_inside_library(std::string_view written);
+// The path as written, with a backslash (as libraries made on Windows separate folders) read
+// as a slash. A relative path starts from the library's folder, which the caller puts in
+// front; it may climb out with "..", and symbolic links are followed when the file is
+// opened, as the players do. An absolute path is read as written. Nothing when the path is
+// empty or holds a NUL byte, which no file name can.
+std::optional<std::filesystem::path> library_path(std::string_view written);
 
-// The sample's full path. Throws kit_error naming the library file when the sample, once
-// symbolic links are followed, lies outside the library's folder.
-std::filesystem::path resolve_sample(const std::filesystem::path& folder, const std::filesystem::path& relative,
-                                     const std::filesystem::path& library_file);
+// Where the file lies: folder / path, or path itself when it is absolute.
+std::filesystem::path path_from(const std::filesystem::path& folder, const std::filesystem::path& path);

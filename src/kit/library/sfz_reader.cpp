@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 
+#include "kit/input_file.h"
 #include "kit/kit_error.h"
 #include "kit/library/library_paths.h"
+#include "text/printable.h"
 
 namespace {
 
@@ -38,9 +42,40 @@ std::optional<int> parse_int(std::string_view text, int low, int high)
     return value;
 }
 
+// The text in single quotes, control bytes escaped and a long one cut.
+std::string in_quotes(std::string_view text, std::size_t max_bytes = kPrintableMaxBytes)
+{
+    std::string shown(1, '\'');
+    shown += printable(text, max_bytes);
+    shown += '\'';
+    return shown;
+}
+
+std::optional<std::int64_t> parse_int64(std::string_view text, std::int64_t low, std::int64_t high)
+{
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
+    return value;
+}
+
+std::optional<double> parse_number(const std::string& text)
+{
+    if (text.empty() || is_blank(text.front())) return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// The pitch opcodes a region may set. The kit keeps each sample at the pitch it was recorded
+// at, so a region that sets one of them to anything but 0 sounds otherwise in a player.
+constexpr std::string_view kPitchOpcodes[] = {"tune", "transpose", "pitch", "pitch_random", "pitch_veltrack",
+                                              "pitcheg_depth", "pitchlfo_depth"};
+
 class sfz_parser {
 public:
-    sfz_parser(std::string_view text, const std::filesystem::path& file) : text_(text), file_(file) {}
+    explicit sfz_parser(const sfz_source& source) : source_(source), text_(source.text), file_(source.files[0]) {}
 
     sample_library parse()
     {
@@ -60,7 +95,13 @@ public:
 private:
     [[noreturn]] void fail(std::size_t line, const std::string& problem) const
     {
-        throw kit_error("'" + file_.string() + "' line " + std::to_string(line) + ": " + problem);
+        throw kit_error(sfz_place(source_, line) + ": " + problem);
+    }
+
+    // An opcode and its value as the file writes them, for messages.
+    static std::string written(std::string_view name, const opcode_value& value)
+    {
+        return in_quotes(std::string(name) + "=" + value.text);
     }
 
     // False at the end of the text.
@@ -72,7 +113,7 @@ private:
                 if (c == '\n') ++line_;
                 ++at_;
             } else if (text_.substr(at_, 2) == "//" || c == '#') {
-                // '#' starts preprocessor lines (#define, #include), which are not followed.
+                // The preprocessor has done #define and #include; any other '#' line is skipped.
                 while (at_ < text_.size() && text_[at_] != '\n') ++at_;
             } else if (text_.substr(at_, 2) == "/*") {
                 const std::size_t close = text_.find("*/", at_ + 2);
@@ -92,8 +133,8 @@ private:
         const std::size_t close = text_.find('>', at_);
         const std::size_t line_end = text_.find('\n', at_);
         if (close == std::string_view::npos || close > line_end)
-            fail(line_, "the header '" + std::string(text_.substr(at_, std::min<std::size_t>(20, line_end - at_))) +
-                            "' has no closing '>'; the file may be cut short or damaged.");
+            fail(line_, "the header " + in_quotes(text_.substr(at_, std::min<std::size_t>(20, line_end - at_))) +
+                            " has no closing '>'; the file may be cut short or damaged.");
         const std::string_view name = text_.substr(at_ + 1, close - at_ - 1);
         at_ = close + 1;
         end_region();
@@ -126,8 +167,8 @@ private:
         if (at_ == start || at_ >= text_.size() || text_[at_] != '=') {
             std::size_t end = start;
             while (end < text_.size() && !is_blank(text_[end])) ++end;
-            const std::string shown(text_.substr(start, std::min<std::size_t>(end - start, 40)));
-            fail(line_, "'" + shown + "' is neither a header nor an opcode=value; the file may be damaged.");
+            fail(line_, in_quotes(text_.substr(start, end - start), 40) +
+                            " is neither a header nor an opcode=value; the file may be damaged.");
         }
         const std::string name(text_.substr(start, at_ - start));
         ++at_;  // '='
@@ -191,8 +232,8 @@ private:
     {
         const std::optional<int> key = parse_key(value.text);
         if (!key)
-            fail(value.line, "'" + std::string(name) + "=" + value.text +
-                                 "' is not a key; give a number from 0 to 127 or a note name such as c4 or f#2.");
+            fail(value.line, written(name, value) +
+                                 " is not a key; give a number from 0 to 127 or a note name such as c4 or f#2.");
         return *key;
     }
 
@@ -200,9 +241,43 @@ private:
     {
         const std::optional<int> number = parse_int(value.text, low, high);
         if (!number)
-            fail(value.line, "'" + std::string(name) + "=" + value.text + "' is not a whole number from " +
-                                 std::to_string(low) + " to " + std::to_string(high) + ".");
+            fail(value.line, written(name, value) + " is not a whole number from " + std::to_string(low) + " to " +
+                                 std::to_string(high) + ".");
         return *number;
+    }
+
+    std::int64_t int64_of(const opcode_value& value, std::string_view name, std::int64_t low, std::int64_t high) const
+    {
+        const std::optional<std::int64_t> number = parse_int64(value.text, low, high);
+        if (!number)
+            fail(value.line, written(name, value) + " is not a whole number from " + std::to_string(low) + " to " +
+                                 std::to_string(high) + ".");
+        return *number;
+    }
+
+    // A number opcode of the region, held to the range the format gives it as players do.
+    double number_of(std::string_view name, double fallback, double low, double high) const
+    {
+        const opcode_value* value = find(name);
+        if (value == nullptr) return fallback;
+        const std::optional<double> number = parse_number(value->text);
+        if (!number) fail(value->line, written(name, *value) + " is not a number.");
+        return std::clamp(*number, low, high);
+    }
+
+    // The pitch opcodes of the region that would move its pitch in a player.
+    // center is nothing where the sample file's own root key decides (pitch_keycenter=sample).
+    std::vector<std::string> unapplied_pitch(int home, std::optional<int> center) const
+    {
+        std::vector<std::string> names;
+        for (const std::string_view name : kPitchOpcodes)
+            if (const opcode_value* v = find(name); v != nullptr && parse_number(v->text) != 0.0)
+                names.emplace_back(name);
+        // Played on a key other than its pitch_keycenter, a region moves with the key.
+        const opcode_value* track = find("pitch_keytrack");
+        const double keytrack = track == nullptr ? 100.0 : parse_number(track->text).value_or(100.0);
+        if (center && home != *center && keytrack != 0.0) names.emplace_back("pitch_keycenter");
+        return names;
     }
 
     void end_region()
@@ -214,13 +289,12 @@ private:
         if (sample == nullptr || sample->text.empty() || sample->text.front() == '*') return;
 
         const auto control_path = control_.find("default_path");
-        const std::string written =
+        const std::string written_path =
             (control_path == control_.end() ? std::string() : control_path->second.text) + sample->text;
-        const std::optional<std::filesystem::path> path = path_inside_library(written);
+        const std::optional<std::filesystem::path> path = library_path(written_path);
         if (!path)
-            fail(sample->line, "the sample path '" + written +
-                                   "' is absolute or leads outside the SFZ file's folder; keep the samples in "
-                                   "that folder and name them relative to it.");
+            fail(sample->line, "the sample path " + in_quotes(written_path) +
+                                   " holds a NUL byte, which no file name can; the file is damaged.");
 
         int low_key = 0, high_key = 127, center = 60;
         if (const opcode_value* key = find("key")) low_key = high_key = center = key_of(*key, "key");
@@ -233,6 +307,20 @@ private:
 
         library_sample entry;
         entry.file = *path;
+        const sfz_line_origin origin = source_.lines[std::min(sample->line, source_.lines.size()) - 1];
+        entry.listed_in = source_.files[origin.file];
+        entry.line = origin.line;
+        // end is the last frame played; -1 is the format's way of a region that plays nothing.
+        if (const opcode_value* v = find("offset")) entry.offset = int64_of(*v, "offset", 0, kMaxFrameOpcode);
+        if (const opcode_value* v = find("end")) {
+            const std::int64_t end = int64_of(*v, "end", -1, kMaxFrameOpcode);
+            if (end < entry.offset) return;
+            entry.end = end;
+        }
+        // volume in dB (-144 to 6), amplitude in percent (0 to 100), pan from -100 to 100.
+        entry.gain = std::pow(10.0, number_of("volume", 0.0, -144.0, 6.0) / 20.0) *
+                     (number_of("amplitude", 100.0, 0.0, 100.0) / 100.0);
+        entry.pan = number_of("pan", 0.0, -100.0, 100.0);
         int low_velocity = 0, high_velocity = 127;
         if (const opcode_value* v = find("lovel")) low_velocity = int_of(*v, "lovel", 0, 127);
         if (const opcode_value* v = find("hivel")) high_velocity = int_of(*v, "hivel", 0, 127);
@@ -252,9 +340,18 @@ private:
             library_.instruments.push_back(std::move(added));
             instrument = library_.instruments.end() - 1;
         }
+        const opcode_value* keycenter = find("pitch_keycenter");
+        const bool from_sample = keycenter != nullptr && keycenter->text == "sample";
+        for (std::string& name : unapplied_pitch(home, from_sample ? std::nullopt : std::optional<int>(center)))
+            if (std::find(instrument->unapplied.begin(), instrument->unapplied.end(), name) == instrument->unapplied.end())
+                instrument->unapplied.push_back(std::move(name));
         instrument->samples.push_back(std::move(entry));
     }
 
+    // The format gives offset and end as unsigned 32-bit counts of frames.
+    static constexpr std::int64_t kMaxFrameOpcode = 4294967296;
+
+    const sfz_source& source_;
     std::string_view text_;
     const std::filesystem::path& file_;
     std::size_t at_ = 0;
@@ -290,7 +387,8 @@ std::optional<int> parse_key(std::string_view text)
     return key;
 }
 
-sample_library parse_sfz(std::string_view text, const std::filesystem::path& sfz_file)
+sample_library parse_sfz(std::string_view text, const std::filesystem::path& sfz_file, const sfz_file_reader& read_file)
 {
-    return sfz_parser(text, sfz_file).parse();
+    const sfz_source source = preprocess_sfz(text, sfz_file, read_file);
+    return sfz_parser(source).parse();
 }
