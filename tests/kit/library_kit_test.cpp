@@ -167,6 +167,25 @@ TEST(LibraryKit, BuildsTheKitFromAnSfzFileByGeneralMidiKeysAndNamesInstrumentsOn
     EXPECT_NE(chosen.out.find("snare: 'key 37 (rim)'"), std::string::npos) << chosen.out;
 }
 
+TEST(LibraryKit, ScalesASampleLouderOnItsRightChannelByItsRightChannelPeak)
+{
+    kit_test::temp_folder folder;
+    const std::filesystem::path library = write_drumkit(folder / "lib", "layers");
+    // The hard kick peaks at 0.1 on the left and 0.4 on the right; the soft one at 0.1.
+    std::vector<float> values;
+    for (const float v : kit_test::sine(220.0, 48000, 2400)) {
+        values.push_back(static_cast<float>(v * 0.2));
+        values.push_back(static_cast<float>(v * 0.8));
+    }
+    kit_test::write_audio_file(library / "kick hard.wav", kWav16, 48000, 2, values);
+    const kit_test::run_result r = kit_test::run_kit_program({"from-library", (folder / "kit").string(), library.string()});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    const sample hard = load(folder / "kit", drum::bass, 2);
+    EXPECT_NEAR(channel_peak(hard.right), 0.7, 0.003);
+    EXPECT_NEAR(channel_peak(hard.left), 0.175, 0.003);
+    EXPECT_NEAR(kit_test::peak(load(folder / "kit", drum::bass, 1)), 0.175, 0.003);
+}
+
 TEST(LibraryKit, DryRunPrintsTheSameChoiceAndWritesNothing)
 {
     kit_test::temp_folder folder;
