@@ -171,6 +171,12 @@ TEST(DrumMatching, PrefersADrumsPlainStrokeToItsEdgeOrRim)
                                     {"45-Tom12", 45}, {"43-FloorTomEdge", 43}, {"41-FloorTom", 41}, {"48-Tom10", 48}});
     EXPECT_EQ(chosen_names(library),
               (std::vector<std::string>{"36-Kick", "48-Tom10", "45-Tom12", "41-FloorTom", "38-Snare"}));
+    // A SoundFont sample name cut at its 20 bytes still says edge.
+    sample_library cut = library_of(library_format::soundfont, {{"K", 36}, {"S", 38}, {"T", 50}, {"U", 47}, {"F", 43},
+                                                                {"G", 41}});
+    cut.instruments[4].samples.front().file = "43-Ludwig16FloorTomE, 43-Ludwig16FloorTo-1";
+    cut.instruments[5].samples.front().file = "41-Ludwig16FloorTom-";
+    EXPECT_EQ(chosen_names(cut)[3], "G");
 }
 
 TEST(DrumMatching, AKitWithOneRackTomPlaysItForBothRackToms)

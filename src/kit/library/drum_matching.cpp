@@ -67,13 +67,33 @@ bool says_articulation(const std::vector<std::string>& w)
            has(w, "crossstick") || has_pair(w, "side", "stick") || has_pair(w, "cross", "stick");
 }
 
+// SoundFont names stop at 20 bytes, which leaves "43-Ludwig16FloorTomEdge" as
+// "43-Ludwig16FloorTomE": a name of that length ending in the start of "edge" says edge.
+constexpr std::size_t kSoundFontNameBytes = 20;
+
+std::vector<std::string> words_of_sample_names(const std::string& names)
+{
+    std::vector<std::string> words;
+    for (std::size_t begin = 0; begin <= names.size();) {
+        const std::size_t end = std::min(names.find(", ", begin), names.size());
+        const std::string_view name = std::string_view(names).substr(begin, end - begin);
+        std::vector<std::string> more = name_words(name);
+        if (name.size() == kSoundFontNameBytes && !more.empty() && more.back().size() < 4 &&
+            std::string_view("edge").starts_with(more.back()))
+            more.back() = "edge";
+        words.insert(words.end(), more.begin(), more.end());
+        begin = end + 2;
+    }
+    return words;
+}
+
 // The words of everything that names the instrument: its own name and its samples' file
-// names (in a SoundFont, the names it gives its samples).
+// names (in a SoundFont, the names it gives its samples, joined by ", ").
 std::vector<std::string> all_words(const library_instrument& instrument)
 {
     std::vector<std::string> words = name_words(instrument.name);
     for (const library_sample& s : instrument.samples) {
-        const std::vector<std::string> more = name_words(s.file.filename().string());
+        const std::vector<std::string> more = words_of_sample_names(s.file.filename().string());
         words.insert(words.end(), more.begin(), more.end());
     }
     return words;

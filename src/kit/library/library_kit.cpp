@@ -30,20 +30,54 @@ double peak_of(const sample& record)
     return p;
 }
 
-// A SoundFont key's velocities as played: each layer at its top; a key without layers at five
-// velocities spread evenly over the upper half of its range, as a drummer's strong strokes.
-int top_velocity(const library_sample& s) { return static_cast<int>(std::lround(s.high_velocity * 127.0)); }
+int velocity_of(double share) { return static_cast<int>(std::lround(share * 127.0)); }
 
-std::array<int, kVariantsPerDrum> upper_half_velocities(const library_sample& s)
+struct drum_plan {
+    std::size_t instrument = 0;
+    std::array<std::size_t, kVariantsPerDrum> variants{};
+    std::array<int, kVariantsPerDrum> velocities{};  // SoundFonts: each variant's note velocity
+    double gain = 1.0;
+};
+
+// A SoundFont key's variants. Where five or more of its velocity layers lie in the upper half
+// (by their middle velocity), five of them as for any library, each played at its top; else
+// five velocities spread evenly over the upper half of the key's velocities, each playing the
+// layer the font has there, so that harder strokes sound harder, as a drummer's strong strokes.
+void choose_soundfont_variants(const library_instrument& instrument, drum_plan& plan)
 {
-    const int low = static_cast<int>(std::lround(s.low_velocity * 127.0));
-    const int high = top_velocity(s);
+    const std::vector<library_sample>& layers = instrument.samples;
+    const auto upper = std::count_if(layers.begin(), layers.end(),
+                                     [](const library_sample& s) { return s.low_velocity + s.high_velocity >= 1.0; });
+    if (upper >= kVariantsPerDrum) {
+        plan.variants = choose_variants(instrument);
+        for (std::size_t v = 0; v < kVariantsPerDrum; ++v)
+            plan.velocities[v] = velocity_of(layers[plan.variants[v]].high_velocity);
+        return;
+    }
+    int low = 127;
+    int high = 1;
+    for (const library_sample& s : layers) {
+        low = std::min(low, velocity_of(s.low_velocity));
+        high = std::max(high, velocity_of(s.high_velocity));
+    }
     const int from = std::max(low, (low + high + 1) / 2);
-    std::array<int, kVariantsPerDrum> velocities{};
-    for (int v = 0; v < kVariantsPerDrum; ++v)
-        velocities[static_cast<std::size_t>(v)] = from + ((high - from) * v * 2 + (kVariantsPerDrum - 1)) /
-                                                             (2 * (kVariantsPerDrum - 1));
-    return velocities;
+    for (int v = 0; v < kVariantsPerDrum; ++v) {
+        const int velocity = from + ((high - from) * v * 2 + (kVariantsPerDrum - 1)) / (2 * (kVariantsPerDrum - 1));
+        // The layer holding the velocity, or, across a gap between layers, the nearest one.
+        std::size_t best = 0;
+        int best_distance = 1000;
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            const int distance = std::max({0, velocity_of(layers[i].low_velocity) - velocity,
+                                           velocity - velocity_of(layers[i].high_velocity)});
+            if (distance < best_distance) {
+                best = i;
+                best_distance = distance;
+            }
+        }
+        plan.variants[static_cast<std::size_t>(v)] = best;
+        plan.velocities[static_cast<std::size_t>(v)] =
+            std::clamp(velocity, velocity_of(layers[best].low_velocity), velocity_of(layers[best].high_velocity));
+    }
 }
 
 // The font, its preset as a library, and its player, made when the first note is played.
@@ -74,13 +108,6 @@ std::string velocities(const sample_library& library, const library_sample& s)
     return out;
 }
 
-struct drum_plan {
-    std::size_t instrument = 0;
-    std::array<std::size_t, kVariantsPerDrum> variants{};
-    std::array<int, kVariantsPerDrum> velocities{};  // SoundFonts: each variant's note velocity
-    double gain = 1.0;
-};
-
 // The record of one variant, read from its sample file or played by the SoundFont player;
 // records are kept by this name, so each is read or played once.
 std::string variant_name(const library_instrument& instrument, const library_sample& s, int velocity)
@@ -109,12 +136,10 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
         drum_plan& plan = plans[d];
         plan.instrument = chosen[d];
         const library_instrument& instrument = library.instruments[plan.instrument];
-        plan.variants = choose_variants(instrument);
-        if (font) {
-            for (std::size_t v = 0; v < kVariantsPerDrum; ++v)
-                plan.velocities[v] = top_velocity(instrument.samples[plan.variants[v]]);
-            if (instrument.samples.size() == 1) plan.velocities = upper_half_velocities(instrument.samples.front());
-        }
+        if (font)
+            choose_soundfont_variants(instrument, plan);
+        else
+            plan.variants = choose_variants(instrument);
         double loudest = 0.0;
         for (std::size_t v = 0; v < kVariantsPerDrum; ++v) {
             const library_sample& s = instrument.samples[plan.variants[v]];
