@@ -93,20 +93,8 @@ std::filesystem::path write_sfz(const std::filesystem::path& folder)
     return folder / "kit.sfz";
 }
 
-sample load(const std::filesystem::path& folder, drum which, int variant)
-{
-    sample record;
-    load_sample(record, (folder / kKitLoadOrder[static_cast<std::size_t>(first_variant(which) + variant - 1)].file_name)
-                            .c_str());
-    return record;
-}
-
-double channel_peak(const channel& values)
-{
-    double p = 0.0;
-    for (const float v : values) p = std::max(p, static_cast<double>(std::fabs(v)));
-    return p;
-}
+using kit_test::channel_peak;
+using kit_test::load;
 
 void expect_fixture_kit(const std::filesystem::path& kit, const std::string& context)
 {

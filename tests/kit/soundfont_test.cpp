@@ -100,21 +100,8 @@ TEST(SoundFontPresets, AKeysZonesMakeItsVelocityLayersAndAStereoPairStaysOneLaye
     EXPECT_EQ(library.instruments.back().key, 48);
 }
 
-// The kit file of a drum's variant, read as drumdice reads it.
-sample load(const std::filesystem::path& folder, drum which, int variant)
-{
-    sample record;
-    load_sample(record, (folder / kKitLoadOrder[static_cast<std::size_t>(first_variant(which) + variant - 1)].file_name)
-                            .c_str());
-    return record;
-}
-
-double channel_peak(const channel& values)
-{
-    double p = 0.0;
-    for (const float v : values) p = std::max(p, static_cast<double>(std::fabs(v)));
-    return p;
-}
+using kit_test::channel_peak;
+using kit_test::load;
 
 TEST(SoundFontKit, PlaysTheStandardKitOfTheSmallFontIntoALevelledStereoKit)
 {
@@ -235,6 +222,18 @@ TEST(SoundFontKit, ACutShortOrDamagedFontFailsNamingTheFileAndWritesNothing)
              return bad;
          }(),
          "points at zones"},
+        {"samples marked Ogg-compressed that are not",
+         [&] {
+             std::string bad = font;
+             bad[bad.find("ifil") + 8] = '\x03';
+             const std::size_t shdr = bad.find("shdr", pdta);
+             const std::size_t records = (static_cast<unsigned char>(bad[shdr + 4]) |
+                                          static_cast<unsigned char>(bad[shdr + 5]) << 8 |
+                                          static_cast<unsigned char>(bad[shdr + 6]) << 16) / 46;
+             for (std::size_t r = 0; r + 1 < records; ++r) bad[shdr + 8 + r * 46 + 44] = '\x11';
+             return bad;
+         }(),
+         "the SoundFont player failed"},
     };
     for (const auto& c : cases) {
         kit_test::temp_folder folder;

@@ -57,6 +57,7 @@ struct soundfont_player::state {
         for (std::size_t at = text.find(descriptor); !descriptor.empty() && at != std::string::npos;
              at = text.find(descriptor, at))
             text.replace(at, descriptor.size(), file.string());
+        while (!text.empty() && (text.back() == '.' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
         return printable(text);
     }
 
