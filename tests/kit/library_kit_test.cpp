@@ -259,6 +259,7 @@ TEST(LibraryKit, CommandLineMistakesAndUnmatchedDrumsAreReported)
         {{"from-library", kit, (folder / "lib" / "kick hard.wav").string()}, 1, "is neither a drumkit folder"},
         {{"from-library", kit, (folder / "nowhere").string()}, 1, "there is no library"},
         {{"from-library", kit, folder.path().string()}, 1, "holds no drumkit.xml"},
+        {{"from-library", kit, library.string(), "--preset", "128:0"}, 1, "--preset chooses a SoundFont's preset"},
     };
     for (const auto& c : cases) {
         const kit_test::run_result r = kit_test::run_kit_program(c.args);

@@ -175,21 +175,16 @@ TEST(SoundFontKit, RefusesPresetMistakesNamingTheChoices)
     REQUIRE_SMALL_FONT();
     kit_test::temp_folder folder;
     const std::string kit = (folder / "kit").string();
-    const struct {
-        std::vector<std::string> args;
-        int status;
-        const char* says;
-    } cases[] = {
-        {{"from-library", kit, kSmallFont.string(), "--preset", "Marching"}, 1, "has no preset 'Marching'"},
-        {{"from-library", kit, kSmallFont.string(), "--preset"}, 2, "--preset names one preset"},
-        {{"from-library", kit, kSmallFont.string(), "--preset", "128:0", "--tom1", "c9"}, 1, "has no instrument 'c9'"},
+    const std::string font = kSmallFont.string();
+    const auto expect_refused = [&](const std::vector<std::string>& args, int status, const std::string& says) {
+        const kit_test::run_result r = kit_test::run_kit_program(args);
+        EXPECT_EQ(r.exit_status, status) << says << ": " << r.err;
+        EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(kit)) << says;
     };
-    for (const auto& c : cases) {
-        const kit_test::run_result r = kit_test::run_kit_program(c.args);
-        EXPECT_EQ(r.exit_status, c.status) << c.says << ": " << r.err;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-        EXPECT_FALSE(std::filesystem::exists(kit));
-    }
+    expect_refused({"from-library", kit, font, "--preset", "Marching"}, 1, "has no preset 'Marching'");
+    expect_refused({"from-library", kit, font, "--preset"}, 2, "--preset names one preset");
+    expect_refused({"from-library", kit, font, "--preset", "128:0", "--tom1", "c9"}, 1, "has no instrument 'c9'");
     const kit_test::run_result listed =
         kit_test::run_kit_program({"from-library", kit, kSmallFont.string(), "--preset", "Marching"});
     EXPECT_NE(listed.err.find("\n  128:0 'Standard'\n"), std::string::npos) << listed.err;
