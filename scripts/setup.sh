@@ -5,8 +5,8 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libsndfile1-dev libsoxr-dev libcli11-dev libpugixml-dev libsmf-dev)
-# drumdice-kit plays SoundFonts with libfluidsynth.
-packages+=(libfluidsynth-dev)
+# drumdice-kit plays SoundFonts with libfluidsynth (and quiets the GLib log under it).
+packages+=(libfluidsynth-dev libglib2.0-dev)
 for arg in "$@"; do
   case "$arg" in
     # The tests also check the manual pages with groff, and make, install and remove the package.

@@ -228,7 +228,7 @@ TEST(SoundFontKit, ACutShortOrDamagedFontFailsNamingTheFileAndWritesNothing)
              for (std::size_t r = 0; r + 1 < records; ++r) bad[shdr + 8 + r * 46 + 44] = '\x11';
              return bad;
          }(),
-         "the SoundFont player failed"},
+         "is not the Ogg Vorbis sound it claims to be"},
     };
     for (const auto& c : cases) {
         kit_test::temp_folder folder;

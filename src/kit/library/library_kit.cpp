@@ -147,8 +147,7 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
             auto it = records.find(name);
             if (it == records.end() && font) {
                 if (!font->player)
-                    font->player = std::make_unique<soundfont_player>(font->file, font->preset.bank,
-                                                                      font->preset.program, warnings);
+                    font->player = std::make_unique<soundfont_player>(font->file, font->hydra, font->preset, warnings);
                 it = records.emplace(name, font->player->strike(*instrument.key, plan.velocities[v])).first;
             } else if (it == records.end()) {
                 it = records.emplace(name, import_recording(resolve_sample(library.folder, s.file, library.file), warnings))

@@ -125,7 +125,9 @@ std::string preset_label(const soundfont_preset& preset)
 const soundfont_preset& choose_preset(const soundfont_hydra& font, std::string_view wanted,
                                       const std::filesystem::path& file)
 {
-    const std::string quoted = "'" + printable_path(file) + "'";
+    // Appended rather than added, which g++ 12 warns about.
+    std::string quoted = "'";
+    quoted.append(printable_path(file)).append("'");
     if (font.presets.empty()) throw kit_error(quoted + " holds no presets; give a SoundFont with a drum kit.");
     if (!wanted.empty()) {
         const std::optional<std::pair<int, int>> number = bank_and_program(wanted);

@@ -176,9 +176,10 @@ record_array read_records(const soundfont_bytes& bytes, const std::vector<chunk>
 // The zone's last generator must be target_generator (instrument or sample) with an index
 // below target_count; a first zone without it is the global zone, whose ranges the others
 // start from; any other zone without it is ignored, as the specification says.
-std::vector<soundfont_zone> read_zones(const record_array& bags, const record_array& generators, std::size_t first_bag,
-                                       std::size_t end_bag, int target_generator, std::size_t target_count,
-                                       const std::string& owner, const std::filesystem::path& file)
+std::vector<soundfont_zone> read_zones(const record_array& bags, const record_array& generators,
+                                       const record_array& modulators, std::size_t first_bag, std::size_t end_bag,
+                                       int target_generator, std::size_t target_count, const std::string& owner,
+                                       const std::filesystem::path& file)
 {
     if (first_bag > end_bag || end_bag >= bags.count)
         damaged(file, owner + " points at zones " + std::to_string(first_bag) + " to " + std::to_string(end_bag) +
@@ -192,6 +193,13 @@ std::vector<soundfont_zone> read_zones(const record_array& bags, const record_ar
             damaged(file, owner + " has a zone whose generators " + std::to_string(first_generator) + " to " +
                               std::to_string(end_generator) + " lie outside the " +
                               std::to_string(generators.count) + " there are");
+        // The player refuses modulator indexes that run backwards or past their list.
+        const std::size_t first_modulator = u16(bags.at(b) + 2);
+        const std::size_t end_modulator = u16(bags.at(b + 1) + 2);
+        if (first_modulator > end_modulator || end_modulator > modulators.count)
+            damaged(file, owner + " has a zone whose modulators " + std::to_string(first_modulator) + " to " +
+                              std::to_string(end_modulator) + " lie outside the " +
+                              std::to_string(modulators.count) + " there are");
         soundfont_zone zone = global;
         std::optional<std::size_t> target;
         for (std::size_t g = first_generator; g < end_generator && !target; ++g) {
@@ -246,11 +254,11 @@ soundfont_hydra parse_soundfont(const soundfont_bytes& bytes, const std::filesys
 
     const record_array phdr = read_records(bytes, lists.pdta, "phdr", kPresetHeaderBytes, file);
     const record_array pbag = read_records(bytes, lists.pdta, "pbag", kBagBytes, file);
-    read_records(bytes, lists.pdta, "pmod", kModulatorBytes, file);
+    const record_array pmod = read_records(bytes, lists.pdta, "pmod", kModulatorBytes, file);
     const record_array pgen = read_records(bytes, lists.pdta, "pgen", kGeneratorBytes, file);
     const record_array inst = read_records(bytes, lists.pdta, "inst", kInstrumentBytes, file);
     const record_array ibag = read_records(bytes, lists.pdta, "ibag", kBagBytes, file);
-    read_records(bytes, lists.pdta, "imod", kModulatorBytes, file);
+    const record_array imod = read_records(bytes, lists.pdta, "imod", kModulatorBytes, file);
     const record_array igen = read_records(bytes, lists.pdta, "igen", kGeneratorBytes, file);
     const record_array shdr = read_records(bytes, lists.pdta, "shdr", kSampleHeaderBytes, file);
 
@@ -267,13 +275,16 @@ soundfont_hydra parse_soundfont(const soundfont_bytes& bytes, const std::filesys
                               std::to_string(start) + " to " + std::to_string(end) + " of " + std::to_string(units) +
                               ")");
         hydra.sample_names.push_back(name_of(record));
+        const bool compressed = (type & kCompressedSample) != 0 && (type & kRomSample) == 0;
+        hydra.sample_data.push_back({compressed, smpl->offset + (compressed ? start : 2 * start),
+                                     (compressed ? 1 : 2) * (end - start)});
     }
 
     const std::size_t instruments = inst.count - 1;
     for (std::size_t i = 0; i < instruments; ++i) {
         soundfont_instrument instrument;
         instrument.name = name_of(inst.at(i));
-        instrument.zones = read_zones(ibag, igen, u16(inst.at(i) + 20), u16(inst.at(i + 1) + 20), kSampleId, samples,
+        instrument.zones = read_zones(ibag, igen, imod, u16(inst.at(i) + 20), u16(inst.at(i + 1) + 20), kSampleId, samples,
                                       "the instrument '" + printable(instrument.name) + "'", file);
         hydra.instruments.push_back(std::move(instrument));
     }
@@ -284,7 +295,7 @@ soundfont_hydra parse_soundfont(const soundfont_bytes& bytes, const std::filesys
         preset.name = name_of(phdr.at(p));
         preset.program = static_cast<int>(u16(phdr.at(p) + 20));
         preset.bank = static_cast<int>(u16(phdr.at(p) + 22));
-        preset.zones = read_zones(pbag, pgen, u16(phdr.at(p) + 24), u16(phdr.at(p + 1) + 24), kInstrument, instruments,
+        preset.zones = read_zones(pbag, pgen, pmod, u16(phdr.at(p) + 24), u16(phdr.at(p + 1) + 24), kInstrument, instruments,
                                   "the preset '" + printable(preset.name) + "'", file);
         hydra.presets.push_back(std::move(preset));
     }

@@ -31,11 +31,20 @@ struct soundfont_instrument {
     std::vector<soundfont_zone> zones;
 };
 
+// Where a sample's data lies in the file, checked to lie inside the sample data chunk: bytes
+// [offset, offset + bytes). Only SF3's Ogg-compressed samples need it.
+struct soundfont_sample_data {
+    bool compressed = false;
+    std::uint64_t offset = 0;
+    std::uint64_t bytes = 0;
+};
+
 struct soundfont_hydra {
     int major_version = 2;
     std::vector<soundfont_preset> presets;  // in file order, the closing record left out
     std::vector<soundfont_instrument> instruments;
     std::vector<std::string> sample_names;
+    std::vector<soundfont_sample_data> sample_data;  // by the same index
 };
 
 // The bytes of a SoundFont at any offset: the open file, or memory in the fuzz target.

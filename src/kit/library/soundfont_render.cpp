@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <fluidsynth.h>
+#include <glib.h>
 #include <numbers>
+#include <sndfile.h>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,66 @@ void keep_message(int level, const char* message, void* data)
         log->errors.push_back(text);
     else
         log->warnings.push_back(text);
+}
+
+// When libfluidsynth's own loader refuses a font it hands it to libinstpatch, which reports on
+// the console through GLib what it makes of a file that is not its kind. Our message says it.
+void drop_glib_message(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+// A compressed sample as the sound-file library reads it, from memory.
+struct memory_reader {
+    const std::vector<unsigned char>* bytes;
+    sf_count_t at = 0;
+};
+
+sf_count_t memory_length(void* data) { return static_cast<sf_count_t>(static_cast<memory_reader*>(data)->bytes->size()); }
+sf_count_t memory_tell(void* data) { return static_cast<memory_reader*>(data)->at; }
+sf_count_t memory_seek(sf_count_t offset, int whence, void* data)
+{
+    auto* m = static_cast<memory_reader*>(data);
+    const sf_count_t size = static_cast<sf_count_t>(m->bytes->size());
+    const sf_count_t base = whence == SEEK_CUR ? m->at : whence == SEEK_END ? size : 0;
+    m->at = std::clamp<sf_count_t>(base + offset, 0, size);
+    return m->at;
+}
+sf_count_t memory_read(void* out, sf_count_t count, void* data)
+{
+    auto* m = static_cast<memory_reader*>(data);
+    const sf_count_t n = std::min(count, static_cast<sf_count_t>(m->bytes->size()) - m->at);
+    if (n <= 0) return 0;
+    std::copy_n(m->bytes->data() + m->at, n, static_cast<unsigned char*>(out));
+    m->at += n;
+    return n;
+}
+sf_count_t memory_write(const void*, sf_count_t, void*) { return 0; }
+
+// No real sample is longer than ten minutes at 192 kHz; a claim beyond is damage.
+constexpr sf_count_t kMaxSampleFrames = 10 * 60 * 192000;
+constexpr std::uint64_t kMaxCompressedBytes = 64u << 20;
+
+void check_compressed_samples(const soundfont_file& font, const soundfont_hydra& hydra, const soundfont_preset& preset)
+{
+    std::vector<bool> checked(hydra.sample_data.size());
+    for (const soundfont_zone& pz : preset.zones)
+        for (const soundfont_zone& iz : hydra.instruments[pz.target].zones) {
+            const soundfont_sample_data& data = hydra.sample_data[iz.target];
+            if (!data.compressed || checked[iz.target]) continue;
+            checked[iz.target] = true;
+            const std::string problem = "'" + printable_path(font.path()) + "' is a damaged SoundFont: its sample '" +
+                                        printable(hydra.sample_names[iz.target]) + "' ";
+            if (data.bytes > kMaxCompressedBytes)
+                throw kit_error(problem + "claims " + std::to_string(data.bytes >> 20) +
+                                " MB of compressed sound; get the font again.");
+            std::vector<unsigned char> bytes(static_cast<std::size_t>(data.bytes));
+            font.read(data.offset, bytes);
+            memory_reader reader{&bytes};
+            SF_VIRTUAL_IO io{memory_length, memory_seek, memory_read, memory_write, memory_tell};
+            SF_INFO info{};
+            SNDFILE* sound = sf_open_virtual(&io, SFM_READ, &info, &reader);
+            if (sound != nullptr) sf_close(sound);
+            if (sound == nullptr || info.frames <= 0 || info.frames > kMaxSampleFrames || info.channels < 1)
+                throw kit_error(problem + "is not the Ogg Vorbis sound it claims to be; get the font again.");
+        }
 }
 
 }  // namespace
@@ -79,13 +141,21 @@ struct soundfont_player::state {
         if (synth != nullptr) delete_fluid_synth(synth);
         if (settings != nullptr) delete_fluid_settings(settings);
         for (const int level : kLevels) fluid_set_log_function(level, fluid_default_log_function, nullptr);
+        if (glib_handler != nullptr) g_log_set_default_handler(glib_handler, nullptr);
     }
+
+    GLogFunc glib_handler = nullptr;  // GLib's own, given back at the end
 };
 
-soundfont_player::soundfont_player(const soundfont_file& font, int bank, int program, std::ostream& warnings)
-    : state_(std::make_unique<state>())
+soundfont_player::soundfont_player(const soundfont_file& font, const soundfont_hydra& hydra,
+                                   const soundfont_preset& preset, std::ostream& warnings)
 {
+    check_compressed_samples(font, hydra, preset);
+    const int bank = preset.bank;
+    const int program = preset.program;
+    state_ = std::make_unique<state>();
     state& s = *state_;
+    s.glib_handler = g_log_set_default_handler(drop_glib_message, nullptr);
     s.file = font.path();
     s.descriptor = font.descriptor_path().string();
     s.warnings = &warnings;

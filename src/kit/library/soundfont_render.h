@@ -10,10 +10,13 @@
 
 class soundfont_player {
 public:
-    // Loads the font through the already opened file and selects bank:program. The player's
-    // own messages are kept from the console while it exists; its errors become kit_error
-    // naming the font. Throws kit_error when the player cannot load the font or the preset.
-    soundfont_player(const soundfont_file& font, int bank, int program, std::ostream& warnings);
+    // Loads the font through the already opened file and selects the preset. The player's own
+    // messages (and those of the libraries under it) are kept from the console while it
+    // exists; its errors become kit_error naming the font. The preset's Ogg-compressed samples
+    // are checked first, as the player trusts the lengths they claim. Throws kit_error when
+    // a sample is damaged or the player cannot load the font or the preset.
+    soundfont_player(const soundfont_file& font, const soundfont_hydra& hydra, const soundfont_preset& preset,
+                     std::ostream& warnings);
     ~soundfont_player();
     soundfont_player(const soundfont_player&) = delete;
     soundfont_player& operator=(const soundfont_player&) = delete;
