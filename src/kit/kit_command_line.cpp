@@ -173,8 +173,8 @@ int from_library_command(const command_arguments& args, bool dry_run, const std:
                            kFromLibraryUsage);
     if (args.operands.size() != 2)
         return usage_error(err,
-                           "name the kit folder, then the library (a drumkit folder, its drumkit.xml or an .sfz "
-                           "file); " + std::to_string(args.operands.size()) + " given.",
+                           "name the kit folder, then the library (a drumkit folder, its drumkit.xml, an .sfz "
+                           "file or a SoundFont); " + std::to_string(args.operands.size()) + " given.",
                            kFromLibraryUsage);
 
     library_kit_request request;
