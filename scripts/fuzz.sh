@@ -28,7 +28,8 @@ trap 'rm -rf "$work"' EXIT
 export TMPDIR="$work"
 export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
-targets=(fuzz_sample_loader fuzz_dialogue fuzz_wav_header fuzz_sfz_reader fuzz_drumkit_xml fuzz_sfz_preprocessor)
+targets=(fuzz_sample_loader fuzz_dialogue fuzz_wav_header fuzz_sfz_reader fuzz_drumkit_xml fuzz_sfz_preprocessor
+  fuzz_soundfont_reader)
 failed=()
 for target in "${targets[@]}"; do
   corpus="$work/corpus-$target"

@@ -178,7 +178,8 @@ int check_command(const command_arguments& args, bool sound, std::ostream& out, 
     return kit_is_complete_and_clean(checks) ? kExitSuccess : kExitFailure;
 }
 
-int from_library_command(const command_arguments& args, bool dry_run, std::ostream& out, std::ostream& err)
+int from_library_command(const command_arguments& args, bool dry_run, const std::vector<std::string>& preset,
+                         std::ostream& out, std::ostream& err)
 {
     if (args.help) {
         out << kFromLibraryHelp << std::flush;
@@ -187,12 +188,12 @@ int from_library_command(const command_arguments& args, bool dry_run, std::ostre
     if (const std::optional<std::string> option = args.unknown_option())
         return usage_error(err,
                            "from-library has no option '" + printable(*option) +
-                               "'; its options are --kick, --snare, --tom1, --tom2, --floor and --dry-run.",
+                               "'; its options are --kick, --snare, --tom1, --tom2, --floor, --preset and --dry-run.",
                            kFromLibraryUsage);
     if (args.operands.size() != 2)
         return usage_error(err,
-                           "name the kit folder, then the library (a drumkit folder, its drumkit.xml or an .sfz "
-                           "file); " + std::to_string(args.operands.size()) + " given.",
+                           "name the kit folder, then the library (a drumkit folder, its drumkit.xml, an .sfz "
+                           "file or a SoundFont); " + std::to_string(args.operands.size()) + " given.",
                            kFromLibraryUsage);
 
     library_kit_request request;
@@ -210,6 +211,10 @@ int from_library_command(const command_arguments& args, bool dry_run, std::ostre
                                kFromLibraryUsage);
         if (!names.empty()) request.instruments[static_cast<std::size_t>(o.which)] = names.front();
     }
+    if (!preset.empty() && (preset.size() > 1 || preset.front().empty()))
+        return usage_error(err, "--preset names one preset of the SoundFont: its name or BANK:PROGRAM, e.g. 128:0.",
+                           kFromLibraryUsage);
+    if (!preset.empty()) request.preset = preset.front();
     kit_from_library(request, out, err);
     return kExitSuccess;
 }
@@ -248,6 +253,8 @@ int run_kit_command(const std::vector<std::string>& args, std::ostream& out, std
     add_drum_options(from_library, 1);
     bool dry_run = false;
     from_library.app->add_flag("--dry-run", dry_run);
+    std::vector<std::string> preset;
+    from_library.app->add_option("--preset", preset)->expected(0, 1);
 
     try {
         // CLI11 takes the arguments last first.
@@ -269,7 +276,7 @@ int run_kit_command(const std::vector<std::string>& args, std::ostream& out, std
         if (synth.app->parsed()) return synth_command(synth, out, err);
         if (import.app->parsed()) return import_command(import, out, err);
         if (check.app->parsed()) return check_command(check, sound, out, err);
-        if (from_library.app->parsed()) return from_library_command(from_library, dry_run, out, err);
+        if (from_library.app->parsed()) return from_library_command(from_library, dry_run, preset, out, err);
     } catch (const kit_error& e) {
         out << std::flush;
         err << kProgram << ": " << e.what() << std::endl;

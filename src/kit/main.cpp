@@ -7,6 +7,12 @@
 #include "kit/kit_command_line.h"
 #include "text/standard_output.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sound-file library leaves the Vorbis header state of an Ogg stream it could not open
+// (a damaged SoundFont sample) unfreed; the leak is theirs, once per refused font.
+extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_info_init\n"; }
+#endif
+
 int main(int argc, char** argv)
 {
     // A full disk or a file-size limit must fail a write, not kill the program mid-file.

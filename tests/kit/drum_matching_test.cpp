@@ -81,6 +81,14 @@ TEST(DrumMatching, InSfzPrefersTheGeneralMidiKeysThenTheNames)
     EXPECT_EQ(chosen_names(library), (std::vector<std::string>{"Boom", "Hi", "Low Mid", "Floor Tom", "Acoustic"}));
 }
 
+TEST(DrumMatching, InSfzTakesTheHighTomForTom1WhereBothRackTomKeysAreThere)
+{
+    // Key 48 comes first in the file; 50 (high tom) still plays tom 1, and 48 is left over.
+    const sample_library library = library_of(
+        library_format::sfz, {{"K", 36}, {"S", 38}, {"HiMid", 48}, {"High", 50}, {"LowMid", 47}, {"Floor", 43}});
+    EXPECT_EQ(chosen_names(library), (std::vector<std::string>{"K", "High", "LowMid", "Floor", "S"}));
+}
+
 TEST(DrumMatching, TakesTheInstrumentsTheUserNamesByNameOrSfzKey)
 {
     std::array<std::string, kDrums> requested{};
@@ -105,7 +113,7 @@ TEST(DrumMatching, RefusesWhatTheNamesCannotDecideListingTheInstrumentsAndTheOpt
         const char* says;
     } cases[] = {
         {drumkit({"Cajon", "Snare", "Tom 1", "Tom 2", "Floor Tom"}), {}, "is the bass drum"},
-        {drumkit({"Kick", "Snare", "Tom", "Floor Tom"}), {}, "cannot tell the rack toms"},
+        {drumkit({"Kick", "Snare", "Tom", "Tom B", "Floor Tom"}), {}, "cannot tell the rack toms"},
         {drumkit({"Kick", "Snare", "Tom Hi", "Tom 1", "Tom 2", "Floor Tom"}), {}, "cannot tell the rack toms"},
         {drumkit({"Kick", "Snare Rimshot", "Tom 1", "Tom 2", "Floor Tom"}), {}, "is the snare"},
         {drumkit({"Kick", "Snare", "Tom 1", "Tom 2", "Floor Tom"}), {"", "", "", "Cowbell", ""}, "no instrument 'Cowbell'"},
@@ -119,6 +127,75 @@ TEST(DrumMatching, RefusesWhatTheNamesCannotDecideListingTheInstrumentsAndTheOpt
             EXPECT_NE(message.find("\n  " + i.name), std::string::npos) << message;
     }
     EXPECT_NE(refusal(drumkit({"Kick", "Snare", "Tom", "Tom 2", "Floor Tom"})).find("--tom1 NAME"), std::string::npos);
+}
+
+TEST(DrumMatching, NamesThatSayCymbalHatOrSmallPercussionOutweighTheKeyInEveryFormat)
+{
+    using named = std::vector<std::pair<std::string, std::optional<int>>>;
+    const struct {
+        const char* what;
+        library_format format;
+        named instruments;
+        std::vector<std::string> expected;  // bass drum, tom 1, tom 2, floor tom, snare
+    } cases[] = {
+        {"a crash's choke on the high tom's key, as SFZ exports of 4-piece kits have it", library_format::sfz,
+         {{"Kick", 36}, {"Snare", 38}, {"Crash Choke", 50}, {"Tom Hi", 48}, {"Tom Mid", 47}, {"Floor", 43}},
+         {"Kick", "Tom Hi", "Tom Mid", "Floor", "Snare"}},
+        {"hi-hats and a cowbell on drum keys, said in every spelling", library_format::sfz,
+         {{"BD", 35}, {"Hi-Hat Pedal", 36}, {"CowBell", 38}, {"Snare", 40}, {"HiHat Open", 50}, {"HH closed", 48},
+          {"tom a", 47}, {"tom b", 45}, {"Tambourine", 43}, {"tom c", 41}},
+         {"BD", "tom a", "tom b", "tom c", "Snare"}},
+        {"SoundFont sample names: a hat and a ride where General MIDI has toms", library_format::soundfont,
+         {{"Kit: 36-Kick", 36}, {"Kit: 38-Snare", 38}, {"Kit: 50-RideBell", 50}, {"Kit: 48-SabianRockHatSwis", 48},
+          {"Kit: 47-Tom 2", 47}, {"Kit: 45-Tom 3", 45}, {"Kit: 43-Floor", 43}},
+         {"Kit: 36-Kick", "Kit: 47-Tom 2", "Kit: 45-Tom 3", "Kit: 43-Floor", "Kit: 38-Snare"}},
+        {"drumkit names: a clap layered on a kick, a splash called tom", library_format::drumkit_xml,
+         {{"Kick Clap", {}}, {"Kick", {}}, {"Snare", {}}, {"Tom 1 Splash", {}}, {"Tom 1", {}}, {"Tom 2", {}},
+          {"Floor Tom", {}}, {"Cymbal Floor Tom", {}}},
+         {"Kick", "Tom 1", "Tom 2", "Floor Tom", "Snare"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(chosen_names(library_of(c.format, c.instruments)), c.expected) << c.what;
+
+    // A sample's file name vetoes too, whatever the instrument is called.
+    sample_library sfz = library_of(library_format::sfz, {{"K", 36}, {"S", 38}, {"A", 50}, {"B", 48}, {"C", 47},
+                                                          {"D", 43}});
+    sfz.instruments[2].samples.push_back({"cymbals/china 18.wav", 0.0, 1.0, 1});
+    EXPECT_EQ(chosen_names(sfz), (std::vector<std::string>{"K", "B", "C", "D", "S"}));
+}
+
+TEST(DrumMatching, PrefersADrumsPlainStrokeToItsEdgeOrRim)
+{
+    // The General MIDI keys of tom 2 and the floor tom hold edge strokes first.
+    const sample_library library = library_of(
+        library_format::soundfont, {{"36-Kick", 36}, {"38-Snare", 38}, {"40-SnareRim", 40}, {"47-Tom12Edge", 47},
+                                    {"45-Tom12", 45}, {"43-FloorTomEdge", 43}, {"41-FloorTom", 41}, {"48-Tom10", 48}});
+    EXPECT_EQ(chosen_names(library),
+              (std::vector<std::string>{"36-Kick", "48-Tom10", "45-Tom12", "41-FloorTom", "38-Snare"}));
+    // A SoundFont sample name cut at its 20 bytes still says edge.
+    sample_library cut = library_of(library_format::soundfont, {{"K", 36}, {"S", 38}, {"T", 50}, {"U", 47}, {"F", 43},
+                                                                {"G", 41}});
+    cut.instruments[4].samples.front().file = "43-Ludwig16FloorTomE, 43-Ludwig16FloorTo-1";
+    cut.instruments[5].samples.front().file = "41-Ludwig16FloorTom-";
+    EXPECT_EQ(chosen_names(cut)[3], "G");
+}
+
+TEST(DrumMatching, AKitWithOneRackTomPlaysItForBothRackToms)
+{
+    EXPECT_EQ(chosen_names(drumkit({"Kick", "Snare", "Tom", "Floor Tom"})),
+              (std::vector<std::string>{"Kick", "Tom", "Tom", "Floor Tom", "Snare"}));
+    // Four-piece SoundFont kits: the rack tom on 45, its edge on 47, a hat and a crash's choke on
+    // 48 and 50.
+    const sample_library four_piece = library_of(
+        library_format::soundfont,
+        {{"36-Kick", 36}, {"38-Snare", 38}, {"41-FloorTom", 41}, {"43-FloorTomEdge", 43}, {"45-Pearl12Tom", 45},
+         {"47-Pearl12TomEdge", 47}, {"48-SabianRockHatSwis", 48}, {"50-SabianAA16CrashCh", 50}});
+    EXPECT_EQ(chosen_names(four_piece),
+              (std::vector<std::string>{"36-Kick", "45-Pearl12Tom", "45-Pearl12Tom", "41-FloorTom", "38-Snare"}));
+    // The user's choice of one rack tom stands, and the other is still found.
+    std::array<std::string, kDrums> requested{};
+    requested[static_cast<std::size_t>(drum::tom2)].append("47");
+    EXPECT_EQ(chosen_names(four_piece, requested),
+              (std::vector<std::string>{"36-Kick", "45-Pearl12Tom", "47-Pearl12TomEdge", "41-FloorTom", "38-Snare"}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The kit test helpers.
 #include "kit_test_support.h"
 
+#include "audio/sample_file.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -74,12 +76,21 @@ double brightness(std::span<const float> values, std::size_t begin, std::size_t 
     return std::sqrt(difference / signal);
 }
 
-double peak(const sample& record)
+double peak(const sample& record) { return std::max(channel_peak(record.left), channel_peak(record.right)); }
+
+double channel_peak(const channel& values)
 {
     double p = 0.0;
-    for (const float v : record.left) p = std::max(p, static_cast<double>(std::fabs(v)));
-    for (const float v : record.right) p = std::max(p, static_cast<double>(std::fabs(v)));
+    for (const float v : values) p = std::max(p, static_cast<double>(std::fabs(v)));
     return p;
+}
+
+sample load(const std::filesystem::path& folder, drum which, int variant)
+{
+    sample record;
+    load_sample(record, (folder / kKitLoadOrder[static_cast<std::size_t>(first_variant(which) + variant - 1)].file_name)
+                            .c_str());
+    return record;
 }
 
 double spectral_centroid(std::span<const float> values, std::size_t begin, std::size_t end, int sample_rate)

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "audio/drum_kit.h"
 #include "audio/sample.h"
 #include "kit/kit_error.h"
 #include "test_support.h"
@@ -28,6 +29,10 @@ double strongest_frequency(std::span<const float> values, std::size_t begin, std
 double brightness(std::span<const float> values, std::size_t begin, std::size_t end);
 
 double peak(const sample& record);
+double channel_peak(const channel& values);
+
+// The kit file of a drum's variant (1 to 5) in folder, read as drumdice reads it.
+sample load(const std::filesystem::path& folder, drum which, int variant);
 
 // The message of the kit_error that work throws, or "(accepted)" when it throws none.
 template <class Work>

@@ -94,20 +94,8 @@ std::filesystem::path write_sfz(const std::filesystem::path& folder)
     return folder / "kit.sfz";
 }
 
-sample load(const std::filesystem::path& folder, drum which, int variant)
-{
-    sample record;
-    load_sample(record, (folder / kKitLoadOrder[static_cast<std::size_t>(first_variant(which) + variant - 1)].file_name)
-                            .c_str());
-    return record;
-}
-
-double channel_peak(const channel& values)
-{
-    double p = 0.0;
-    for (const float v : values) p = std::max(p, static_cast<double>(std::fabs(v)));
-    return p;
-}
+using kit_test::channel_peak;
+using kit_test::load;
 
 void expect_fixture_kit(const std::filesystem::path& kit, const std::string& context)
 {
@@ -166,6 +154,25 @@ TEST(LibraryKit, BuildsTheKitFromAnSfzFileByGeneralMidiKeysAndNamesInstrumentsOn
         {"from-library", (folder / "kit2").string(), sfz.string(), "--snare", "c#2", "--dry-run"});
     ASSERT_EQ(chosen.exit_status, 0) << chosen.err;
     EXPECT_NE(chosen.out.find("snare: 'key 37 (rim)'"), std::string::npos) << chosen.out;
+}
+
+TEST(LibraryKit, ScalesASampleLouderOnItsRightChannelByItsRightChannelPeak)
+{
+    kit_test::temp_folder folder;
+    const std::filesystem::path library = write_drumkit(folder / "lib", "layers");
+    // The hard kick peaks at 0.1 on the left and 0.4 on the right; the soft one at 0.1.
+    std::vector<float> values;
+    for (const float v : kit_test::sine(220.0, 48000, 2400)) {
+        values.push_back(static_cast<float>(v * 0.2));
+        values.push_back(static_cast<float>(v * 0.8));
+    }
+    kit_test::write_audio_file(library / "kick hard.wav", kWav16, 48000, 2, values);
+    const kit_test::run_result r = kit_test::run_kit_program({"from-library", (folder / "kit").string(), library.string()});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    const sample hard = load(folder / "kit", drum::bass, 2);
+    EXPECT_NEAR(channel_peak(hard.right), 0.7, 0.003);
+    EXPECT_NEAR(channel_peak(hard.left), 0.175, 0.003);
+    EXPECT_NEAR(kit_test::peak(load(folder / "kit", drum::bass, 1)), 0.175, 0.003);
 }
 
 TEST(LibraryKit, DryRunPrintsTheSameChoiceAndWritesNothing)
@@ -367,6 +374,7 @@ TEST(LibraryKit, CommandLineMistakesAndUnmatchedDrumsAreReported)
         {{"from-library", kit, (folder / "lib" / "kick hard.wav").string()}, 1, "is neither a drumkit folder"},
         {{"from-library", kit, (folder / "nowhere").string()}, 1, "there is no library"},
         {{"from-library", kit, folder.path().string()}, 1, "holds no drumkit.xml"},
+        {{"from-library", kit, library.string(), "--preset", "128:0"}, 1, "--preset chooses a SoundFont's preset"},
     };
     for (const auto& c : cases) {
         const kit_test::run_result r = kit_test::run_kit_program(c.args);

@@ -52,4 +52,15 @@ TEST(VariantChoice, TakesTheLoudestFiveWhenFewerLieInTheUpperHalf)
     EXPECT_EQ(choose_variants(instrument_of(layers)), (variants{2, 3, 4, 5, 6}));
 }
 
+TEST(VariantChoice, CountsALayerCentredOnTheMiddleVelocityInTheUpperHalf)
+{
+    // Three soft layers, one spanning 0.25 to 0.75 (centred exactly on 0.5), five loud ones:
+    // the upper half holds six, so the centred layer is the softest variant.
+    const std::vector<library_sample> layers = {
+        {"s1", 0.0, 0.1, 1},   {"s2", 0.1, 0.2, 1},   {"s3", 0.2, 0.25, 1},  {"mid", 0.25, 0.75, 1}, {"l1", 0.75, 0.8, 1},
+        {"l2", 0.8, 0.85, 1},  {"l3", 0.85, 0.9, 1},  {"l4", 0.9, 0.95, 1},  {"l5", 0.95, 1.0, 1},
+    };
+    EXPECT_EQ(choose_variants(instrument_of(layers)), (variants{3, 4, 6, 7, 8}));
+}
+
 }  // namespace

@@ -1,15 +1,19 @@
 // Matching by name follows what drum libraries call their instruments: "Kick", "Bass Drum",
 // "BD"; "Snare" but never its rim shots, side sticks, rolls or snares-off hits; toms named
-// high or 1, mid or 2, low or floor.
+// high or 1, mid or 2, low or floor. A name that says cymbal, hi-hat or small percussion
+// outweighs every key and name: libraries put such sounds on drum keys (a crash's choke on
+// General MIDI's high tom), and a cymbal must never play a drum.
 #include "kit/library/drum_matching.h"
 
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <span>
 
 #include "kit/drum_options.h"
 #include "kit/kit_error.h"
 #include "kit/library/sfz_reader.h"
+#include "text/printable.h"
 
 namespace {
 
@@ -28,12 +32,79 @@ bool has(const std::vector<std::string>& words, std::string_view word)
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
+bool has_pair(const std::vector<std::string>& w, std::string_view first, std::string_view second)
+{
+    for (std::size_t i = 0; i + 1 < w.size(); ++i)
+        if (w[i] == first && w[i + 1] == second) return true;
+    return false;
+}
+
+// Words of cymbals, hi-hats and the small percussion that General MIDI and drum libraries
+// keep beside the drums, singular and plural, with the usual short forms (hh, chh, tamb).
+constexpr std::string_view kNotADrumWords[] = {
+    "crash",    "crashes",   "ride",       "rides",      "splash",    "splashes", "china",    "chinas",
+    "cymbal",   "cymbals",   "cym",        "cyms",       "hat",       "hats",     "hihat",    "hihats",
+    "hh",       "chh",       "ohh",        "phh",        "bell",      "bells",    "cowbell",  "cowbells",
+    "tambourine", "tambourines", "tamb",   "tambo",      "clap",      "claps",    "handclap", "handclaps",
+    "shaker",   "shakers",   "choke",      "choked",     "cabasa",    "maraca",   "maracas",  "triangle",
+    "triangles", "guiro",    "agogo",      "agogos",     "whistle",   "whistles", "vibraslap", "woodblock",
+    "woodblocks", "block",   "blocks",     "clave",      "claves",    "castanet", "castanets", "sizzle",
+    "gong",     "tamtam",    "chime",      "chimes",     "jingle",    "sleigh",   "cuica",    "ratchet",
+};
+
+bool says_not_a_drum(const std::vector<std::string>& w)
+{
+    for (const std::string_view word : kNotADrumWords)
+        if (has(w, word)) return true;
+    return false;
+}
+
+// A drum's other strokes: its edge, its rim, a side or cross stick. They play the drum only
+// where no plain stroke of it is there.
+bool says_articulation(const std::vector<std::string>& w)
+{
+    return has(w, "edge") || has(w, "rim") || has(w, "rimshot") || has(w, "rimclick") || has(w, "sidestick") ||
+           has(w, "crossstick") || has_pair(w, "side", "stick") || has_pair(w, "cross", "stick");
+}
+
+// SoundFont names stop at 20 bytes, which leaves "43-Ludwig16FloorTomEdge" as
+// "43-Ludwig16FloorTomE": a name of that length ending in the start of "edge" says edge.
+constexpr std::size_t kSoundFontNameBytes = 20;
+
+std::vector<std::string> words_of_sample_names(const std::string& names)
+{
+    std::vector<std::string> words;
+    for (std::size_t begin = 0; begin <= names.size();) {
+        const std::size_t end = std::min(names.find(", ", begin), names.size());
+        const std::string_view name = std::string_view(names).substr(begin, end - begin);
+        std::vector<std::string> more = name_words(name);
+        if (name.size() == kSoundFontNameBytes && !more.empty() && more.back().size() < 4 &&
+            std::string_view("edge").starts_with(more.back()))
+            more.back() = "edge";
+        words.insert(words.end(), more.begin(), more.end());
+        begin = end + 2;
+    }
+    return words;
+}
+
+// The words of everything that names the instrument: its own name and its samples' file
+// names (in a SoundFont, the names it gives its samples, joined by ", ").
+std::vector<std::string> all_words(const library_instrument& instrument)
+{
+    std::vector<std::string> words = name_words(instrument.name);
+    for (const library_sample& s : instrument.samples) {
+        const std::vector<std::string> more = words_of_sample_names(s.file.filename().string());
+        words.insert(words.end(), more.begin(), more.end());
+    }
+    return words;
+}
+
+bool vetoed(const library_instrument& instrument) { return says_not_a_drum(all_words(instrument)); }
+bool articulation(const library_instrument& instrument) { return says_articulation(all_words(instrument)); }
+
 bool names_kick(const std::vector<std::string>& w)
 {
-    if (has(w, "kick") || has(w, "bd") || has(w, "bassdrum") || has(w, "kickdrum")) return true;
-    for (std::size_t i = 0; i + 1 < w.size(); ++i)
-        if (w[i] == "bass" && w[i + 1] == "drum") return true;
-    return false;
+    return has(w, "kick") || has(w, "bd") || has(w, "bassdrum") || has(w, "kickdrum") || has_pair(w, "bass", "drum");
 }
 
 bool names_snare(const std::vector<std::string>& w)
@@ -85,6 +156,10 @@ std::string what_the_drum_is(drum which)
     return {};
 }
 
+bool keyed(library_format format) { return format == library_format::sfz || format == library_format::soundfont; }
+
+bool rack_tom(drum which) { return which == drum::tom1 || which == drum::tom2; }
+
 class matcher {
 public:
     explicit matcher(const sample_library& library) : library_(library) {}
@@ -92,53 +167,135 @@ public:
     std::size_t requested(drum which, const std::string& name) const
     {
         const std::string wanted = lower(name);
-        const std::optional<int> key =
-            library_.format == library_format::sfz ? parse_key(wanted) : std::optional<int>();
+        const std::optional<int> key = keyed(library_.format) ? parse_key(wanted) : std::optional<int>();
         for (std::size_t i = 0; i < library_.instruments.size(); ++i) {
             const library_instrument& instrument = library_.instruments[i];
             if ((key && instrument.key == key) || lower(instrument.name) == wanted) return i;
         }
-        throw kit_error("'" + library_.file.string() + "' has no instrument '" + name + "' (asked for with " +
-                        std::string(option_for(which)) + "); " + choose_from());
+        throw kit_error("'" + printable_path(library_.file) + "' has no instrument '" + printable(name) +
+                        "' (asked for with " + std::string(option_for(which)) + "); " + choose_from());
     }
 
-    std::size_t automatic(drum which) const
+    // The drum's instrument by key (in SFZ and SoundFonts) or else by name, never one whose
+    // names veto it, a plain stroke before an articulation. Rack toms are left to rack_toms().
+    std::optional<std::size_t> automatic(drum which) const
     {
-        if (library_.format == library_format::sfz)
-            for (const int key : kGeneralMidiKeys[static_cast<std::size_t>(which)])
-                for (std::size_t i = 0; i < library_.instruments.size(); ++i)
-                    if (library_.instruments[i].key == key) return i;
+        if (rack_tom(which)) return std::nullopt;
+        if (keyed(library_.format))
+            for (const bool allow_articulation : {false, true})
+                for (const int key : kGeneralMidiKeys[static_cast<std::size_t>(which)])
+                    for (std::size_t i = 0; i < library_.instruments.size(); ++i) {
+                        const library_instrument& instrument = library_.instruments[i];
+                        if (instrument.key == key && !vetoed(instrument) &&
+                            (allow_articulation || !articulation(instrument)))
+                            return i;
+                    }
+        if (const std::optional<std::size_t> named = by_name(which)) return named;
+        throw kit_error("cannot tell which instrument of '" + printable_path(library_.file) + "' is " +
+                        what_the_drum_is(which) + "; name it with " + std::string(option_for(which)) + " NAME. " +
+                        choose_from());
+    }
 
-        std::vector<std::size_t> candidates;
-        bool unnamed_toms = false;
+    // The rack toms not named by the user, once the other drums are chosen. By key: tom 1 on
+    // 50 or 48, tom 2 on 47 or 45, and where one of them is missing the next rack tom key
+    // down, so that tom 1 stays the higher. Else by name. A kit with one rack tom plays it for
+    // both; toms the names cannot place (a plain "Tom" beside a "Tom 1") are refused, listed.
+    void rack_toms(std::array<std::optional<std::size_t>, kDrums>& found) const
+    {
+        std::optional<std::size_t>& tom1 = found[static_cast<std::size_t>(drum::tom1)];
+        std::optional<std::size_t>& tom2 = found[static_cast<std::size_t>(drum::tom2)];
+        if (tom1 && tom2) return;
+        if (keyed(library_.format)) {
+            const std::array<int, 2>& tom1_keys = kGeneralMidiKeys[static_cast<std::size_t>(drum::tom1)];
+            const std::array<int, 2>& tom2_keys = kGeneralMidiKeys[static_cast<std::size_t>(drum::tom2)];
+            const std::array<int, 4> rack_keys = {tom1_keys[0], tom1_keys[1], tom2_keys[0], tom2_keys[1]};
+            // The rack toms on their keys, highest tom first.
+            std::vector<std::size_t> by_key;
+            for (const int key : rack_keys)
+                for (std::size_t i = 0; i < library_.instruments.size(); ++i) {
+                    const library_instrument& instrument = library_.instruments[i];
+                    if (instrument.key == key && !vetoed(instrument) && !articulation(instrument)) {
+                        by_key.push_back(i);
+                        break;
+                    }
+                }
+            // The first of by_key from position from on, other than other, sitting on one of keys.
+            const auto first = [&](std::span<const int> keys, std::optional<std::size_t> other,
+                                   std::size_t from) -> std::optional<std::size_t> {
+                for (std::size_t n = from; n < by_key.size(); ++n)
+                    if (by_key[n] != other &&
+                        std::find(keys.begin(), keys.end(), *library_.instruments[by_key[n]].key) != keys.end())
+                        return by_key[n];
+                return std::nullopt;
+            };
+            if (!tom1) tom1 = first(tom1_keys, tom2, 0);
+            if (!tom1) tom1 = first(rack_keys, tom2, 0);
+            if (!tom2) {
+                const auto at = std::find(by_key.begin(), by_key.end(), tom1);
+                tom2 = first(tom2_keys, tom1, 0);
+                if (!tom2)
+                    tom2 = first(rack_keys, tom1,
+                                 at == by_key.end() ? 0 : static_cast<std::size_t>(at - by_key.begin()) + 1);
+            }
+        }
+        if (!tom1) tom1 = by_name(drum::tom1);
+        if (!tom2) tom2 = by_name(drum::tom2);
+        if (tom1 && tom2) return;
+
+        std::vector<std::size_t> others;
         for (std::size_t i = 0; i < library_.instruments.size(); ++i) {
-            const std::vector<std::string> words = name_words(library_.instruments[i].name);
-            if (fits(which, words)) candidates.push_back(i);
-            unnamed_toms = unnamed_toms || tom_of(words) == tom_kind::unnamed;
+            const library_instrument& instrument = library_.instruments[i];
+            const tom_kind kind = tom_of(name_words(instrument.name));
+            if (kind == tom_kind::none || kind == tom_kind::floor || vetoed(instrument) || articulation(instrument) ||
+                std::find(found.begin(), found.end(), i) != found.end())
+                continue;
+            others.push_back(i);
         }
-        const bool rack_tom = which == drum::tom1 || which == drum::tom2;
-        if (rack_tom && (candidates.size() > 1 || (candidates.empty() && unnamed_toms))) {
-            std::string toms;
-            for (std::size_t i = 0; i < library_.instruments.size(); ++i)
-                if (tom_of(name_words(library_.instruments[i].name)) != tom_kind::none)
-                    toms += (toms.empty() ? "'" : ", '") + instrument_label(library_.instruments[i]) + "'";
-            throw kit_error("cannot tell the rack toms of '" + library_.file.string() + "' apart (its toms: " + toms +
-                            "); name tom 1 and tom 2 with --tom1 NAME and --tom2 NAME. " + choose_from());
-        }
-        if (candidates.empty())
-            throw kit_error("cannot tell which instrument of '" + library_.file.string() + "' is " +
-                            what_the_drum_is(which) + "; name it with " + std::string(option_for(which)) + " NAME. " +
-                            choose_from());
-        return candidates.front();
+        if (others.size() > (tom1 || tom2 ? 0u : 1u)) throw toms_apart();
+        if (!tom1 && !tom2 && others.empty())
+            throw kit_error("cannot tell which instrument of '" + printable_path(library_.file) + "' is " +
+                            what_the_drum_is(drum::tom1) + "; name it with --tom1 NAME. " + choose_from());
+        const std::size_t only = tom1 ? *tom1 : tom2 ? *tom2 : others.front();
+        tom1 = only;
+        tom2 = only;
     }
 
 private:
+    // The one instrument whose name says the drum, not vetoed, a plain stroke before an
+    // articulation; nothing when none does. Two rack toms that say the same are refused.
+    std::optional<std::size_t> by_name(drum which) const
+    {
+        std::vector<std::size_t> candidates;
+        std::vector<std::size_t> plain;
+        for (std::size_t i = 0; i < library_.instruments.size(); ++i) {
+            const library_instrument& instrument = library_.instruments[i];
+            if (vetoed(instrument) || !fits(which, name_words(instrument.name))) continue;
+            candidates.push_back(i);
+            if (!articulation(instrument)) plain.push_back(i);
+        }
+        if (!plain.empty()) candidates = plain;
+        if (rack_tom(which) && candidates.size() > 1) throw toms_apart();
+        if (candidates.empty()) return std::nullopt;
+        return candidates.front();
+    }
+
+    kit_error toms_apart() const
+    {
+        std::string toms;
+        for (std::size_t i = 0; i < library_.instruments.size(); ++i)
+            if (tom_of(name_words(library_.instruments[i].name)) != tom_kind::none)
+                toms += (toms.empty() ? "'" : ", '") + instrument_label(library_.instruments[i]) + "'";
+        return kit_error("cannot tell the rack toms of '" + printable_path(library_.file) + "' apart (its toms: " +
+                         toms + "); name tom 1 and tom 2 with --tom1 NAME and --tom2 NAME. " + choose_from());
+    }
+
     std::string choose_from() const
     {
-        std::string list = library_.format == library_format::sfz
-                               ? "NAME is an instrument's key (a number or a note such as c2) or its name:"
-                               : "NAME is one of the library's instruments:";
-        for (const library_instrument& instrument : library_.instruments) list += "\n  " + instrument_label(instrument);
+        std::string list = keyed(library_.format)
+                                ? "NAME is an instrument's key (a number or a note such as c2) or its name:"
+                                : "NAME is one of the library's instruments:";
+        for (const library_instrument& instrument : library_.instruments)
+            list += "\n  " + instrument_label(instrument);
         if (library_.instruments.empty()) list += " it has none with samples.";
         return list;
     }
@@ -179,10 +336,13 @@ std::array<std::size_t, kDrums> match_drums(const sample_library& library,
                                             const std::array<std::string, kDrums>& requested)
 {
     const matcher match(library);
-    std::array<std::size_t, kDrums> chosen{};
+    std::array<std::optional<std::size_t>, kDrums> found;
     for (const drum_option& o : kDrumOptions) {
         const std::size_t d = static_cast<std::size_t>(o.which);
-        chosen[d] = requested[d].empty() ? match.automatic(o.which) : match.requested(o.which, requested[d]);
+        found[d] = requested[d].empty() ? match.automatic(o.which) : match.requested(o.which, requested[d]);
     }
+    match.rack_toms(found);
+    std::array<std::size_t, kDrums> chosen{};
+    for (std::size_t d = 0; d < kDrums; ++d) chosen[d] = found[d].value();
     return chosen;
 }

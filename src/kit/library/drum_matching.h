@@ -17,8 +17,11 @@ std::vector<std::string> name_words(std::string_view name);
 // Indexes into library.instruments, by the drum's enum value. requested holds, by the same
 // index, the instrument the user named for a drum (a drumkit.xml name, or an SFZ key or
 // name), or is empty where the library's names decide. In drumkit.xml the names decide; in
-// SFZ the General MIDI keys first, then the names. Throws kit_error when a drum cannot be
-// matched, the rack toms cannot be told apart, or a requested instrument is not there; the
-// message lists the instruments and the option to choose one with.
+// SFZ and SoundFonts the General MIDI keys first, then the names. An instrument whose name or
+// sample names say cymbal, hi-hat or small percussion never plays a drum unless the user names
+// it; a drum's edge or rim stroke only where no plain stroke is there. A kit with one rack
+// tom plays it as tom 1 and tom 2 (both indexes the same). Throws kit_error when a drum
+// cannot be matched, the rack toms cannot be told apart, or a requested instrument is not
+// there; the message lists the instruments and the option to choose one with.
 std::array<std::size_t, kDrums> match_drums(const sample_library& library,
                                             const std::array<std::string, kDrums>& requested);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 
 #include "audio/drum_kit.h"
 #include "kit/drum_options.h"
@@ -13,6 +14,8 @@
 #include "kit/kit_writer.h"
 #include "kit/library/drum_matching.h"
 #include "kit/library/library_reader.h"
+#include "kit/library/soundfont_library.h"
+#include "kit/library/soundfont_render.h"
 #include "kit/library/variant_choice.h"
 #include "text/printable.h"
 
@@ -26,10 +29,75 @@ double peak_of(const sample& record)
     return p;
 }
 
+int velocity_of(double share) { return static_cast<int>(std::lround(share * 127.0)); }
+
+struct drum_plan {
+    std::size_t instrument = 0;
+    std::array<std::size_t, kVariantsPerDrum> variants{};
+    std::array<int, kVariantsPerDrum> velocities{};  // SoundFonts: each variant's note velocity
+    double gain = 1.0;
+};
+
+// A SoundFont key's variants. Where five or more of its velocity layers lie in the upper half
+// (by their middle velocity), five of them as for any library, each played at its top; else
+// five velocities spread evenly over the upper half of the key's velocities, each playing the
+// layer the font has there, so that harder strokes sound harder, as a drummer's strong strokes.
+void choose_soundfont_variants(const library_instrument& instrument, drum_plan& plan)
+{
+    const std::vector<library_sample>& layers = instrument.samples;
+    const auto upper = std::count_if(layers.begin(), layers.end(),
+                                     [](const library_sample& s) { return s.low_velocity + s.high_velocity >= 1.0; });
+    if (upper >= kVariantsPerDrum) {
+        plan.variants = choose_variants(instrument);
+        for (std::size_t v = 0; v < kVariantsPerDrum; ++v)
+            plan.velocities[v] = velocity_of(layers[plan.variants[v]].high_velocity);
+        return;
+    }
+    int low = 127;
+    int high = 1;
+    for (const library_sample& s : layers) {
+        low = std::min(low, velocity_of(s.low_velocity));
+        high = std::max(high, velocity_of(s.high_velocity));
+    }
+    const int from = std::max(low, (low + high + 1) / 2);
+    for (int v = 0; v < kVariantsPerDrum; ++v) {
+        const int velocity = from + ((high - from) * v * 2 + (kVariantsPerDrum - 1)) / (2 * (kVariantsPerDrum - 1));
+        // The layer holding the velocity, or, across a gap between layers, the nearest one.
+        std::size_t best = 0;
+        int best_distance = 1000;
+        for (std::size_t i = 0; i < layers.size(); ++i) {
+            const int distance = std::max({0, velocity_of(layers[i].low_velocity) - velocity,
+                                           velocity - velocity_of(layers[i].high_velocity)});
+            if (distance < best_distance) {
+                best = i;
+                best_distance = distance;
+            }
+        }
+        plan.variants[static_cast<std::size_t>(v)] = best;
+        plan.velocities[static_cast<std::size_t>(v)] =
+            std::clamp(velocity, velocity_of(layers[best].low_velocity), velocity_of(layers[best].high_velocity));
+    }
+}
+
+// The font, its preset as a library, and its player, made when the first note is played.
+struct soundfont_source {
+    explicit soundfont_source(const library_kit_request& request)
+        : file(request.library), hydra(parse_soundfont(file, request.library)),
+          preset(choose_preset(hydra, request.preset, request.library)),
+          library(preset_drums(hydra, preset, request.library))
+    {
+    }
+    soundfont_file file;
+    soundfont_hydra hydra;
+    const soundfont_preset& preset;
+    sample_library library;
+    std::unique_ptr<soundfont_player> player;
+};
+
 std::string velocities(const sample_library& library, const library_sample& s)
 {
     char text[48];
-    if (library.format == library_format::sfz)
+    if (library.format == library_format::sfz || library.format == library_format::soundfont)
         std::snprintf(text, sizeof text, "velocity %d-%d", static_cast<int>(std::lround(s.low_velocity * 127.0)),
                       static_cast<int>(std::lround(s.high_velocity * 127.0)));
     else
@@ -39,35 +107,53 @@ std::string velocities(const sample_library& library, const library_sample& s)
     return out;
 }
 
-struct drum_plan {
-    std::size_t instrument = 0;
-    std::array<std::size_t, kVariantsPerDrum> variants{};
-    double gain = 1.0;
-};
+// The record of one variant, read from its sample file or played by the SoundFont player;
+// records are kept by this name, so each is read or played once.
+std::string variant_name(const library_instrument& instrument, const library_sample& s, int velocity)
+{
+    if (velocity == 0) return sample_identity(s);
+    return "key " + std::to_string(instrument.key.value_or(0)) + " at " + std::to_string(velocity);
+}
 
 }  // namespace
 
 void kit_from_library(const library_kit_request& request, std::ostream& out, std::ostream& warnings)
 {
-    const sample_library library = read_library(request.library);
+    std::unique_ptr<soundfont_source> font;
+    if (is_soundfont_path(request.library)) {
+        font = std::make_unique<soundfont_source>(request);
+    } else if (!request.preset.empty()) {
+        throw kit_error("--preset chooses a SoundFont's preset, and '" + printable_path(request.library) +
+                        "' is not an .sf2 or .sf3 file; leave --preset out.");
+    }
+    const sample_library library = font ? font->library : read_library(request.library);
     const std::array<std::size_t, kDrums> chosen = match_drums(library, request.instruments);
 
     std::array<drum_plan, kDrums> plans;
-    std::map<std::string, sample> records;  // by sample_identity
+    std::map<std::string, sample> records;  // by variant_name
     for (std::size_t d = 0; d < kDrums; ++d) {
         drum_plan& plan = plans[d];
         plan.instrument = chosen[d];
         const library_instrument& instrument = library.instruments[plan.instrument];
-        plan.variants = choose_variants(instrument);
+        if (font)
+            choose_soundfont_variants(instrument, plan);
+        else
+            plan.variants = choose_variants(instrument);
         if (std::find(chosen.begin(), chosen.begin() + static_cast<std::ptrdiff_t>(d), chosen[d]) ==
             chosen.begin() + static_cast<std::ptrdiff_t>(d))
             warn_unapplied(library, instrument, warnings);
         double loudest = 0.0;
-        for (const std::size_t s : plan.variants) {
-            const std::string identity = sample_identity(instrument.samples[s]);
-            auto it = records.find(identity);
-            if (it == records.end())
-                it = records.emplace(identity, read_library_sample(library, instrument.samples[s], warnings)).first;
+        for (std::size_t v = 0; v < kVariantsPerDrum; ++v) {
+            const library_sample& s = instrument.samples[plan.variants[v]];
+            const std::string name = variant_name(instrument, s, plan.velocities[v]);
+            auto it = records.find(name);
+            if (it == records.end() && font) {
+                if (!font->player)
+                    font->player = std::make_unique<soundfont_player>(font->file, font->hydra, font->preset, warnings);
+                it = records.emplace(name, font->player->strike(*instrument.key, plan.velocities[v])).first;
+            } else if (it == records.end()) {
+                it = records.emplace(name, read_library_sample(library, s, warnings)).first;
+            }
             loudest = std::max(loudest, peak_of(it->second));
         }
         if (loudest == 0.0)
@@ -81,9 +167,9 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
     for (std::size_t k = 0; k < kKitFiles; ++k) {
         const kit_entry& entry = kKitLoadOrder[k];
         const drum_plan& plan = plans[static_cast<std::size_t>(entry.which)];
-        const library_sample& source =
-            library.instruments[plan.instrument].samples[plan.variants[static_cast<std::size_t>(entry.variant - 1)]];
-        const sample& record = records.at(sample_identity(source));
+        const std::size_t v = static_cast<std::size_t>(entry.variant - 1);
+        const library_instrument& instrument = library.instruments[plan.instrument];
+        const sample& record = records.at(variant_name(instrument, instrument.samples[plan.variants[v]], plan.velocities[v]));
         kit[k].header = record.header;
         kit[k].left.resize(record.left.size());
         kit[k].right.resize(record.right.size());
@@ -93,20 +179,33 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
         }
     }
 
-    out << "Library '" << printable_path(library.file) << "': " << library.instruments.size() << " instruments with samples.\n";
+    out << "Library '" << printable_path(library.file) << "'";
+    if (font) out << ", preset " << preset_label(font->preset);
+    out << ": " << library.instruments.size() << " instruments with samples.\n";
+    const char* const unit = font ? " velocity layer" : " sample";
     for (const drum_option& o : kDrumOptions) {
         const drum_plan& plan = plans[static_cast<std::size_t>(o.which)];
         const library_instrument& instrument = library.instruments[plan.instrument];
         char level[32];
         std::snprintf(level, sizeof level, "%+.1f dB", 20.0 * std::log10(plan.gain));
         out << drum_name(o.which) << ": '" << instrument_label(instrument) << "', " << instrument.samples.size()
-            << (instrument.samples.size() == 1 ? " sample" : " samples") << ", level " << level << '\n';
+            << unit << (instrument.samples.size() == 1 ? "" : "s") << ", level " << level << '\n';
         for (int v = 1; v <= kVariantsPerDrum; ++v) {
-            const library_sample& s = instrument.samples[plan.variants[static_cast<std::size_t>(v - 1)]];
+            const std::size_t i = static_cast<std::size_t>(v - 1);
+            const library_sample& s = instrument.samples[plan.variants[i]];
             out << "  " << kKitLoadOrder[static_cast<std::size_t>(first_variant(o.which) + v - 1)].file_name << "  "
-                << printable_path(s.file) << "  (" << velocities(library, s) << ")\n";
+                << printable_path(s.file) << "  (" << velocities(library, s);
+            if (plan.velocities[i] != 0) out << ", played at " << plan.velocities[i];
+            out << ")\n";
         }
     }
+    const std::size_t tom1 = plans[static_cast<std::size_t>(drum::tom1)].instrument;
+    const std::size_t tom2 = plans[static_cast<std::size_t>(drum::tom2)].instrument;
+    if (tom1 == tom2 && request.instruments[static_cast<std::size_t>(drum::tom1)].empty() &&
+        request.instruments[static_cast<std::size_t>(drum::tom2)].empty())
+        warnings << "drumdice-kit: note: '" << printable_path(library.file) << "' has one rack tom, '"
+                 << instrument_label(library.instruments[tom1])
+                 << "'; it plays tom 1 and tom 2. Name another with --tom1 NAME or --tom2 NAME." << std::endl;
     if (request.dry_run) {
         out << "Dry run: nothing written to '" << printable_path(request.folder) << "'.\n" << std::flush;
         return;

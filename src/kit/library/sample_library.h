@@ -37,7 +37,7 @@ struct library_instrument {
     std::vector<std::string> unapplied;
 };
 
-enum class library_format { drumkit_xml, sfz };
+enum class library_format { drumkit_xml, sfz, soundfont };
 
 struct sample_library {
     library_format format = library_format::drumkit_xml;

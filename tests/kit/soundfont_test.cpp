@@ -1,0 +1,247 @@
+// Kits from SoundFonts: the preset choice, a preset's keys and velocity layers as drums, and
+// whole kits played from Debian's small General MIDI font (timgm6mb-soundfont, installed by
+// the test setup; the tests that need it are skipped without it), or refused when the font
+// is cut short or damaged.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "audio/drum_kit.h"
+#include "audio/kit_problems.h"
+#include "audio/sample_file.h"
+#include "kit/library/drum_matching.h"
+#include "kit/library/soundfont_library.h"
+#include "kit/library/soundfont_reader.h"
+#include "kit_test_support.h"
+
+namespace {
+
+const std::filesystem::path kSmallFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+#define REQUIRE_SMALL_FONT()                                                                     \
+    if (!std::filesystem::exists(kSmallFont))                                                    \
+    GTEST_SKIP() << kSmallFont << " is not installed (bash scripts/setup.sh --test installs it)"
+
+soundfont_preset preset_of(const std::string& name, int bank, int program, std::vector<soundfont_zone> zones = {})
+{
+    soundfont_preset p;
+    p.name = name;
+    p.bank = bank;
+    p.program = program;
+    p.zones = std::move(zones);
+    return p;
+}
+
+std::string chosen(const soundfont_hydra& font, const std::string& wanted)
+{
+    try {
+        return preset_label(choose_preset(font, wanted, "kits/font.sf2"));
+    } catch (const kit_error& e) {
+        return e.what();
+    }
+}
+
+TEST(SoundFontPresets, TheNamedPresetElseTheOnlyOneElseTheStandardKitElseAList)
+{
+    soundfont_hydra gm;
+    gm.presets = {preset_of("Piano", 0, 0), preset_of("Room", 128, 8), preset_of("Standard", 128, 0)};
+    EXPECT_EQ(chosen(gm, ""), "128:0 'Standard'");
+    EXPECT_EQ(chosen(gm, "room"), "128:8 'Room'");
+    EXPECT_EQ(chosen(gm, "128:8"), "128:8 'Room'");
+    EXPECT_EQ(chosen(gm, "0:0"), "0:0 'Piano'");
+    const std::string missing = chosen(gm, "Jazz");
+    EXPECT_NE(missing.find("'kits/font.sf2' has no preset 'Jazz'; name one with --preset NAME"), std::string::npos)
+        << missing;
+    EXPECT_NE(missing.find("\n  0:0 'Piano'\n  128:0 'Standard'\n  128:8 'Room'"), std::string::npos) << missing;
+
+    soundfont_hydra one;
+    one.presets = {preset_of("Black Pearl", 0, 0)};
+    EXPECT_EQ(chosen(one, ""), "0:0 'Black Pearl'");
+
+    soundfont_hydra no_standard;
+    no_standard.presets = {preset_of("Kit A", 0, 0), preset_of("Kit B", 0, 1)};
+    const std::string list = chosen(no_standard, "");
+    EXPECT_NE(list.find("has 2 presets and no General MIDI standard kit"), std::string::npos) << list;
+    EXPECT_NE(list.find("\n  0:0 'Kit A'\n  0:1 'Kit B'"), std::string::npos) << list;
+}
+
+TEST(SoundFontPresets, AKeysZonesMakeItsVelocityLayersAndAStereoPairStaysOneLayer)
+{
+    soundfont_hydra font;
+    font.sample_names = {"Kick soft", "Kick hard L", "Kick hard R", "Snare", "Tom"};
+    soundfont_instrument kit;
+    kit.name = "Kit";
+    kit.zones = {
+        {36, 36, 0, 63, 0},     // soft kick: velocities 1 to 63 (0 is no note)
+        {36, 36, 64, 127, 1},   // hard kick, left
+        {36, 36, 64, 127, 2},   // hard kick, right
+        {38, 38, 0, 127, 3},    // one snare
+        {45, 50, 0, 127, 4},    // one tom sample over six keys
+    };
+    font.instruments = {kit};
+    // The preset zone plays the kit up to velocity 100 only, and not above key 48.
+    const soundfont_preset preset = preset_of("Drums", 128, 0, {{0, 48, 0, 100, 0}});
+    const sample_library library = preset_drums(font, preset, "kits/font.sf2");
+    ASSERT_EQ(library.format, library_format::soundfont);
+    ASSERT_EQ(library.instruments.size(), 6u);  // 36, 38, 45 to 48
+
+    const library_instrument& kick = library.instruments[0];
+    EXPECT_EQ(kick.key, 36);
+    ASSERT_EQ(kick.samples.size(), 2u);
+    EXPECT_EQ(kick.samples[0].file, "Kick soft");
+    EXPECT_NEAR(kick.samples[0].low_velocity * 127.0, 1.0, 1e-9);
+    EXPECT_NEAR(kick.samples[0].high_velocity * 127.0, 63.0, 1e-9);
+    EXPECT_EQ(kick.samples[1].file, "Kick hard L, Kick hard R");
+    EXPECT_NEAR(kick.samples[1].low_velocity * 127.0, 64.0, 1e-9);
+    EXPECT_NEAR(kick.samples[1].high_velocity * 127.0, 100.0, 1e-9);
+    EXPECT_EQ(kick.name, "Kit: Kick hard L, Kick hard R");
+
+    EXPECT_EQ(library.instruments[1].samples.size(), 1u);
+    EXPECT_EQ(library.instruments.back().key, 48);
+}
+
+using kit_test::channel_peak;
+using kit_test::load;
+
+TEST(SoundFontKit, PlaysTheStandardKitOfTheSmallFontIntoALevelledStereoKit)
+{
+    REQUIRE_SMALL_FONT();
+    kit_test::temp_folder folder;
+    const kit_test::run_result r = kit_test::run_kit_program({"from-library", (folder / "kit").string(), kSmallFont.string()});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("preset 128:0 'Standard'"), std::string::npos) << r.out;
+    // General MIDI's keys; its hi-hats on 42, 44 and 46 and its cymbals never play a drum.
+    for (const char* line : {"bass drum: 'key 35 (", "snare: 'key 38 (", "tom 1: 'key 50 (", "tom 2: 'key 47 (",
+                             "floor tom: 'key 43 ("})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    // The font has one layer a key: five velocities over the upper half.
+    EXPECT_NE(r.out.find("(velocity 1-127, played at 64)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(velocity 1-127, played at 127)\n"), std::string::npos) << r.out;
+
+    for (const drum which : {drum::bass, drum::snare, drum::tom1, drum::tom2, drum::floor_tom}) {
+        double loudest = 0.0;
+        double previous = 0.0;
+        for (int v = 1; v <= kVariantsPerDrum; ++v) {
+            const sample hit = load(folder / "kit", which, v);
+            const double peak = kit_test::peak(hit);
+            // Harder strokes are louder; the hardest peaks at the kit's level.
+            EXPECT_GT(peak, previous) << drum_name(which) << " variant " << v;
+            previous = peak;
+            loudest = std::max(loudest, peak);
+            // Stereo, as the font plays it; a drum hit, kept until its tail is 90 dB down.
+            EXPECT_GT(channel_peak(hit.left), 0.0);
+            EXPECT_GT(channel_peak(hit.right), 0.0);
+            EXPECT_GT(hit.left.size(), 2205u) << drum_name(which);
+            EXPECT_LT(hit.left.size(), kMaxKitFrames) << drum_name(which);
+            const double last = std::max(std::fabs(hit.left.back()), std::fabs(hit.right.back()));
+            EXPECT_GE(last, peak * std::pow(10.0, -90.0 / 20.0) * 0.99) << drum_name(which);
+        }
+        EXPECT_NEAR(loudest, 0.7, 0.003) << drum_name(which);
+    }
+    // Each variant is its drum: the kick's energy lies well below the snare's.
+    const sample kick = load(folder / "kit", drum::bass, 5);
+    const sample snare = load(folder / "kit", drum::snare, 5);
+    EXPECT_LT(kit_test::spectral_centroid(kick.left, 0, 8192) * 3.0, kit_test::spectral_centroid(snare.left, 0, 8192));
+
+    const kit_test::run_result check = kit_test::run_kit_program({"check", (folder / "kit").string()});
+    EXPECT_EQ(check.exit_status, 0) << check.out;
+}
+
+TEST(SoundFontKit, DryRunListsTheSameMappingAndAPresetIsChosenByNameOrNumber)
+{
+    REQUIRE_SMALL_FONT();
+    kit_test::temp_folder folder;
+    const std::string kit = (folder / "kit").string();
+    const kit_test::run_result dry =
+        kit_test::run_kit_program({"from-library", kit, kSmallFont.string(), "--preset", "128:25", "--dry-run"});
+    ASSERT_EQ(dry.exit_status, 0) << dry.err;
+    EXPECT_NE(dry.out.find("preset 128:25 'TR 808'"), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("Dry run: nothing written"), std::string::npos) << dry.out;
+    EXPECT_FALSE(std::filesystem::exists(kit));
+    const kit_test::run_result named =
+        kit_test::run_kit_program({"from-library", kit, kSmallFont.string(), "--preset", "tr 808", "--kick", "36"});
+    ASSERT_EQ(named.exit_status, 0) << named.err;
+    EXPECT_NE(named.out.find("bass drum: 'key 36 ("), std::string::npos) << named.out;
+    const auto body = [](const std::string& out) {
+        const std::size_t first = out.find("snare:");
+        return out.substr(first, out.rfind('\n', out.size() - 2) - first);
+    };
+    EXPECT_EQ(body(dry.out), body(named.out));
+}
+
+TEST(SoundFontKit, RefusesPresetMistakesNamingTheChoices)
+{
+    REQUIRE_SMALL_FONT();
+    kit_test::temp_folder folder;
+    const std::string kit = (folder / "kit").string();
+    const std::string font = kSmallFont.string();
+    const auto expect_refused = [&](const std::vector<std::string>& args, int status, const std::string& says) {
+        const kit_test::run_result r = kit_test::run_kit_program(args);
+        EXPECT_EQ(r.exit_status, status) << says << ": " << r.err;
+        EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(kit)) << says;
+    };
+    expect_refused({"from-library", kit, font, "--preset", "Marching"}, 1, "has no preset 'Marching'");
+    expect_refused({"from-library", kit, font, "--preset"}, 2, "--preset names one preset");
+    expect_refused({"from-library", kit, font, "--preset", "128:0", "--tom1", "c9"}, 1, "has no instrument 'c9'");
+    const kit_test::run_result listed =
+        kit_test::run_kit_program({"from-library", kit, kSmallFont.string(), "--preset", "Marching"});
+    EXPECT_NE(listed.err.find("\n  128:0 'Standard'\n"), std::string::npos) << listed.err;
+}
+
+TEST(SoundFontKit, ACutShortOrDamagedFontFailsNamingTheFileAndWritesNothing)
+{
+    REQUIRE_SMALL_FONT();
+    const std::string font = kit_test::read_file(kSmallFont);
+    const std::size_t pdta = font.find("pdta");
+    ASSERT_NE(pdta, std::string::npos);
+    const struct {
+        const char* damage;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"cut short", font.substr(0, font.size() / 2), "is cut short"},
+        {"cut inside its header", font.substr(0, 10), "too short for any SoundFont"},
+        {"no longer a SoundFont", std::string("RIFF\x04\x00\x00\x00WAVE", 12), "is not a SoundFont"},
+        {"a chunk size running past the end",
+         font.substr(0, pdta + 4) + std::string("phdr\xff\xff\xff\x7f") + font.substr(pdta + 12),
+         "runs past the end"},
+        {"preset zones pointing past the zone list",
+         [&] {
+             std::string bad = font;
+             // The first preset header's zone index, 20 + 2 + 2 bytes into its record.
+             const std::size_t phdr = bad.find("phdr", pdta);
+             bad[phdr + 8 + 24] = '\xff';
+             bad[phdr + 8 + 25] = '\xff';
+             return bad;
+         }(),
+         "points at zones"},
+        {"samples marked Ogg-compressed that are not",
+         [&] {
+             std::string bad = font;
+             bad[bad.find("ifil") + 8] = '\x03';
+             const std::size_t shdr = bad.find("shdr", pdta);
+             const std::size_t records = (static_cast<unsigned char>(bad[shdr + 4]) |
+                                          static_cast<unsigned char>(bad[shdr + 5]) << 8 |
+                                          static_cast<unsigned char>(bad[shdr + 6]) << 16) / 46;
+             for (std::size_t r = 0; r + 1 < records; ++r) bad[shdr + 8 + r * 46 + 44] = '\x11';
+             return bad;
+         }(),
+         "is not the Ogg Vorbis sound it claims to be"},
+    };
+    for (const auto& c : cases) {
+        kit_test::temp_folder folder;
+        const std::filesystem::path damaged = folder / "damaged font.sf2";
+        kit_test::write_file(damaged, c.bytes);
+        const kit_test::run_result r =
+            kit_test::run_kit_program({"from-library", (folder / "kit").string(), damaged.string()});
+        EXPECT_EQ(r.exit_status, 1) << c.damage;
+        EXPECT_EQ(r.out, "") << c.damage;
+        EXPECT_NE(r.err.find("'" + damaged.string() + "'"), std::string::npos) << c.damage << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.damage << ": " << r.err;
+        EXPECT_FALSE(std::filesystem::exists(folder / "kit")) << c.damage;
+    }
+}
+
+}  // namespace
