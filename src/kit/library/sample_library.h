@@ -20,12 +20,12 @@ struct library_sample {
     int sequence = 1;  // its turn among round-robin samples of the same velocities
     // SFZ offset and end: the first and last frame played, at the sample's own rate.
     std::int64_t offset = 0;
-    std::optional<std::int64_t> end;
+    std::optional<std::int64_t> end{};
     double gain = 1.0;  // SFZ volume and amplitude as one factor
     double pan = 0.0;   // SFZ pan: -100 (left) to 100 (right)
     // Where the library names it: the drumkit.xml or .sfz file (an included one, maybe) and
     // its line.
-    std::filesystem::path listed_in;
+    std::filesystem::path listed_in{};
     std::size_t line = 0;
 };
 
