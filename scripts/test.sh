@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test; then the whole suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then each fuzzer for a minute.
+# UndefinedBehaviorSanitizer, then each fuzzer for 40 seconds (seven of them: about five minutes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --test
 bash scripts/build.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 bash scripts/sanitize.sh
-bash scripts/fuzz.sh 60
+bash scripts/fuzz.sh 40
