@@ -1,4 +1,4 @@
-// The sampler chunk, laid out as the RIFF multimedia specification defines it: the chunk's
+// The sampler chunk, laid out as the RIFF multimedia format defines it: the chunk's
 // nine fields, then one loop record of six.
 #include "wav/sampler_chunk.h"
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-// Sizes of the records, from the SoundFont 2.04 specification, section 7.
+// Sizes of the records, as SoundFont 2.04 lays them out in its section 7.
 constexpr std::size_t kPresetHeaderBytes = 38;
 constexpr std::size_t kBagBytes = 4;
 constexpr std::size_t kModulatorBytes = 10;
@@ -175,7 +175,7 @@ record_array read_records(const soundfont_bytes& bytes, const std::vector<chunk>
 // The zones of one preset or instrument: bags [first_bag, end_bag), each a run of generators.
 // The zone's last generator must be target_generator (instrument or sample) with an index
 // below target_count; a first zone without it is the global zone, whose ranges the others
-// start from; any other zone without it is ignored, as the specification says.
+// start from; any other zone without it is ignored, as SoundFont 2.04 has it.
 std::vector<soundfont_zone> read_zones(const record_array& bags, const record_array& generators,
                                        const record_array& modulators, std::size_t first_bag, std::size_t end_bag,
                                        int target_generator, std::size_t target_count, const std::string& owner,
