@@ -26,13 +26,20 @@ std::string_view noun(input_kind kind)
     case input_kind::recording: return "the recording";
     case input_kind::sample: return "the sample";
     case input_kind::library_file: return "the library file";
+    case input_kind::soundfont: return "the SoundFont";
     }
     return "the file";
 }
 
 std::string_view wanted(input_kind kind)
 {
-    return kind == input_kind::library_file ? "a drumkit.xml or .sfz file" : "an audio file (WAV, FLAC, AIFF or OGG)";
+    switch (kind) {
+    case input_kind::library_file: return "a drumkit.xml or .sfz file";
+    case input_kind::soundfont: return "a SoundFont file (.sf2 or .sf3)";
+    case input_kind::recording:
+    case input_kind::sample: break;
+    }
+    return "an audio file (WAV, FLAC, AIFF or OGG)";
 }
 
 std::string_view what_it_is(mode_t mode)

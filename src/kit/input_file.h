@@ -6,8 +6,8 @@
 #include <string>
 
 // What an input is, for its messages: a recording or a library's sample wants an audio
-// file, a library file a drumkit.xml or .sfz file.
-enum class input_kind { recording, sample, library_file };
+// file, a library file a drumkit.xml or .sfz file, a SoundFont an .sf2 or .sf3 file.
+enum class input_kind { recording, sample, library_file, soundfont };
 
 // An open input, read-only, closed when it goes. regular() is false only for a recording
 // read from standard input's pipe, whose length nobody knows up front.

@@ -9,11 +9,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "kit/input_file.h"
 #include "kit/kit_error.h"
 #include "text/printable.h"
 
@@ -304,17 +303,9 @@ soundfont_hydra parse_soundfont(const soundfont_bytes& bytes, const std::filesys
 
 soundfont_file::soundfont_file(const std::filesystem::path& file) : path_(file)
 {
-    fd_ = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0)
-        throw kit_error("cannot open the SoundFont " + quoted(file) + ": " + std::strerror(errno) +
-                        "; check the path and that you may read the file.");
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
-        throw kit_error(quoted(file) + " is not a regular file (a folder, a FIFO or a device); name a SoundFont file.");
-    }
-    size_ = static_cast<std::uint64_t>(info.st_size);
+    input_file opened = open_input(file, input_kind::soundfont);
+    size_ = static_cast<std::uint64_t>(opened.size());
+    fd_ = opened.release();
 }
 
 soundfont_file::~soundfont_file()
