@@ -18,8 +18,6 @@
 
 namespace {
 
-std::string quoted(const std::filesystem::path& path) { return "'" + printable_path(path) + "'"; }
-
 std::string_view noun(input_kind kind)
 {
     switch (kind) {
@@ -87,20 +85,20 @@ input_file open_input(const std::filesystem::path& file, input_kind kind)
 {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        throw kit_error("cannot open " + std::string(noun(kind)) + " " + quoted(file) + ": " + std::strerror(errno) +
+        throw kit_error("cannot open " + std::string(noun(kind)) + " " + quoted_path(file) + ": " + std::strerror(errno) +
                         "; check the path and that you may read the file.");
     input_file opened(fd, true, 0);
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        throw kit_error("cannot read " + std::string(noun(kind)) + " " + quoted(file) + ": " + std::strerror(errno) +
+        throw kit_error("cannot read " + std::string(noun(kind)) + " " + quoted_path(file) + ": " + std::strerror(errno) +
                         ".");
     const bool piped_in = kind == input_kind::recording && S_ISFIFO(info.st_mode) && is_standard_input(info);
     if (!S_ISREG(info.st_mode) && !piped_in)
-        throw kit_error(quoted(file) + " is " + std::string(what_it_is(info.st_mode)) +
+        throw kit_error(quoted_path(file) + " is " + std::string(what_it_is(info.st_mode)) +
                         ", not a file to read; name " + std::string(wanted(kind)) + ".");
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        throw kit_error("cannot read " + std::string(noun(kind)) + " " + quoted(file) + ": " + std::strerror(errno) +
+        throw kit_error("cannot read " + std::string(noun(kind)) + " " + quoted_path(file) + ": " + std::strerror(errno) +
                         ".");
     return input_file(opened.release(), !piped_in, piped_in ? 0 : static_cast<std::int64_t>(info.st_size));
 }
@@ -109,7 +107,7 @@ std::string read_library_text(const std::filesystem::path& file)
 {
     const input_file in = open_input(file, input_kind::library_file);
     const auto too_large = [&](std::int64_t bytes) {
-        return kit_error(quoted(file) + " is " + size_text(bytes) + " long; a library file is at most " +
+        return kit_error(quoted_path(file) + " is " + size_text(bytes) + " long; a library file is at most " +
                          size_text(kMaxLibraryFileBytes) +
                          ", so this is not one: name the library's drumkit.xml or .sfz file.");
     };
@@ -126,7 +124,7 @@ std::string read_library_text(const std::filesystem::path& file)
         const ssize_t got = ::read(in.fd(), text.data() + have, text.size() - have);
         if (got < 0) {
             if (errno == EINTR) continue;
-            throw kit_error("cannot read the library file " + quoted(file) + " to its end: " + std::strerror(errno) +
+            throw kit_error("cannot read the library file " + quoted_path(file) + " to its end: " + std::strerror(errno) +
                             "; the file may be damaged.");
         }
         if (got == 0) break;

@@ -13,8 +13,6 @@
 
 namespace {
 
-std::string quoted(const std::filesystem::path& path) { return "'" + printable_path(path) + "'"; }
-
 }  // namespace
 
 void prepare_kit_folder(const std::filesystem::path& folder)
@@ -23,12 +21,12 @@ void prepare_kit_folder(const std::filesystem::path& folder)
     const std::filesystem::file_status status = std::filesystem::status(folder, error);
     if (std::filesystem::exists(status)) {
         if (!std::filesystem::is_directory(status))
-            throw kit_error(quoted(folder) + " is not a folder; name a folder for the kit (it is created if missing).");
+            throw kit_error(quoted_path(folder) + " is not a folder; name a folder for the kit (it is created if missing).");
         return;
     }
     std::filesystem::create_directories(folder, error);
     if (error)
-        throw kit_error("cannot create the folder " + quoted(folder) + ": " + error.message() +
+        throw kit_error("cannot create the folder " + quoted_path(folder) + ": " + error.message() +
                         "; name a folder you can write to.");
 }
 
@@ -61,7 +59,7 @@ void write_kit_texts(const std::filesystem::path& folder, const std::function<st
     }
     for (const auto& file : files)
         if (const std::string failure = file->place(); !failure.empty())
-            throw kit_error(failure + "; the kit in " + quoted(folder) +
+            throw kit_error(failure + "; the kit in " + quoted_path(folder) +
                             " may now mix new and earlier files, so write it again.");
 }
 

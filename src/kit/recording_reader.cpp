@@ -17,8 +17,6 @@
 
 namespace {
 
-std::string quoted(const std::filesystem::path& path) { return "'" + printable_path(path) + "'"; }
-
 struct sndfile_closer {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
@@ -53,10 +51,10 @@ std::string header_fault()
     const int error = sf_error(nullptr);
     const std::string reason = sf_strerror(nullptr);
     if (error == SF_ERR_UNRECOGNISED_FORMAT || error == SF_ERR_UNSUPPORTED_ENCODING)
-        throw kit_error("cannot read " + quoted(file) + " as audio (" + reason +
+        throw kit_error("cannot read " + quoted_path(file) + " as audio (" + reason +
                         "); give a WAV, FLAC, AIFF or OGG recording.");
     const std::string fault = header_fault();
-    throw kit_error("cannot read " + quoted(file) + " as audio: " +
+    throw kit_error("cannot read " + quoted_path(file) + " as audio: " +
                     (fault.empty() ? "its header is damaged (" + reason + ")" : fault) +
                     "; export the recording again, or give a WAV, FLAC, AIFF or OGG recording.");
 }
@@ -79,9 +77,9 @@ recording read_recording(const std::filesystem::path& file, double max_seconds, 
     const std::unique_ptr<SNDFILE, sndfile_closer> handle(sf_open_fd(input.release(), SFM_READ, &info, SF_TRUE));
     if (!handle) refuse_open(file);
     if (info.channels < 1 || info.samplerate < 1)
-        throw kit_error(quoted(file) + " declares no channels or no sample rate; export the recording again.");
+        throw kit_error(quoted_path(file) + " declares no channels or no sample rate; export the recording again.");
     if (info.samplerate > kMaxRecordingRate)
-        throw kit_error(quoted(file) + " declares a sample rate of " + std::to_string(info.samplerate) +
+        throw kit_error(quoted_path(file) + " declares a sample rate of " + std::to_string(info.samplerate) +
                         " Hz; recordings run at up to " + std::to_string(kMaxRecordingRate) +
                         " Hz, so its header is damaged: export the recording again.");
 
@@ -92,10 +90,10 @@ recording read_recording(const std::filesystem::path& file, double max_seconds, 
     const std::int64_t end = std::min(file_end, range.last_frame ? *range.last_frame + 1 : INT64_MAX);
     if (first > 0) {
         if (length_known && first >= file_end)
-            throw kit_error("the offset " + std::to_string(first) + " lies past the end of " + quoted(file) + " (" +
+            throw kit_error("the offset " + std::to_string(first) + " lies past the end of " + quoted_path(file) + " (" +
                             std::to_string(file_end) + " frames); give an offset within the recording.");
         if (info.seekable ? sf_seek(handle.get(), first, SEEK_SET) != first : false)
-            throw kit_error("cannot move to frame " + std::to_string(first) + " of " + quoted(file) + " (" +
+            throw kit_error("cannot move to frame " + std::to_string(first) + " of " + quoted_path(file) + " (" +
                             sf_strerror(handle.get()) + "); the file may be damaged: export it again.");
     }
 
@@ -136,19 +134,19 @@ recording read_recording(const std::filesystem::path& file, double max_seconds, 
         position += got;
     }
     if (sf_error(handle.get()) != SF_ERR_NO_ERROR)
-        throw kit_error("cannot read " + quoted(file) + " to its end (" + sf_strerror(handle.get()) +
+        throw kit_error("cannot read " + quoted_path(file) + " to its end (" + sf_strerror(handle.get()) +
                         "); the file may be damaged: export it again.");
     if (bad_values > 0)
-        throw kit_error(quoted(file) + " holds " + std::to_string(bad_values) +
+        throw kit_error(quoted_path(file) + " holds " + std::to_string(bad_values) +
                         " values that are not audio (not a number, infinite, or beyond +-" +
                         std::to_string(static_cast<int>(kMaxRecordingValue)) + "), the first at frame " +
                         std::to_string(first_bad_frame) + " (" + seconds_text(first_bad_frame, info.samplerate) +
                         " s); the file is damaged: export the recording again.");
     if (result.left.empty()) {
         if (position < first)
-            throw kit_error("the offset " + std::to_string(first) + " lies past the end of " + quoted(file) + " (" +
+            throw kit_error("the offset " + std::to_string(first) + " lies past the end of " + quoted_path(file) + " (" +
                             std::to_string(position) + " frames); give an offset within the recording.");
-        throw kit_error(quoted(file) + " holds no audio frames" + (first > 0 || range.last_frame ? " in the range played" : "") +
+        throw kit_error(quoted_path(file) + " holds no audio frames" + (first > 0 || range.last_frame ? " in the range played" : "") +
                         "; choose a recording of a drum hit.");
     }
 

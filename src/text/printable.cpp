@@ -26,3 +26,13 @@ std::string printable(std::string_view text, std::size_t max_bytes) {
 std::string printable_path(const std::filesystem::path& path, std::size_t max_bytes) {
     return printable(std::string_view(path.native()), max_bytes);
 }
+
+std::string quoted_path(const std::filesystem::path& path, std::size_t max_bytes)
+{
+    // Appended rather than "'" + ...: g++ 12 warns falsely (-Wrestrict) on a literal put
+    // before a temporary string.
+    std::string text = "'";
+    text += printable_path(path, max_bytes);
+    text += '\'';
+    return text;
+}

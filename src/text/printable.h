@@ -16,3 +16,6 @@ inline constexpr std::size_t kPrintableMaxBytes = 240;
 // A text longer than max_bytes is cut there and marked "...[cut, N bytes in all]".
 std::string printable(std::string_view text, std::size_t max_bytes = kPrintableMaxBytes);
 std::string printable_path(const std::filesystem::path& path, std::size_t max_bytes = kPrintableMaxBytes);
+
+// A path for a message: printable_path() between single quotes.
+std::string quoted_path(const std::filesystem::path& path, std::size_t max_bytes = kPrintableMaxBytes);

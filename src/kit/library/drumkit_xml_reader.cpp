@@ -90,15 +90,7 @@ public:
     }
 
 private:
-    std::string quoted() const
-    {
-        // Appended rather than "'" + ...: g++ 12 warns falsely (-Wrestrict) on a literal
-        // put before a temporary string.
-        std::string text = "'";
-        text += printable_path(file_);
-        text += '\'';
-        return text;
-    }
+    std::string quoted() const { return quoted_path(file_); }
 
     // The line of a byte of the text, counted on from the last asked for: the readers ask in
     // document order, so the whole count stays one pass.

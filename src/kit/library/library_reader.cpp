@@ -15,8 +15,6 @@
 
 namespace {
 
-std::string quoted(const std::filesystem::path& path) { return "'" + printable_path(path) + "'"; }
-
 std::string lower_extension(const std::filesystem::path& path)
 {
     std::string extension = path.extension().string();
@@ -32,17 +30,17 @@ sample_library read_library(const std::filesystem::path& library)
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(library, error);
     if (!std::filesystem::exists(status))
-        throw kit_error("there is no library " + quoted(library) +
+        throw kit_error("there is no library " + quoted_path(library) +
                         "; name a drumkit folder, its drumkit.xml or an .sfz file.");
     if (std::filesystem::is_directory(status)) {
         const std::filesystem::path xml = library / "drumkit.xml";
         if (!std::filesystem::exists(xml, error))
-            throw kit_error(quoted(library) +
+            throw kit_error(quoted_path(library) +
                             " holds no drumkit.xml; name a drumkit folder, its drumkit.xml or an .sfz file.");
         return parse_drumkit_xml(read_library_text(xml), xml);
     }
     const std::string extension = lower_extension(library);
     if (extension == ".sfz") return parse_sfz(read_library_text(library), library);
     if (extension == ".xml") return parse_drumkit_xml(read_library_text(library), library);
-    throw kit_error(quoted(library) + " is neither a drumkit folder, a drumkit.xml nor an .sfz file; name one of those.");
+    throw kit_error(quoted_path(library) + " is neither a drumkit folder, a drumkit.xml nor an .sfz file; name one of those.");
 }

@@ -41,11 +41,9 @@ constexpr unsigned kCompressedSample = 0x10;
 // The hydra of a real font is a few megabytes; more is refused before it is read.
 constexpr std::uint64_t kMaxHydraBytes = 64u << 20;
 
-std::string quoted(const std::filesystem::path& file) { return "'" + printable_path(file) + "'"; }
-
 [[noreturn]] void damaged(const std::filesystem::path& file, const std::string& problem)
 {
-    throw kit_error(quoted(file) + " is a damaged SoundFont: " + problem +
+    throw kit_error(quoted_path(file) + " is a damaged SoundFont: " + problem +
                     "; get the font again or repair it in a SoundFont editor.");
 }
 
@@ -113,7 +111,7 @@ riff_lists read_riff(const soundfont_bytes& bytes, const std::filesystem::path& 
     std::array<unsigned char, 12> header{};
     bytes.read(0, header);
     if (fourcc(header.data()) != "RIFF" || fourcc(header.data() + 8) != "sfbk")
-        throw kit_error(quoted(file) +
+        throw kit_error(quoted_path(file) +
                         " is not a SoundFont (it does not start with a RIFF 'sfbk' header); name an .sf2 or .sf3 file.");
     const std::uint64_t riff_end = 8 + static_cast<std::uint64_t>(u32(header.data() + 4));
     if (riff_end > size)
@@ -245,7 +243,7 @@ soundfont_hydra parse_soundfont(const soundfont_bytes& bytes, const std::filesys
     bytes.read(version->offset, ifil);
     hydra.major_version = static_cast<int>(u16(ifil.data()));
     if (hydra.major_version != 2 && hydra.major_version != 3)
-        throw kit_error(quoted(file) + " is a SoundFont of version " + std::to_string(hydra.major_version) +
+        throw kit_error(quoted_path(file) + " is a SoundFont of version " + std::to_string(hydra.major_version) +
                         ", which drumdice-kit cannot read; give an SF2 or SF3 file.");
 
     const chunk* smpl = find_chunk(lists.sdta, "smpl");
@@ -320,7 +318,7 @@ void soundfont_file::read(std::uint64_t offset, std::span<unsigned char> out) co
         const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0)
-            throw kit_error("cannot read the SoundFont " + quoted(path_) + ": " + std::strerror(errno) +
+            throw kit_error("cannot read the SoundFont " + quoted_path(path_) + ": " + std::strerror(errno) +
                             "; check the disk and the file.");
         if (n == 0) damaged(path_, "it ended while it was read (was it changed meanwhile?)");
         done += static_cast<std::size_t>(n);

@@ -85,7 +85,7 @@ void check_compressed_samples(const soundfont_file& font, const soundfont_hydra&
             const soundfont_sample_data& data = hydra.sample_data[iz.target];
             if (!data.compressed || checked[iz.target]) continue;
             checked[iz.target] = true;
-            const std::string problem = "'" + printable_path(font.path()) + "' is a damaged SoundFont: its sample '" +
+            const std::string problem = quoted_path(font.path()) + " is a damaged SoundFont: its sample '" +
                                         printable(hydra.sample_names[iz.target]) + "' ";
             if (data.bytes > kMaxCompressedBytes)
                 throw kit_error(problem + "claims " + std::to_string(data.bytes >> 20) +
