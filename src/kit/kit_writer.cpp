@@ -11,10 +11,6 @@
 #include "text/printable.h"
 #include "wav/file_replace.h"
 
-namespace {
-
-}  // namespace
-
 void prepare_kit_folder(const std::filesystem::path& folder)
 {
     std::error_code error;
