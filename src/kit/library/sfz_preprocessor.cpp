@@ -49,7 +49,7 @@ public:
 private:
     [[noreturn]] void fail(std::size_t file, std::size_t line, const std::string& problem) const
     {
-        throw kit_error("'" + printable_path(source_.files[file]) + "' line " + std::to_string(line) + ": " + problem);
+        throw kit_error(quoted_path(source_.files[file]) + " line " + std::to_string(line) + ": " + problem);
     }
 
     void check_size(std::size_t file, std::size_t line) const
@@ -87,8 +87,8 @@ private:
         const bool bare16 = text.size() >= 4 && ((text[0] != '\0' && text[1] == '\0' && text[3] == '\0') ||
                                                  (text[0] == '\0' && text[1] != '\0' && text[2] == '\0'));
         if (bom16 || bare16)
-            throw kit_error("'" + printable_path(source_.files[file]) +
-                            "' is written in UTF-16; SFZ files are read as UTF-8: save it as UTF-8 and name it again.");
+            throw kit_error(quoted_path(source_.files[file]) +
+                            " is written in UTF-16; SFZ files are read as UTF-8: save it as UTF-8 and name it again.");
     }
 
     // The value with the $variables defined so far replaced.
@@ -164,7 +164,7 @@ private:
         for (std::size_t k = 0; k < stack_.size(); ++k) {
             if (stack_[k] != identity) continue;
             std::string chain;
-            for (std::size_t f : chain_) chain += "'" + printable_path(source_.files[f]) + "' -> ";
+            for (std::size_t f : chain_) chain += quoted_path(source_.files[f]) + " -> ";
             fail(file, line,
                  "including '" + printable_path(full) + "' makes a loop of includes (" + chain + "'" +
                      printable_path(full) + "'); remove the #include that leads back.");
@@ -264,5 +264,5 @@ std::string sfz_place(const sfz_source& source, std::size_t line)
 {
     const sfz_line_origin origin =
         line >= 1 && line <= source.lines.size() ? source.lines[line - 1] : sfz_line_origin{0, line};
-    return "'" + printable_path(source.files[origin.file]) + "' line " + std::to_string(origin.line);
+    return quoted_path(source.files[origin.file]) + " line " + std::to_string(origin.line);
 }
