@@ -29,10 +29,40 @@ const std::array<kit_entry, kKitFiles> kKitLoadOrder = {{
     {"V_08Floor_tom.txt", drum::floor_tom, 5},
 }};
 
+const std::array<kit_entry, kCymbalKitFiles> kCymbalLoadOrder = {{
+    {"V_01_hihat_closed.txt", drum::hihat_closed, 1},
+    {"V_02_hihat_closed.txt", drum::hihat_closed, 2},
+    {"V_03_hihat_closed.txt", drum::hihat_closed, 3},
+    {"V_04_hihat_closed.txt", drum::hihat_closed, 4},
+    {"V_05_hihat_closed.txt", drum::hihat_closed, 5},
+    {"V_01_hihat_open.txt", drum::hihat_open, 1},
+    {"V_02_hihat_open.txt", drum::hihat_open, 2},
+    {"V_03_hihat_open.txt", drum::hihat_open, 3},
+    {"V_04_hihat_open.txt", drum::hihat_open, 4},
+    {"V_05_hihat_open.txt", drum::hihat_open, 5},
+    {"V_01_crash.txt", drum::crash, 1},
+    {"V_02_crash.txt", drum::crash, 2},
+    {"V_03_crash.txt", drum::crash, 3},
+    {"V_04_crash.txt", drum::crash, 4},
+    {"V_05_crash.txt", drum::crash, 5},
+    {"V_01_ride.txt", drum::ride, 1},
+    {"V_02_ride.txt", drum::ride, 2},
+    {"V_03_ride.txt", drum::ride, 3},
+    {"V_04_ride.txt", drum::ride, 4},
+    {"V_05_ride.txt", drum::ride, 5},
+}};
+
 int first_variant(drum which)
 {
     for (int k = 0; k < kKitFiles; ++k)
         if (kKitLoadOrder[k].which == which) return k;
+    return 0;
+}
+
+int first_cymbal_variant(drum which)
+{
+    for (int k = 0; k < kCymbalKitFiles; ++k)
+        if (kCymbalLoadOrder[k].which == which) return k;
     return 0;
 }
 
@@ -44,6 +74,10 @@ const char* drum_name(drum which)
     case drum::tom2: return "tom 2";
     case drum::floor_tom: return "floor tom";
     case drum::snare: return "snare";
+    case drum::hihat_closed: return "closed hi-hat";
+    case drum::hihat_open: return "open hi-hat";
+    case drum::crash: return "crash";
+    case drum::ride: return "ride";
     }
     return "drum";
 }

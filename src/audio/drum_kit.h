@@ -1,9 +1,11 @@
-// The 25 kit files: their names, the drum and variant each one is, and the order they load in.
+// The kit files: the 25 of the five drums and the 20 of the cymbals, the voice and variant each
+// one is, and the order they load in.
 #pragma once
 
 #include <array>
 
-enum class drum { bass, tom1, tom2, floor_tom, snare };
+// The five drums, then the cymbals, which only a run with cymbals plays.
+enum class drum { bass, tom1, tom2, floor_tom, snare, hihat_closed, hihat_open, crash, ride };
 
 struct kit_entry {
     const char* file_name;
@@ -18,8 +20,20 @@ inline constexpr int kKitFiles = 25;
 // from the drum order used everywhere else.
 extern const std::array<kit_entry, kKitFiles> kKitLoadOrder;
 
+inline constexpr int kCymbalVoices = 4;
+inline constexpr int kCymbalKitFiles = kCymbalVoices * kVariantsPerDrum;
+
+// Closed hi-hat, open hi-hat, crash, ride, five variants each: read only by a run that plays
+// cymbals, so a kit of the five drums alone still plays as it always has.
+extern const std::array<kit_entry, kCymbalKitFiles> kCymbalLoadOrder;
+
+// The index in kCymbalLoadOrder of a cymbal's variant 1; its five variants follow it.
+int first_cymbal_variant(drum which);
+
+constexpr bool is_cymbal(drum which) { return which >= drum::hihat_closed; }
+
 // The load-order index of a drum's variant 1; its five variants follow it.
 int first_variant(drum which);
 
-// "bass drum", "tom 1", ... for messages.
+// "bass drum", "tom 1", ..., "closed hi-hat", "ride" for messages.
 const char* drum_name(drum which);
