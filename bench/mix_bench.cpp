@@ -3,10 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstdlib>
 
 #include "audio/mix.h"
 #include "audio/track_timing.h"
+#include "patterns/random_generator.h"
 #include "decaying_noise.h"
 #include "track_settings_for_bench.h"
 
@@ -20,7 +20,7 @@ void mix_blocks(benchmark::State& state, bool looped)
     const int variant_frames = kFramesPerSecond * 7 / 4;
     const std::array<sample, 5> v = noise_variants(variant_frames);
     const pattern line(static_cast<std::size_t>(track_length), 'X');
-    std::srand(1);
+    run_srand(1);
     drum_track tracks[5];
     for (drum_track& track : tracks) render_sample(track, line, v[0], v[1], v[2], v[3], v[4]);
     mix_record mix;

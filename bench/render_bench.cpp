@@ -5,11 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstdlib>
 
 #include "audio/block_source.h"
 #include "audio/render.h"
 #include "audio/track_timing.h"
+#include "patterns/random_generator.h"
 #include "decaying_noise.h"
 #include "track_settings_for_bench.h"
 
@@ -22,7 +22,7 @@ void BM_render_sample(benchmark::State& state)
     const int variant_frames = kFramesPerSecond * 7 / 4;
     const std::array<sample, 5> v = noise_variants(variant_frames);
     const pattern line(static_cast<std::size_t>(track_length), 'X');
-    std::srand(1);
+    run_srand(1);
     drum_track track;
     float left[kBlockFrames], right[kBlockFrames];
     for (auto _ : state) {

@@ -4,9 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "patterns/pattern.h"
+#include "patterns/random_generator.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ void BM_thin_out(benchmark::State& state, int density)
 {
     const auto slots = static_cast<std::size_t>(state.range(0));
     pattern p(slots, 'A');
-    std::srand(1);
+    run_srand(1);
     for (auto _ : state) {
         std::fill(p.begin(), p.end(), 'A');
         thin_out(p, density);

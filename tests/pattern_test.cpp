@@ -6,6 +6,7 @@
 #include <string>
 
 #include "patterns/pattern.h"
+#include "patterns/random_generator.h"
 #include "test_support.h"
 
 namespace {
@@ -109,7 +110,7 @@ class ThinOut : public ::testing::TestWithParam<thin_case> {};
 TEST_P(ThinOut, KeepsTheExactIntegerShareOfTheSlots)
 {
     const thin_case& c = GetParam();
-    std::srand(7);
+    run_srand(7);
     pattern p(static_cast<std::size_t>(c.slots), 'B');
     thin_out(p, c.density);
     EXPECT_EQ(not_blank(p), c.kept);
@@ -128,9 +129,9 @@ TEST(ThinOut, DrawsExactlyAsRecountingBeforeEveryDrawWould)
         for (int density : {0, 13, 50, 87}) {
             pattern fast(200, 'C'), slow(200, 'C');
             fast[3] = slow[3] = kRest;
-            std::srand(seed);
+            run_srand(seed);
             thin_out(fast, density);
-            const int after_fast = std::rand();
+            const int after_fast = run_rand();
             std::srand(seed);
             thin_out_by_recounting(slow, density);
             EXPECT_EQ(text_of(fast), text_of(slow)) << "seed " << seed << " density " << density;
@@ -144,18 +145,16 @@ TEST(ThinOut, TakesNoDrawWhenThePatternIsSparseEnough)
     pattern bass(16, 'A');
     clear_odds(bass);
     const pattern before = bass;
-    std::srand(5);
+    run_srand(5);
     thin_out(bass, 50);
-    const int next = std::rand();
-    std::srand(5);
-    EXPECT_EQ(next, std::rand());
+    EXPECT_EQ(run_rand(), random_generator(5)());
     EXPECT_EQ(bass, before);
 }
 
 TEST(TwoHandRule, LeavesAtMostTwoOfTheFourPerSlotAndTouchesNoQuieterSlot)
 {
     for (unsigned seed = 1; seed <= 50; ++seed) {
-        std::srand(seed);
+        run_srand(seed);
         pattern a = from("BBBB B  "), b = from("CCC C C "), c = from("DD DD  D"), d = from("E EEE   ");
         const pattern a0 = a, b0 = b, c0 = c, d0 = d;
         two_hand_rule(a, b, c, d);
@@ -174,7 +173,7 @@ TEST(TwoHandRule, PicksOfARestingPatternChangeNothingButStillDraw)
 {
     // Only the second to fourth strike: draws of 0 (the first pattern) are retried.
     for (unsigned seed = 1; seed <= 30; ++seed) {
-        std::srand(seed);
+        run_srand(seed);
         pattern a = from(" "), b = from("C"), c = from("D"), d = from("E");
         two_hand_rule(a, b, c, d);
         EXPECT_EQ(text_of(a), " ");
@@ -190,7 +189,7 @@ TEST(TwoHandRule, RemovesTheStrikeTheDrawNames)
         int pick = 0;
         do pick = std::rand() % 4;
         while (pick == 3);
-        std::srand(seed);
+        run_srand(seed);
         pattern p[4] = {from("B"), from("C"), from("D"), from(" ")};
         two_hand_rule(p[0], p[1], p[2], p[3]);
         for (int k = 0; k < 3; ++k) EXPECT_EQ(p[k][0] == kRest, k == pick) << "seed " << seed << " pattern " << k;

@@ -8,6 +8,7 @@
 
 #include "audio/render.h"
 #include "audio/sample.h"
+#include "patterns/random_generator.h"
 #include "settings/track_settings.h"
 #include "test_support.h"
 
@@ -38,7 +39,7 @@ TEST(Render, GivesASilentTrackOfTheFullLengthForRestsWithoutDrawing)
     set_track(120, 2, 1, 1);
     numbered_kit kit;
     drum_track hits;
-    std::srand(3);
+    run_srand(3);
     render_sample(hits, line_of(std::string(32, ' ')), kit.v[0], kit.v[1], kit.v[2], kit.v[3], kit.v[4]);
     EXPECT_TRUE(hits.hits.empty());
     const sample track = rendered(hits);
@@ -46,9 +47,7 @@ TEST(Render, GivesASilentTrackOfTheFullLengthForRestsWithoutDrawing)
     ASSERT_EQ(track.left.size(), 573300u);
     ASSERT_EQ(track.right.size(), 573300u);
     for (std::size_t i = 0; i < track.left.size(); ++i) ASSERT_TRUE(track.left[i] == 0.0f && track.right[i] == 0.0f);
-    const int next = std::rand();
-    std::srand(3);
-    EXPECT_EQ(next, std::rand());
+    EXPECT_EQ(run_rand(), random_generator(3)());
 }
 
 TEST(Render, PlacesEachStrikeWhereItsDrawsSay)
@@ -69,7 +68,7 @@ TEST(Render, PlacesEachStrikeWhereItsDrawsSay)
             }
             expected.emplace_back(start, std::rand() % 5 + 1);
         }
-        std::srand(seed);
+        run_srand(seed);
         drum_track track_hits;
         render_sample(track_hits, line_of(text), kit.v[0], kit.v[1], kit.v[2], kit.v[3], kit.v[4]);
         const sample track = rendered(track_hits);
@@ -94,7 +93,7 @@ TEST(Render, JitterReachesFurtherEarlyThanLate)
             std::srand(seed);
             if (std::rand() % 100 == k) break;
         }
-        std::srand(seed);
+        run_srand(seed);
         drum_track track_hits;
         render_sample(track_hits, line_of(" X              "), one, one, one, one, one);
         const sample track = rendered(track_hits);
@@ -107,7 +106,7 @@ TEST(Render, SumsHitsThatOverlap)
 {
     set_track(500, 1, 1, 1);  // slots of 2646 frames: a 10000-frame hit rings into the next ones
     sample ring = variant_of(channel(10000, 0.25f), channel(10000, 0.5f));
-    std::srand(4);
+    run_srand(4);
     drum_track track_hits;
     render_sample(track_hits, line_of("XX              "), ring, ring, ring, ring, ring);
     const sample track = rendered(track_hits);
@@ -121,17 +120,17 @@ TEST(Render, StrikesThatPickAnEmptyVariantAreSilentButStillDraw)
 {
     set_track(120, 1, 1, 1);
     sample empty, one = variant_of({0.5f}, {0.25f});
-    std::srand(21);
+    run_srand(21);
     drum_track track_hits;
     render_sample(track_hits, line_of("X X X X X X X X "), empty, empty, empty, empty, empty);
     const sample track = rendered(track_hits);
-    const int after = std::rand();
+    const int after = run_rand();
     for (float value : track.left) ASSERT_EQ(value, 0.0f);
-    std::srand(21);
+    run_srand(21);
     drum_track other_hits;
     render_sample(other_hits, line_of("X X X X X X X X "), one, one, one, one, one);
     const sample other = rendered(other_hits);
-    EXPECT_EQ(after, std::rand());
+    EXPECT_EQ(after, run_rand());
     EXPECT_EQ(other.left[0], 0.5f);
     EXPECT_EQ(other.right[0], 0.25f);
 }
@@ -140,7 +139,7 @@ TEST(Render, BoundsAHitByTheShorterChannelAndTheTrackEnd)
 {
     set_track(500, 1, 1, 1);  // 262836 frames
     sample odd = variant_of({1, 1, 1}, {1, 1});
-    std::srand(9);
+    run_srand(9);
     drum_track track_hits;
     render_sample(track_hits, line_of("X               "), odd, odd, odd, odd, odd);
     const sample track = rendered(track_hits);
@@ -148,7 +147,7 @@ TEST(Render, BoundsAHitByTheShorterChannelAndTheTrackEnd)
     EXPECT_EQ(track.left[2], 0.0f);  // left's third value has no right partner
 
     sample too_long = variant_of(channel(300000, 0.5f), channel(300000, 0.5f));
-    std::srand(9);
+    run_srand(9);
     drum_track long_track_hits;
     render_sample(long_track_hits, line_of("               X"), too_long, too_long, too_long, too_long, too_long);
     const sample long_track = rendered(long_track_hits);
@@ -180,7 +179,7 @@ TEST(Render, KeepsEveryStrikeInsideTheTrackAndDrawsTwiceForEach)
     set_track(120, 1, 1, 1);
     track_length = 40;
     sample one = variant_of({1}, {1});
-    std::srand(4);
+    run_srand(4);
     drum_track track;
     render_sample(track, line_of(std::string(40, 'X')), one, one, one, one, one);
     ASSERT_EQ(track.frames, 661500);
@@ -190,9 +189,9 @@ TEST(Render, KeepsEveryStrikeInsideTheTrackAndDrawsTwiceForEach)
     std::srand(4);
     for (int k = 0; k < 39 * 2 + 1; ++k) std::rand();
     const int next = std::rand();
-    std::srand(4);
+    run_srand(4);
     render_sample(track, line_of(std::string(40, 'X')), one, one, one, one, one);
-    EXPECT_EQ(std::rand(), next);
+    EXPECT_EQ(run_rand(), next);
     set_track(120, 1, 1, 1);
 }
 
@@ -218,7 +217,7 @@ TEST(Render, GivesTheSameValuesInBlocksOfAnySizeAsAddingEachHitToAWholeTrack)
     for (std::size_t f = 0; f < 9000; ++f) variants[0].left[f] = static_cast<float>(f % 97) * 0.013f;
     const std::string text = "XXX XX XXXXX  X X XX X XXXXXX XX";
 
-    std::srand(99);
+    run_srand(99);
     drum_track hits;
     render_sample(hits, line_of(text), variants[0], variants[1], variants[2], variants[3], variants[4]);
 

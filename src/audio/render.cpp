@@ -2,10 +2,10 @@
 #include "audio/render.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "audio/wide_vectors.h"
 #include "audio/track_timing.h"
+#include "patterns/random_generator.h"
 #include "settings/track_settings.h"
 
 namespace {
@@ -37,11 +37,11 @@ void render_sample(drum_track& track, const pattern& line, const sample& variant
         const std::int64_t nominal_start = i * timing.frames_per_slot + (i % 2 == 1 ? swing_delay : 0);
         std::int64_t start = 0;
         if (nominal_start != 0) {
-            const int k = std::rand() % 100;
+            const int k = run_rand() % 100;
             start = static_cast<std::int64_t>((k / 100.0) * timing.jitter_range - timing.jitter_range / 2.0 +
                                               static_cast<double>(nominal_start));
         }
-        const int variant = std::rand() % 5;
+        const int variant = run_rand() % 5;
         if (start < 0 || start >= track.frames) continue;
         track.hits.push_back({static_cast<std::int32_t>(start), variant});
         const std::int64_t end = std::min(track.frames, start + hit_frames(*track.variants[variant]));

@@ -1,12 +1,12 @@
-// The pattern generator. Every random draw is one rand() reduced by the remainder; the
+// The pattern generator. Every random draw is one run_rand() reduced by the remainder; the
 // number and order of draws fix the patterns for a seed.
 #include "patterns/pattern.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <stdexcept>
 
+#include "patterns/random_generator.h"
 #include "settings/track_settings.h"
 
 namespace {
@@ -39,7 +39,7 @@ void thin_out(pattern& p, int density)
     // A running count gives the same draws as recounting before each one, in linear time.
     std::int64_t strikes = count_strikes(p);
     while (strikes > target) {
-        const std::int64_t slot = std::rand() % length;
+        const std::int64_t slot = run_rand() % length;
         if (p[slot] != kRest) {
             p[slot] = kRest;
             --strikes;
@@ -65,7 +65,7 @@ void two_hand_rule(pattern& first, pattern& second, pattern& third, pattern& fou
     pattern* const patterns[4] = {&first, &second, &third, &fourth};
     for (std::size_t i = 0; i < first.size(); ++i) {
         while (number_of_drumstrikes(first[i], second[i], third[i], fourth[i]) > 2)
-            (*patterns[std::rand() % 4])[i] = kRest;
+            (*patterns[run_rand() % 4])[i] = kRest;
     }
 }
 

@@ -23,6 +23,7 @@
 #include "audio/track_timing.h"
 #include "midi/drum_midi.h"
 #include "patterns/drum_patterns.h"
+#include "patterns/random_generator.h"
 #include "settings/init_stuff.h"
 #include "settings/key_wait.h"
 #include "settings/track_settings.h"
@@ -221,7 +222,7 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         return 1;
     }
     if (!found.working_directory) err << "drumdice: playing " << kit_folder_label(*found.folder) << "." << std::endl;
-    std::srand(seed);
+    run_srand(seed);
     try {
         // The kit loads on other threads while the questions are answered and the patterns
         // made and printed; nothing is shown of it until its turn comes.

@@ -6,7 +6,7 @@
 #include "settings/command_line.h"
 #include "settings/console_input.h"
 
-// Seeds rand() with seed, then runs. Returns the exit status: 0 when the WAV file was
+// Seeds the run's generator with seed, then runs. Returns the exit status: 0 when the WAV file was
 // written, 1 when the input ended early or the file could not be written.
 // With options, also writes the MIDI file and the stems.
 int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsigned seed,

@@ -11,6 +11,7 @@
 #include "audio/track_timing.h"
 #include "kit/synth/kit_synth.h"
 #include "patterns/drum_patterns.h"
+#include "patterns/random_generator.h"
 #include "settings/track_settings.h"
 #include "test_support.h"
 
@@ -35,7 +36,7 @@ TEST_P(DenseTrack, HasAtMostOneSampleInAThousandAtFullScale)
 {
     const std::array<sample, kKitFiles> kit = synthesise_kit();
     set_track(120, 4, 3, 2, 60, 50, 50);
-    std::srand(GetParam());
+    run_srand(GetParam());
     const drum_patterns lines = build_drum_lines(make_shaped_patterns());
 
     drum_track bass, tom1, tom2, floor_tom, snare;
