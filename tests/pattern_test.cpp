@@ -29,6 +29,19 @@ void thin_out_by_recounting(pattern& p, int density)
     while (not_blank(p) > target) p[std::rand() % length] = kRest;
 }
 
+// thin_out with a running count and the C library's rand(), for patterns too long to recount.
+void thin_out_with_c_library_rand(pattern& p, int density)
+{
+    const long long length = static_cast<long long>(p.size());
+    const long long target = density * length / 100;
+    long long strikes = not_blank(p);
+    while (strikes > target) {
+        char& slot = p[static_cast<std::size_t>(std::rand() % length)];
+        if (slot != kRest) --strikes;
+        slot = kRest;
+    }
+}
+
 }  // namespace
 
 TEST(ClearOdds, BlanksEveryOddSlotAndKeepsTheBeats)
@@ -136,6 +149,23 @@ TEST(ThinOut, DrawsExactlyAsRecountingBeforeEveryDrawWould)
             thin_out_by_recounting(slow, density);
             EXPECT_EQ(text_of(fast), text_of(slow)) << "seed " << seed << " density " << density;
             EXPECT_EQ(after_fast, std::rand()) << "the two took a different number of draws";
+        }
+    }
+}
+
+TEST(ThinOut, DrawsTheSlotsTheCLibraryGeneratorNamesForLongAndOddLengths)
+{
+    // Lengths around the powers of two and past 2^15 and 2^16, where a remainder taken
+    // another way than by division would show.
+    for (std::size_t length : {1u, 2u, 3u, 7u, 255u, 16000u, 32767u, 32768u, 40000u, 65537u, 131071u}) {
+        for (int density : {0, 50}) {
+            pattern ours(length, 'D'), model(length, 'D');
+            run_srand(static_cast<unsigned>(length));
+            std::srand(static_cast<unsigned>(length));
+            thin_out(ours, density);
+            thin_out_with_c_library_rand(model, density);
+            ASSERT_EQ(ours, model) << "length " << length << " density " << density;
+            ASSERT_EQ(run_rand(), std::rand()) << "length " << length << ": a different number of draws";
         }
     }
 }

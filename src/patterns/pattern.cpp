@@ -16,6 +16,27 @@ std::int64_t count_strikes(const pattern& p)
     return static_cast<std::int64_t>(p.size()) - std::count(p.begin(), p.end(), kRest);
 }
 
+// a % d for a below 2^32 and any d from 1 up, the same as the division gives. For d below
+// 2^32 the remainder comes from two multiplications (Lemire, Kaser and Kurz, "Faster
+// remainder by direct computation", 2019): m = ceil(2^64 / d), then a % d is the high 64
+// bits of (m * a mod 2^64) * d.
+__extension__ using uint128 = unsigned __int128;
+
+class remainder_by {
+public:
+    explicit remainder_by(std::uint64_t d) : d_(d), m_(d < (std::uint64_t{1} << 32) ? ~std::uint64_t{0} / d + 1 : 0) {}
+    std::uint64_t operator()(std::uint32_t a) const
+    {
+        if (m_ == 0) return d_ == 1 ? 0 : a % d_;
+        const uint128 low_bits = m_ * a;
+        return static_cast<std::uint64_t>((low_bits * d_) >> 64);
+    }
+
+private:
+    std::uint64_t d_;
+    std::uint64_t m_;
+};
+
 }  // namespace
 
 void clear_odds(pattern& p)
@@ -38,12 +59,15 @@ void thin_out(pattern& p, int density)
     const std::int64_t target = std::max<std::int64_t>(0, std::int64_t{density} * length / 100);
     // A running count gives the same draws as recounting before each one, in linear time.
     std::int64_t strikes = count_strikes(p);
+    if (strikes <= target) return;
+    // Density 0 on a long pattern draws about length x ln(length) times: the remainder by the
+    // length is the cost of a draw, so it is taken by multiplying rather than dividing.
+    const remainder_by remainder(static_cast<std::uint64_t>(length));
     while (strikes > target) {
-        const std::int64_t slot = run_rand() % length;
-        if (p[slot] != kRest) {
-            p[slot] = kRest;
-            --strikes;
-        }
+        char& slot = p[remainder(static_cast<std::uint32_t>(run_rand()))];
+        // Without a branch: late in a thinning most draws land on a rest, early most on a strike.
+        strikes -= slot != kRest;
+        slot = kRest;
     }
 }
 
