@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -55,6 +56,14 @@ struct zeroed_allocator {
     template <class U>
     void destroy(U* p) noexcept
     {
+        // A vector's destructor destroys every element: a float is tested as one word, which
+        // keeps that pass over a kit's millions of values a plain scan.
+        if constexpr (sizeof(U) == sizeof(std::uint32_t)) {
+            std::uint32_t bits;
+            std::memcpy(&bits, p, sizeof bits);
+            if (bits != 0) std::memset(static_cast<void*>(p), 0, sizeof(U));
+            return;
+        }
         unsigned char bytes[sizeof(U)];
         std::memcpy(bytes, p, sizeof(U));
         for (unsigned char b : bytes)
