@@ -8,6 +8,8 @@ packages=(g++ cmake make pkg-config libsndfile1-dev libsoxr-dev libcli11-dev lib
   libfftw3-dev)
 # drumdice-kit plays SoundFonts with libfluidsynth (and quiets the GLib log under it).
 packages+=(libfluidsynth-dev libglib2.0-dev)
+# Kit values are parsed with fast_float (header-only).
+packages+=(libfast-float-dev)
 for arg in "$@"; do
   case "$arg" in
     # The tests also check the manual pages with groff, and make, install and remove the package.

@@ -59,25 +59,51 @@ void sample_text_reader::take_line(const char* begin, const char* end, bool ende
     append(parsed.value, parsed.found);
 }
 
-// The common line, blanks, a plain decimal and the line end, straight from the buffer;
-// returns the start of the next line, or nullptr when the general path must decide.
-const char* sample_text_reader::take_plain_value_line(const char* p, const char* end)
+// The common lines, each blanks, a decimal and the line end, straight from the buffer, as
+// many as follow one another; returns the start of the first line that the general path
+// must read (or end). Their values wait in a batch and go to the channels together.
+const char* sample_text_reader::take_plain_value_lines(const char* p, const char* end)
 {
-    while (p < end && (*p == ' ' || *p == '\t')) ++p;
-    if (end - p >= 24) {
+    constexpr std::size_t kBatchValues = 1024;
+    float batch[kBatchValues];
+    std::size_t count = 0;
+    for (;;) {
+        const char* q = p;
+        while (q < end && (*q == ' ' || *q == '\t')) ++q;
         double value;
-        if (const char* next = scan_kit_line(p, value)) {
-            append(value, true);
-            return next;
+        const char* stop = scan_decimal(q, end, value);
+        if (stop == nullptr || stop == end) break;
+        stop += *stop == '\r' && stop + 1 < end;
+        if (*stop != '\n') break;
+        batch[count++] = static_cast<float>(value);
+        p = stop + 1;
+        if (count == kBatchValues) {
+            append_found(batch, count);
+            count = 0;
         }
     }
-    const decimal_scan scan = scan_signed_decimal(p, end);
-    const char* q = scan.stop;
-    if (!scan.exact || q == end) return nullptr;
-    if (*q == '\r' && q + 1 < end) ++q;
-    if (*q != '\n') return nullptr;
-    append(scan.value, true);
-    return q + 1;
+    append_found(batch, count);
+    return p;
+}
+
+// Values that were all found on their lines: odd-numbered value lines to left, even ones to
+// right, counted on from the lines before them.
+void sample_text_reader::append_found(const float* values, std::size_t count)
+{
+    const bool left_first = report_.value_lines % 2 == 0;
+    channel& first = left_first ? record_.left : record_.right;
+    channel& second = left_first ? record_.right : record_.left;
+    const std::size_t first_size = first.size(), second_size = second.size();
+    first.resize(first_size + (count + 1) / 2);
+    second.resize(second_size + count / 2);
+    float* const to_first = first.data() + first_size;
+    float* const to_second = second.data() + second_size;
+    for (std::size_t i = 0; i < count; i += 2) to_first[i / 2] = values[i];
+    for (std::size_t i = 1; i < count; i += 2) to_second[i / 2] = values[i];
+    std::uint64_t non_finite = 0;
+    for (std::size_t i = 0; i < count; ++i) non_finite += !std::isfinite(values[i]);
+    report_.non_finite_values += non_finite;
+    report_.value_lines += count;
 }
 
 void sample_text_reader::feed(const char* data, std::size_t size)
@@ -103,10 +129,8 @@ void sample_text_reader::feed(const char* data, std::size_t size)
     }
     while (p < end) {
         if (header_read_) {
-            if (const char* next = take_plain_value_line(p, end)) {
-                p = next;
-                continue;
-            }
+            p = take_plain_value_lines(p, end);
+            if (p == end) return;
         }
         const char* line_feed = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         if (line_feed == nullptr) {

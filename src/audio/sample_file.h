@@ -63,7 +63,8 @@ public:
 
 private:
     void take_line(const char* begin, const char* end, bool ended_by_line_feed);
-    const char* take_plain_value_line(const char* p, const char* end);
+    const char* take_plain_value_lines(const char* p, const char* end);
+    void append_found(const float* values, std::size_t count);
     void append(double value, bool found);
     void keep_of_line(const char* begin, const char* end);
 

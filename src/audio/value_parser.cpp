@@ -1,5 +1,5 @@
-// atof-compatible parsing: short decimals take the exact fast path, everything else (hex,
-// infinity and not-a-number spellings, long or far-out decimals) goes to strtod itself.
+// atof-compatible parsing: decimals go through fast_float, everything else (a plus sign,
+// hexadecimal, infinity and not-a-number spellings, lines without a number) to strtod itself.
 #include "audio/value_parser.h"
 
 #include <cstdlib>
@@ -26,12 +26,10 @@ parsed_value parse_value_line(const char* begin, const char* end)
     while (p < end && is_space(*p)) ++p;
     if (p == end) return {0.0, false};
 
-    // Hexadecimal reads as 0 up to its x here; strtod knows better.
-    const char* digits = p + (*p == '-' || *p == '+');
+    const char* digits = p + (*p == '-');
     if (digits + 1 < end && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
         return parse_with_strtod(begin, end);
-
-    const decimal_scan scan = scan_signed_decimal(p, end);
-    if (!scan.exact) return parse_with_strtod(begin, end);
-    return {scan.value, true};
+    double value;
+    if (scan_decimal(p, end, value) == nullptr) return parse_with_strtod(begin, end);
+    return {value, true};
 }
