@@ -1,7 +1,9 @@
-// Kit-file parsing throughput, in MB of sample text per second, over a whole kit: from its
-// files through load_sample with one buffer kept from file to file, as a run reads them;
-// from its text in memory through sample_text_reader; and through load_kit_files, the run's
-// own loader, which reads on two threads and so is timed by the clock on the wall. The kit
+// Kit-file parsing throughput, in MB of sample text per second, over a whole kit: reading its
+// files alone (the bytes copied into a buffer and nothing done with them), the yardstick the
+// others are measured against; from its files through load_sample with one buffer kept from
+// file to file, as a run reads them; from its text in memory through sample_text_reader; and
+// through load_kit_files, the run's own loader, which reads on two threads and so is timed by
+// the clock on the wall. The kit
 // is the one in the folder that DRUMDICE_BENCH_KIT names (scripts/bench.sh points it at the
 // default kit); without it, a stand-in of decaying noise, whose random digit counts parse
 // more slowly than a real kit's. The records keep their memory from one iteration to the
@@ -12,10 +14,13 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "audio/drum_kit.h"
 #include "audio/kit_loading.h"
@@ -87,6 +92,34 @@ void count_megabytes(benchmark::State& state, const bench_kit& kit)
     state.counters["MB/s"] = benchmark::Counter(bytes / 1e6, benchmark::Counter::kIsRate);
     state.SetLabel(kit.label());
 }
+
+// The read() calls a run makes, in the same 256 KiB pieces, and nothing else.
+void BM_read_kit_files(benchmark::State& state)
+{
+    const bench_kit kit;
+    if (!kit.ready()) {
+        state.SkipWithError("cannot make a temporary folder");
+        return;
+    }
+    std::array<std::string, kKitFiles> paths;
+    for (int k = 0; k < kKitFiles; ++k) paths[static_cast<std::size_t>(k)] = kit.path(k).string();
+    std::vector<char> buffer(std::size_t{256} << 10);
+    for (auto _ : state) {
+        for (const std::string& path : paths) {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                state.SkipWithError("cannot open a kit file");
+                return;
+            }
+            while (::read(fd, buffer.data(), buffer.size()) > 0) {
+            }
+            ::close(fd);
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    count_megabytes(state, kit);
+}
+BENCHMARK(BM_read_kit_files)->Unit(benchmark::kMillisecond);
 
 void BM_load_sample_file(benchmark::State& state)
 {

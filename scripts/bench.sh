@@ -90,7 +90,7 @@ DRUMDICE_BENCH_KIT=$kit "$bin/drumdice-bench" --benchmark_repetitions=5 --benchm
 
 # name<TAB>counter<TAB>value for the medians' counters and the complexity fits.
 awk '/"name":/ { gsub(/[",]/, "", $2); name = $2 }
-     /"(MB\/s|added frames\/s|frames\/s|cpu_coefficient|rms)":/ {
+     /"(MB\/s|added frames\/s|frames\/s|draws\/s|cpu_coefficient|rms)":/ {
        key = $0; sub(/^ *"/, "", key); sub(/":.*/, "", key)
        value = $NF; gsub(/,/, "", value)
        print name "\t" key "\t" value }' "$work/bench.json" >"$work/counters.tsv"
@@ -101,12 +101,16 @@ echo "== Summary (end-to-end with $kit_name; medians measured in this run)"
 printf '%-26s %5s %11s %11s %11s %7s %9s\n' workload runs median "I/O floor" frames ratio "peak MiB"
 for line in "${summary[@]}"; do echo "$line"; done
 echo "Three hours within 1 GiB of address space: $long_result"
-echo "Targets: every workload within 3 x the I/O floor; peak memory at most 64 MiB; the three-hour track"
-echo "made within 1 GiB."
+echo "Targets: every workload within 2.5 x the I/O floor, the ten-minute and one-hour ones within 2;"
+echo "peak memory at most 64 MiB; the three-hour track made within 1 GiB."
 echo
-awk -v f="$(counter BM_load_sample_file_median MB/s)" -v m="$(counter BM_sample_text_reader_median MB/s)" \
-    -v k="$(counter BM_load_kit_files/real_time_median MB/s)" \
-  'BEGIN { printf "Kit parsing: %.0f MB/s from a file, %.0f MB/s from memory, %.0f MB/s through load_kit_files (wall clock)\n", f, m, k }'
+awk -v r="$(counter BM_read_kit_files_median MB/s)" -v f="$(counter BM_load_sample_file_median MB/s)" \
+    -v m="$(counter BM_sample_text_reader_median MB/s)" -v k="$(counter BM_load_kit_files/real_time_median MB/s)" \
+  'BEGIN { printf "Kit parsing: %.0f MB/s from a file, %.0f MB/s from memory, %.0f MB/s through load_kit_files (wall clock);\n", f, m, k
+           printf "reading the files alone: %.0f MB/s, %.1f times as fast as parsing them from memory\n", r, (m > 0 ? r / m : 0) }'
+awk -v c="$(counter BM_c_library_rand_median draws/s)" -v r="$(counter BM_run_rand_median draws/s)" \
+  'BEGIN { printf "Random draws: %.0f M/s from rand(), %.0f M/s from the run'"'"'s generator (%.1f times as many)\n",
+           c / 1e6, r / 1e6, (c > 0 ? r / c : 0) }'
 for d in 0 50 100; do
   awk -v c="$(counter "BM_thin_out/density_${d}_BigO" cpu_coefficient)" \
       -v r="$(counter "BM_thin_out/density_${d}_RMS" rms)" -v d="$d" \
