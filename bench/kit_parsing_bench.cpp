@@ -62,6 +62,12 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
     const std::string& label() const { return label_; }
     std::filesystem::path path(int k) const { return folder_ / kKitLoadOrder[static_cast<std::size_t>(k)].file_name; }
+    std::array<std::string, kKitFiles> paths() const
+    {
+        std::array<std::string, kKitFiles> all;
+        for (int k = 0; k < kKitFiles; ++k) all[static_cast<std::size_t>(k)] = path(k).string();
+        return all;
+    }
     // The bytes of all 25 files.
     std::size_t bytes() const
     {
@@ -101,8 +107,7 @@ void BM_read_kit_files(benchmark::State& state)
         state.SkipWithError("cannot make a temporary folder");
         return;
     }
-    std::array<std::string, kKitFiles> paths;
-    for (int k = 0; k < kKitFiles; ++k) paths[static_cast<std::size_t>(k)] = kit.path(k).string();
+    const std::array<std::string, kKitFiles> paths = kit.paths();
     std::vector<char> buffer(std::size_t{256} << 10);
     for (auto _ : state) {
         for (const std::string& path : paths) {
@@ -128,8 +133,7 @@ void BM_load_sample_file(benchmark::State& state)
         state.SkipWithError("cannot make a temporary folder");
         return;
     }
-    std::array<std::string, kKitFiles> paths;
-    for (int k = 0; k < kKitFiles; ++k) paths[static_cast<std::size_t>(k)] = kit.path(k).string();
+    const std::array<std::string, kKitFiles> paths = kit.paths();
     std::array<sample, kKitFiles> records;
     sample_file_buffer buffer;
     for (auto _ : state) {
