@@ -16,12 +16,12 @@ std::int64_t count_strikes(const pattern& p)
     return static_cast<std::int64_t>(p.size()) - std::count(p.begin(), p.end(), kRest);
 }
 
-// a % d for a below 2^32 and any d from 1 up, the same as the division gives. For d below
-// 2^32 the remainder comes from two multiplications (Lemire, Kaser and Kurz, "Faster
-// remainder by direct computation", 2019): m = ceil(2^64 / d), then a % d is the high 64
-// bits of (m * a mod 2^64) * d.
 __extension__ using uint128 = unsigned __int128;
 
+// a % d for a below 2^32 and any d from 1 up, the same as the division gives. For d from 2
+// to 2^32 - 1 the remainder comes from two multiplications (Lemire, Kaser and Kurz, "Faster
+// remainder by direct computation", 2019): m = ceil(2^64 / d), then a % d is the high 64
+// bits of (m * a mod 2^64) * d. For d = 1, m wraps to 0.
 class remainder_by {
 public:
     explicit remainder_by(std::uint64_t d) : d_(d), m_(d < (std::uint64_t{1} << 32) ? ~std::uint64_t{0} / d + 1 : 0) {}
