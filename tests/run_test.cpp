@@ -70,7 +70,7 @@ test_kit two_frame_kit()
 }
 
 // Hits that ring over the next ones and past the track's end, an odd value count,
-// not-a-number values, an empty file and a missing one.
+// a not-a-number value (played as 0.0), an empty file and a missing one.
 test_kit awkward_kit()
 {
     test_kit kit = two_frame_kit();
@@ -89,6 +89,13 @@ test_kit awkward_kit()
     kit.right[kTom2][4].clear();
     kit.missing[kTom2][1] = true;
     return kit;
+}
+
+// A kit value as drumdice plays it: past ±1000 kept at the bound, not a number read as 0.0.
+float played(float value)
+{
+    if (std::isnan(value)) return 0.0f;
+    return std::clamp(value, -1000.0f, 1000.0f);
 }
 
 void write_kit(const temp_dir& dir, const test_kit& kit = two_frame_kit())
@@ -199,8 +206,8 @@ expected_run model_run(unsigned seed, const answers& a, const test_kit& kit = tw
             const std::vector<float>& l = kit.left[d][variant];
             const std::vector<float>& r = kit.right[d][variant];
             for (std::size_t f = 0; f < std::min(l.size(), r.size()) && start + static_cast<long>(f) < frames; ++f) {
-                track_left[d][static_cast<std::size_t>(start) + f] += l[f];
-                track_right[d][static_cast<std::size_t>(start) + f] += r[f];
+                track_left[d][static_cast<std::size_t>(start) + f] += played(l[f]);
+                track_right[d][static_cast<std::size_t>(start) + f] += played(r[f]);
             }
         }
     }
@@ -713,9 +720,7 @@ TEST(Grooves, LoopFileIsTheFoldedMixWithAnEndlessLoopAndStemsAndMidiToMatch)
             for (std::size_t i = 0; i < stem.size(); ++i) sum[i] += stem[i];
         }
         for (std::size_t i = 0; i < sum.size(); ++i)
-            if (expected.mix[i] == expected.mix[i]) {  // a not-a-number hit stays one in both
-                ASSERT_NEAR(sum[i], expected.mix[i], 1e-5 * (1.0 + std::fabs(expected.mix[i]))) << "value " << i;
-            }
+            ASSERT_NEAR(sum[i], expected.mix[i], 1e-5 * (1.0 + std::fabs(expected.mix[i]))) << "value " << i;
 
         // Every MIDI track ends at the loop's end, 48 eighths of 480 ticks; the notes before it.
         const auto smf = load_midi(run.dir / "groove.mid");
