@@ -789,13 +789,18 @@ TEST_F(Program, NamesEveryKitFileItCannotOpenWithoutChangingStdout)
               std::string::npos)
         << result.err;
 
-    // Kit files that are there but cannot be opened leave the whole track silent.
+    // Kit files that are there but none of which can be opened would only make silence: no
+    // question is asked and nothing is written.
     const temp_dir unreadable;
     for (const char* name : kKitNames[kSnare]) std::filesystem::create_directory(unreadable / name);
-    const auto bare = run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 100 0 0\n", unreadable.path());
-    EXPECT_EQ(bare.exit_status, 0);
-    EXPECT_NE(bare.err.find("none of the 25 kit files could be opened"), std::string::npos) << bare.err;
+    const auto bare = run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 100 0 0\n", unreadable.path(),
+                                  "XDG_DATA_HOME=/nonexistent XDG_DATA_DIRS=/nonexistent");
+    EXPECT_EQ(bare.exit_status, 1);
+    EXPECT_EQ(bare.out, "");
+    EXPECT_NE(bare.err.find("it holds kit files, but none of them can be read (Is a directory)"), std::string::npos)
+        << bare.err;
     EXPECT_NE(bare.err.find("drumdice-kit synth"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(unreadable / "beat.wav"));
 }
 
 TEST_F(Program, ReportsAnOutputItCannotWriteAndExitsOne)
