@@ -694,6 +694,16 @@ TEST(Grooves, LoopFileIsTheFoldedMixWithAnEndlessLoopAndStemsAndMidiToMatch)
         EXPECT_EQ(le32(4), bytes.size() - 8);
         EXPECT_EQ(bytes.substr(44 + 4 * static_cast<std::size_t>(loop_frames), 4), "smpl");
 
+        // The sample period in the mix's sampler chunk and in the stems' (written by
+        // libsndfile) is the same, in whole nanoseconds.
+        const std::size_t period_at = 44 + 4 * static_cast<std::size_t>(loop_frames) + 16;
+        for (const char* drum : {"kick", "tom1", "tom2", "floor", "snare"}) {
+            const std::string stem = read_file(run.dir / (std::string("groove-") + drum + ".wav"));
+            const std::size_t smpl = stem.find("smpl");
+            ASSERT_NE(smpl, std::string::npos) << drum;
+            EXPECT_EQ(stem.substr(smpl + 16, 4), bytes.substr(period_at, 4)) << drum;
+        }
+
         // libsndfile reports the loop's end one past the last frame.
         for (const char* name : {"groove.wav", "groove-kick.wav", "groove-floor.wav"}) {
             SF_INFO file_info{};

@@ -119,7 +119,7 @@ TEST(WavFile, FollowsTheDataOfALoopWithItsSamplerChunkFieldByField)
     // Size, manufacturer, product, nanoseconds a frame, unity note, pitch fraction, SMPTE
     // format and offset, loop count, sampler data; then the loop: identifier, forward, first
     // frame, last frame, fraction, endless.
-    const std::uint32_t fields[16] = {60, 0, 0, 22676, 60, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0};
+    const std::uint32_t fields[16] = {60, 0, 0, 22675, 60, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0};
     for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ(le32_at(bytes, at + 4 + 4 * k), fields[k]) << "field " << k;
 }
 
