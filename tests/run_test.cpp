@@ -751,6 +751,33 @@ TEST(Grooves, LoopFileIsTheFoldedMixWithAnEndlessLoopAndStemsAndMidiToMatch)
     }
 }
 
+TEST(Grooves, LoopMidiNotesStopAtTheLoopsEndWhereTheLastSwungEighthRingsPastIt)
+{
+    // Swung to a dotted eighth and a sixteenth, the last off-beat's sixteenth ends on the
+    // loop's end, or past it when its jitter is late: its note-off is held to the end.
+    const answers a{120, 1, 1, 1, 100, 100, 100};
+    constexpr int kEndTick = 16 * 480;  // a phrase and its fill of 8 eighths each
+    int stopped_at_the_end = 0;
+    for (unsigned seed : {1u, 2u, 3u}) {
+        const optioned_run run(seed, a, groove_options(75.0, kFourFour, true, true, false));
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto smf = load_midi(run.dir / "groove.mid");
+        ASSERT_NE(smf, nullptr);
+        for (int t = 2; t <= smf->number_of_tracks; ++t) {
+            smf_track_t* track = smf_get_track_by_number(smf.get(), t);
+            smf_event_t* last_note = nullptr;
+            while (smf_event_t* event = smf_track_get_next_event(track)) {
+                EXPECT_LE(event->time_pulses, kEndTick) << "seed " << seed << ", track " << t;
+                if (!smf_event_is_metadata(event)) last_note = event;
+            }
+            ASSERT_NE(last_note, nullptr) << "track " << t;
+            EXPECT_EQ(last_note->midi_buffer[0], 0x89) << "the last note stops";
+            stopped_at_the_end += last_note->time_pulses == kEndTick;
+        }
+    }
+    EXPECT_GT(stopped_at_the_end, 0) << "no note reached the loop's end: the case shows nothing";
+}
+
 // The built program, as a user runs it.
 class Program : public ::testing::Test {
 protected:
