@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -436,6 +437,41 @@ TEST(ReplacementFile, RemovesOnlyItsOwnTemporariesOfItsNameWhoseWriterHasEnded)
     EXPECT_TRUE(std::filesystem::exists(live.temporary_path())) << "a live writer's temporary was removed";
     EXPECT_EQ(live.commit(), "");
     EXPECT_EQ(read_file(dir / "beat.wav"), "live");
+}
+
+TEST(ReplacementFile, KeepsALiveWritersTemporaryWhenARunInAnotherPidNamespaceWritesTheSameName)
+{
+    // Containers sharing a folder: the writer's process id means nothing in the other
+    // namespace, its lock does.
+    if (std::system("unshare --pid --fork --mount-proc true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no new PID namespace can be made here";
+    const temp_dir dir;
+    test_support::write_tiny_kit(dir.path());
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        replacement_file file((dir / "beat.wav").string());
+        char byte = 0;
+        if (!file.create().empty() || !file.write("live", 4).empty() || write(ready[1], "r", 1) != 1 ||
+            read(go[0], &byte, 1) != 1)
+            _exit(3);
+        _exit(file.commit().empty() ? 0 : 4);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    const auto other = test_support::run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 50 50 50\n", dir.path(),
+                                                 "unshare --pid --fork --mount-proc", "--seed 1");
+    EXPECT_EQ(other.exit_status, 0) << other.err;
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the live writer lost its temporary";
+    EXPECT_EQ(read_file(dir / "beat.wav"), "live");
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
 }
 
 namespace {
