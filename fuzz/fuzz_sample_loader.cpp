@@ -56,7 +56,10 @@ void require_same(const sample& a, const sample_file_report& ra, const sample& b
     FUZZ_REQUIRE(same_bits(a.right, b.right));
     FUZZ_REQUIRE(ra.value_lines == rb.value_lines);
     FUZZ_REQUIRE(ra.lines_without_number == rb.lines_without_number);
-    FUZZ_REQUIRE(ra.non_finite_values == rb.non_finite_values);
+    FUZZ_REQUIRE(ra.values_out_of_range == rb.values_out_of_range);
+    FUZZ_REQUIRE(ra.first_out_of_range_line == rb.first_out_of_range_line);
+    FUZZ_REQUIRE(ra.values_not_a_number == rb.values_not_a_number);
+    FUZZ_REQUIRE(ra.first_not_a_number_line == rb.first_not_a_number_line);
 }
 
 }  // namespace
@@ -115,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(whole.right.size() == value_lines / 2);
 
     std::uint64_t without_number = 0;
-    std::uint64_t non_finite = 0;
+    std::uint64_t out_of_range = 0;
+    std::uint64_t not_a_number = 0;
     for (std::size_t i = 0; i < value_lines; ++i) {
         const std::string& line = lines[i + 1];
         char* stop = nullptr;
@@ -126,13 +130,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_REQUIRE(parsed.found == expected_found);
         FUZZ_REQUIRE(std::bit_cast<std::uint64_t>(parsed.value) == std::bit_cast<std::uint64_t>(expected));
 
+        // Past the bound a value is kept at it, and one that is not a number reads as 0.0.
+        float kept = static_cast<float>(expected);
+        if (std::isnan(kept)) {
+            kept = 0.0f;
+            ++not_a_number;
+        } else if (std::fabs(kept) > kMaxKitValue) {
+            kept = std::copysign(kMaxKitValue, kept);
+            ++out_of_range;
+        }
         const float stored = (i % 2 == 0 ? whole.left : whole.right)[i / 2];
-        FUZZ_REQUIRE(std::bit_cast<std::uint32_t>(stored) ==
-                     std::bit_cast<std::uint32_t>(static_cast<float>(expected)));
+        FUZZ_REQUIRE(std::bit_cast<std::uint32_t>(stored) == std::bit_cast<std::uint32_t>(kept));
         if (!expected_found) ++without_number;
-        if (!std::isfinite(stored)) ++non_finite;
     }
     FUZZ_REQUIRE(whole_report.lines_without_number == without_number);
-    FUZZ_REQUIRE(whole_report.non_finite_values == non_finite);
+    FUZZ_REQUIRE(whole_report.values_out_of_range == out_of_range);
+    FUZZ_REQUIRE(whole_report.values_not_a_number == not_a_number);
     return 0;
 }

@@ -22,6 +22,7 @@ struct option_case {
     double swing = 50.0;
     meter measure = kFourFour;
     bool loop = false;
+    std::optional<std::string> kit = std::nullopt;
 };
 
 constexpr const char* kNotASeed = "is not a whole number from 0 to 4294967295";
@@ -45,6 +46,7 @@ TEST_P(CommandLine, RunsWithTheOptionsOrSaysWhyNot)
         EXPECT_EQ(parsed.run->swing, c.swing);
         EXPECT_EQ(parsed.run->measure, c.measure);
         EXPECT_EQ(parsed.run->loop, c.loop);
+        EXPECT_EQ(parsed.run->kit, c.kit);
         EXPECT_EQ(out.str() + err.str(), "");
         return;
     }
@@ -107,7 +109,21 @@ INSTANTIATE_TEST_SUITE_P(
         option_case{"MeterOfNoBeats", {"--meter", "0/4"}, 2, false, std::nullopt, false, false, "--meter"},
         option_case{"MeterInEighthsNotPlayed", {"--meter", "4/8"}, 2, false, std::nullopt, false, false, "--meter"},
         option_case{"MeterWithoutSlash", {"--meter", "7"}, 2, false, std::nullopt, false, false, "--meter"},
-        option_case{"LoopWithAValue", {"--loop=maybe"}, 2, false, std::nullopt, false, false, "--loop"}),
+        option_case{"LoopWithAValue", {"--loop=maybe"}, 2, false, std::nullopt, false, false, "--loop"},
+        option_case{"Kit", {"--kit", "my kit"}, 0, true, std::nullopt, false, false, "", 50.0, kFourFour, false,
+                    "my kit"},
+        option_case{"KitWithEquals", {"--loop", "--kit=/usr/share/drumdice/kit"}, 0, true, std::nullopt, false, false,
+                    "", 50.0, kFourFour, true, "/usr/share/drumdice/kit"},
+        option_case{"KitWithoutFolder", {"--kit"}, 2, false, std::nullopt, false, false, "--kit"},
+        // An option of one value given again is said to be, whatever the values.
+        option_case{"SwingTwice", {"--swing", "60", "--swing", "70"}, 2, false, std::nullopt, false, false,
+                    "drumdice: --swing was given twice: 60 and 70; give it once\n"},
+        option_case{"SeedTwice", {"--seed=1", "--seed", "1"}, 2, false, std::nullopt, false, false,
+                    "--seed was given twice: 1 and 1; give it once"},
+        option_case{"KitThreeTimes", {"--kit", "a", "--kit", "b", "--kit=c"}, 2, false, std::nullopt, false, false,
+                    "--kit was given 3 times: a, b and c; give it once"},
+        option_case{"MeterTwice", {"--meter", "3/4", "--meter", "nonsense"}, 2, false, std::nullopt, false, false,
+                    "--meter was given twice: 3/4 and nonsense; give it once"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, BuiltProgramAsksNothingForHelpAndRefusesAMistakeBeforeAnyQuestion)
@@ -136,4 +152,26 @@ TEST(CommandLine, BuiltProgramRefusesABadGrooveBeforeAnyQuestion)
         EXPECT_NE(result.err.find("drumdice --help"), std::string::npos) << result.err;
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(CommandLine, BuiltProgramPlaysTheKitNamedWithKit)
+{
+    // No kit in the working directory nor in the data folders: only --kit can find one.
+    const test_support::temp_dir dir;
+    std::filesystem::create_directory(dir / "my kit");
+    std::filesystem::create_directory(dir / "work");
+    test_support::write_tiny_kit(dir / "my kit");
+    const std::string nowhere = "XDG_DATA_HOME=/nonexistent XDG_DATA_DIRS=/nonexistent";
+    const std::string input = "beat\n120 1 1 1 100 100 100\n";
+
+    const auto named = test_support::run_program(DRUMDICE_BINARY, input, dir / "work", nowhere,
+                                                 "--seed 5 --kit '" + (dir / "my kit").string() + "'");
+    ASSERT_EQ(named.exit_status, 0) << named.err;
+    EXPECT_EQ(named.err, "drumdice: playing the kit in '" + (dir / "my kit").string() + "'.\n");
+    const auto there = test_support::run_program(DRUMDICE_BINARY, input, dir / "my kit", nowhere, "--seed 5");
+    ASSERT_EQ(there.exit_status, 0) << there.err;
+    EXPECT_EQ(test_support::read_file(dir / "work" / "beat.wav"), test_support::read_file(dir / "my kit" / "beat.wav"));
+
+    const auto unnamed = test_support::run_program(DRUMDICE_BINARY, input, dir / "work", nowhere, "--seed 5");
+    EXPECT_EQ(unnamed.exit_status, 1) << "the working directory holds no kit";
 }

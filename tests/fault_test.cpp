@@ -1,11 +1,14 @@
 // The built program against faults a user can meet: odd answers and damaged kit folders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <regex>
 #include <sndfile.h>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "audio/drum_kit.h"
@@ -81,8 +84,15 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "has 14 value lines that are not numbers"},
         kit_fault{"ValuesBeyondAFloat",
-                  [](const temp_dir& d) { write_file(d / "V_04Tom_1.txt", "[kit]\n1e39\nnan\n-1e300\ninf\n"); },
-                  "has 4 values too large for a float or not a number"},
+                  [](const temp_dir& d) { write_file(d / "V_04Tom_1.txt", "[kit]\n0.5\n1e39\nnan\n-1e300\ninf\n0.5\n"); },
+                  "has 3 values beyond ±1000 (60 dB over full scale), the first on line 3; they are played as ±1000"},
+        kit_fault{"NotANumber",
+                  [](const temp_dir& d) { write_file(d / "V_04Tom_1.txt", "[kit]\n0.5\n0.5\nnan\n-nan\n"); },
+                  "has 2 values that are not a number, the first on line 4; they are played as 0.0"},
+        kit_fault{"Silent", [](const temp_dir& d) { write_file(d / "V_04Tom_1.txt", values(400, "0")); },
+                  "holds only zeros; its hits are silent"},
+        kit_fault{"OneFrame", [](const temp_dir& d) { write_file(d / "V_04Tom_1.txt", values(2, "0.5")); },
+                  "holds a single frame, too short to be a drum hit"},
         kit_fault{"OddValueCount", [](const temp_dir& d) { write_file(d / "V_04Tom_1.txt", values(3, "0.5")); },
                   "holds an odd number of values (3)"},
         kit_fault{"LongerThanFiveSeconds",
@@ -96,6 +106,37 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const temp_dir& d) { std::filesystem::create_symlink("/dev/zero", d / "V_04Tom_1.txt"); },
                   "is not a regular file"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Values as large as a float holds, summed where hits overlap, would make the float stems
+// infinite; kept at the bound, every file of the run stays finite.
+TEST(HugeKitValues, AreNamedWithTheirLineAndNoFileOfTheRunHoldsAnInfinityOrANaN)
+{
+    const temp_dir dir;
+    for (const kit_entry& entry : kKitLoadOrder)
+        write_file(dir / entry.file_name, values(20000, "3.0e38") + "nan\n-3.0e38\n");
+    const auto result = run_program(DRUMDICE_BINARY, "beat\n500 2 1 2 100 100 100\n", dir.path(), "",
+                                    "--seed 7 --stems --loop");
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_NE(result.err.find("drumdice: kit file 'V26_snare_tight.txt' has 20001 values beyond ±1000 (60 dB over "
+                              "full scale), the first on line 2; they are played as ±1000.\n"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("drumdice: kit file 'V26_snare_tight.txt' has 1 values that are not a number, the "
+                              "first on line 20002"),
+              std::string::npos)
+        << result.err;
+    for (const char* name : {"beat-kick.wav", "beat-snare.wav", "beat-tom1.wav", "beat-tom2.wav", "beat-floor.wav"}) {
+        SF_INFO info{};
+        SNDFILE* stem = sf_open((dir / name).c_str(), SFM_READ, &info);
+        ASSERT_NE(stem, nullptr) << name << ": " << sf_strerror(nullptr);
+        std::vector<float> audio(static_cast<std::size_t>(info.frames * info.channels));
+        EXPECT_EQ(sf_readf_float(stem, audio.data(), info.frames), info.frames);
+        sf_close(stem);
+        ASSERT_FALSE(audio.empty());
+        EXPECT_TRUE(std::all_of(audio.begin(), audio.end(), [](float v) { return std::isfinite(v); })) << name;
+        EXPECT_TRUE(std::any_of(audio.begin(), audio.end(), [](float v) { return std::fabs(v) > 100.0f; })) << name;
+    }
+}
 
 struct odd_answer {
     const char* name;

@@ -2,11 +2,15 @@
 // kit anywhere, which stops the run before its first question.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "audio/drum_kit.h"
 #include "audio/kit_folder.h"
@@ -218,7 +222,9 @@ TEST_F(KitRun, RefusesANamedFolderWithoutAKitEvenWhenAnotherIsFound)
         const char* said;
     } cases[] = {{root / "nowhere", "does not exist"},
                  {root / "file", "is not a folder"},
-                 {root / "empty", "holds none of the 25 kit files"}};
+                 {root / "empty", "holds none of the 25 kit files"},
+                 {root / "folders", "holds kit files, but none of them can be read (Is a directory)"}};
+    for (const kit_entry& entry : kKitLoadOrder) fs::create_directories(root / "folders" / entry.file_name);
     for (const auto& c : cases) {
         run_options options;
         options.kit = c.folder.string();
@@ -229,4 +235,79 @@ TEST_F(KitRun, RefusesANamedFolderWithoutAKitEvenWhenAnotherIsFound)
             << result.err;
     }
     EXPECT_FALSE(fs::exists(root / "work" / "beat.wav"));
+}
+
+// Kit files that are all there but none of which can be read would play a silent track: the
+// place is passed over as one without a kit, and said to be. Folders in the files' places
+// stand for files the user may not read, which root always may.
+TEST_F(KitRun, PassesOverAKitWhoseFilesCannotBeReadAndSaysSo)
+{
+    for (const kit_entry& entry : kKitLoadOrder) fs::create_directories(root / "work" / entry.file_name);
+    const run_result refused = run(root / "work");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "") << "no question was asked";
+    EXPECT_NE(refused.err.find("none of the 25 kit files can be read in any of these folders:\n  . (the working "
+                               "directory): it holds kit files, but none of them can be read (Is a directory)\n"),
+              std::string::npos)
+        << refused.err;
+
+    const fs::path kit = root / "data" / "drumdice" / "kit";
+    write_small_kit(kit, 1.0f);
+    const run_result played = run(root / "work");
+    ASSERT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(played.err, "drumdice: the kit in the working directory holds kit files, but none of them can be read "
+                          "(Is a directory); it is not played.\n" +
+                              around("drumdice: playing the kit in '", kit, "'.\n"));
+    EXPECT_TRUE(fs::exists(root / "work" / "beat.wav"));
+}
+
+namespace {
+
+// chmod stops nobody who runs as root, so the unreadable kit is tried as the user nobody
+// through setpriv; as any other user, as that user. Empty when neither can be done.
+std::optional<std::string> as_unprivileged_user()
+{
+    if (geteuid() != 0) return std::string();
+    const char* const setpriv = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    if (std::system((std::string(setpriv) + " true 2>/dev/null").c_str()) != 0) return std::nullopt;
+    return std::string(setpriv);
+}
+
+}  // namespace
+
+TEST(UnreadableKit, IsRefusedBeforeTheFirstQuestionAndAFolderThatCannotBeReadSaysPermissionDenied)
+{
+    const std::optional<std::string> user = as_unprivileged_user();
+    if (!user) GTEST_SKIP() << "run as root without setpriv: no file is unreadable to root";
+    const temp_dir dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    write_small_kit(dir / "kit", 1.0f);
+    for (const kit_entry& entry : kKitLoadOrder) fs::permissions(dir / "kit" / entry.file_name, fs::perms::none);
+    const std::string prefix = *user + " env XDG_DATA_HOME=/nonexistent XDG_DATA_DIRS=/nonexistent";
+    const std::string input = "beat\n120 1 1 1 100 100 100\n";
+
+    const struct {
+        bool folder_unreadable;
+        const char* arguments;
+        const char* in;  // the working directory under dir
+        const char* said;
+    } cases[] = {
+        {false, "--kit kit", ".",
+         "drumdice: the kit folder 'kit' named with --kit holds kit files, but none of them can be read "
+         "(Permission denied).\n"},
+        {false, "", "kit", "  . (the working directory): it holds kit files, but none of them can be read (Permission denied)\n"},
+        {true, "--kit kit", ".", "drumdice: the kit folder 'kit' named with --kit cannot be read: Permission denied.\n"},
+    };
+    for (const auto& c : cases) {
+        if (c.folder_unreadable) fs::permissions(dir / "kit", fs::perms::none);
+        const auto result = test_support::run_program(DRUMDICE_BINARY, input, dir / c.in, prefix, c.arguments);
+        EXPECT_EQ(result.exit_status, 1) << c.arguments;
+        EXPECT_EQ(result.out, "") << "no question was asked";
+        EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("No question was asked and no file was written."), std::string::npos);
+    }
+    fs::permissions(dir / "kit", fs::perms::owner_all);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "nothing written";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "kit"), fs::directory_iterator()), 25) << "nothing written";
 }

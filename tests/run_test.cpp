@@ -70,7 +70,7 @@ test_kit two_frame_kit()
 }
 
 // Hits that ring over the next ones and past the track's end, an odd value count,
-// not-a-number values, an empty file and a missing one.
+// a not-a-number value (played as 0.0), an empty file and a missing one.
 test_kit awkward_kit()
 {
     test_kit kit = two_frame_kit();
@@ -89,6 +89,13 @@ test_kit awkward_kit()
     kit.right[kTom2][4].clear();
     kit.missing[kTom2][1] = true;
     return kit;
+}
+
+// A kit value as drumdice plays it: past ±1000 kept at the bound, not a number read as 0.0.
+float played(float value)
+{
+    if (std::isnan(value)) return 0.0f;
+    return std::clamp(value, -1000.0f, 1000.0f);
 }
 
 void write_kit(const temp_dir& dir, const test_kit& kit = two_frame_kit())
@@ -199,8 +206,8 @@ expected_run model_run(unsigned seed, const answers& a, const test_kit& kit = tw
             const std::vector<float>& l = kit.left[d][variant];
             const std::vector<float>& r = kit.right[d][variant];
             for (std::size_t f = 0; f < std::min(l.size(), r.size()) && start + static_cast<long>(f) < frames; ++f) {
-                track_left[d][static_cast<std::size_t>(start) + f] += l[f];
-                track_right[d][static_cast<std::size_t>(start) + f] += r[f];
+                track_left[d][static_cast<std::size_t>(start) + f] += played(l[f]);
+                track_right[d][static_cast<std::size_t>(start) + f] += played(r[f]);
             }
         }
     }
@@ -687,6 +694,16 @@ TEST(Grooves, LoopFileIsTheFoldedMixWithAnEndlessLoopAndStemsAndMidiToMatch)
         EXPECT_EQ(le32(4), bytes.size() - 8);
         EXPECT_EQ(bytes.substr(44 + 4 * static_cast<std::size_t>(loop_frames), 4), "smpl");
 
+        // The sample period in the mix's sampler chunk and in the stems' (written by
+        // libsndfile) is the same, in whole nanoseconds.
+        const std::size_t period_at = 44 + 4 * static_cast<std::size_t>(loop_frames) + 16;
+        for (const char* drum : {"kick", "tom1", "tom2", "floor", "snare"}) {
+            const std::string stem = read_file(run.dir / (std::string("groove-") + drum + ".wav"));
+            const std::size_t smpl = stem.find("smpl");
+            ASSERT_NE(smpl, std::string::npos) << drum;
+            EXPECT_EQ(stem.substr(smpl + 16, 4), bytes.substr(period_at, 4)) << drum;
+        }
+
         // libsndfile reports the loop's end one past the last frame.
         for (const char* name : {"groove.wav", "groove-kick.wav", "groove-floor.wav"}) {
             SF_INFO file_info{};
@@ -713,9 +730,7 @@ TEST(Grooves, LoopFileIsTheFoldedMixWithAnEndlessLoopAndStemsAndMidiToMatch)
             for (std::size_t i = 0; i < stem.size(); ++i) sum[i] += stem[i];
         }
         for (std::size_t i = 0; i < sum.size(); ++i)
-            if (expected.mix[i] == expected.mix[i]) {  // a not-a-number hit stays one in both
-                ASSERT_NEAR(sum[i], expected.mix[i], 1e-5 * (1.0 + std::fabs(expected.mix[i]))) << "value " << i;
-            }
+            ASSERT_NEAR(sum[i], expected.mix[i], 1e-5 * (1.0 + std::fabs(expected.mix[i]))) << "value " << i;
 
         // Every MIDI track ends at the loop's end, 48 eighths of 480 ticks; the notes before it.
         const auto smf = load_midi(run.dir / "groove.mid");
@@ -734,6 +749,33 @@ TEST(Grooves, LoopFileIsTheFoldedMixWithAnEndlessLoopAndStemsAndMidiToMatch)
         EXPECT_EQ(tempo->numerator, 3);
         EXPECT_EQ(tempo->denominator, 4);
     }
+}
+
+TEST(Grooves, LoopMidiNotesStopAtTheLoopsEndWhereTheLastSwungEighthRingsPastIt)
+{
+    // Swung to a dotted eighth and a sixteenth, the last off-beat's sixteenth ends on the
+    // loop's end, or past it when its jitter is late: its note-off is held to the end.
+    const answers a{120, 1, 1, 1, 100, 100, 100};
+    constexpr int kEndTick = 16 * 480;  // a phrase and its fill of 8 eighths each
+    int stopped_at_the_end = 0;
+    for (unsigned seed : {1u, 2u, 3u}) {
+        const optioned_run run(seed, a, groove_options(75.0, kFourFour, true, true, false));
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto smf = load_midi(run.dir / "groove.mid");
+        ASSERT_NE(smf, nullptr);
+        for (int t = 2; t <= smf->number_of_tracks; ++t) {
+            smf_track_t* track = smf_get_track_by_number(smf.get(), t);
+            smf_event_t* last_note = nullptr;
+            while (smf_event_t* event = smf_track_get_next_event(track)) {
+                EXPECT_LE(event->time_pulses, kEndTick) << "seed " << seed << ", track " << t;
+                if (!smf_event_is_metadata(event)) last_note = event;
+            }
+            ASSERT_NE(last_note, nullptr) << "track " << t;
+            EXPECT_EQ(last_note->midi_buffer[0], 0x89) << "the last note stops";
+            stopped_at_the_end += last_note->time_pulses == kEndTick;
+        }
+    }
+    EXPECT_GT(stopped_at_the_end, 0) << "no note reached the loop's end: the case shows nothing";
 }
 
 // The built program, as a user runs it.
@@ -784,13 +826,18 @@ TEST_F(Program, NamesEveryKitFileItCannotOpenWithoutChangingStdout)
               std::string::npos)
         << result.err;
 
-    // Kit files that are there but cannot be opened leave the whole track silent.
+    // Kit files that are there but none of which can be opened would only make silence: no
+    // question is asked and nothing is written.
     const temp_dir unreadable;
     for (const char* name : kKitNames[kSnare]) std::filesystem::create_directory(unreadable / name);
-    const auto bare = run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 100 0 0\n", unreadable.path());
-    EXPECT_EQ(bare.exit_status, 0);
-    EXPECT_NE(bare.err.find("none of the 25 kit files could be opened"), std::string::npos) << bare.err;
+    const auto bare = run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 100 0 0\n", unreadable.path(),
+                                  "XDG_DATA_HOME=/nonexistent XDG_DATA_DIRS=/nonexistent");
+    EXPECT_EQ(bare.exit_status, 1);
+    EXPECT_EQ(bare.out, "");
+    EXPECT_NE(bare.err.find("it holds kit files, but none of them can be read (Is a directory)"), std::string::npos)
+        << bare.err;
     EXPECT_NE(bare.err.find("drumdice-kit synth"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(unreadable / "beat.wav"));
 }
 
 TEST_F(Program, ReportsAnOutputItCannotWriteAndExitsOne)

@@ -259,16 +259,20 @@ TEST(SampleFile, ReportsAFileWhoseLengthDiffersFromItsSizeWhenOpened)
     EXPECT_FALSE(load_sample(record, (dir / "steady.txt").c_str()).changed_while_read);
 }
 
-TEST(SampleFile, ReportsLinesWithoutNumbersAndValuesBeyondAFloat)
+TEST(SampleFile, KeepsValuesPastTheBoundAtItAndReadsNotANumberAsZero)
 {
     const temp_dir dir;
-    write_file(dir / "bad.txt", "H\nx\n1e39\nnan\n\n0.5\n");
+    write_file(dir / "bad.txt", "H\nx\n1e39\nnan\n\n-3.0e38\n1000\n-inf\n");
     sample record;
     const sample_file_report report = load_sample(record, (dir / "bad.txt").c_str());
-    EXPECT_EQ(report.value_lines, 5u);
+    EXPECT_EQ(report.value_lines, 7u);
     EXPECT_EQ(report.lines_without_number, 2u);
-    EXPECT_EQ(report.non_finite_values, 2u);
-    EXPECT_TRUE(std::isinf(record.right[0]));
+    EXPECT_EQ(report.values_out_of_range, 3u);
+    EXPECT_EQ(report.first_out_of_range_line, 3u);
+    EXPECT_EQ(report.values_not_a_number, 1u);
+    EXPECT_EQ(report.first_not_a_number_line, 4u);
+    EXPECT_EQ(record.left, (channel{0.0f, 0.0f, -1000.0f, -1000.0f}));
+    EXPECT_EQ(record.right, (channel{1000.0f, 0.0f, 1000.0f}));
 }
 
 TEST(SampleFile, RefusesAFileTooLargeToBeADrumHitWithoutReadingIt)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,7 +120,7 @@ TEST(WavFile, FollowsTheDataOfALoopWithItsSamplerChunkFieldByField)
     // Size, manufacturer, product, nanoseconds a frame, unity note, pitch fraction, SMPTE
     // format and offset, loop count, sampler data; then the loop: identifier, forward, first
     // frame, last frame, fraction, endless.
-    const std::uint32_t fields[16] = {60, 0, 0, 22676, 60, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0};
+    const std::uint32_t fields[16] = {60, 0, 0, 22675, 60, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0};
     for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ(le32_at(bytes, at + 4 + 4 * k), fields[k]) << "field " << k;
 }
 
@@ -282,6 +284,8 @@ TEST_P(InterruptedWrite, RemovesTheTemporaryFileKeepsTheEarlierOneAndEndsAsTheSi
     if (child == 0) {
         const rlimit no_core{0, 0};  // SIGQUIT and its kind would dump one
         setrlimit(RLIMIT_CORE, &no_core);
+        // As a plain build leaves the faults, which a sanitizer's own handler takes over.
+        std::signal(GetParam(), SIG_DFL);
         replacement_file file((dir / "beat.wav").string());
         const std::string half(100000, 'x');
         if (!file.create().empty() || !file.write(half.data(), half.size()).empty()) _exit(3);
@@ -296,10 +300,37 @@ TEST_P(InterruptedWrite, RemovesTheTemporaryFileKeepsTheEarlierOneAndEndsAsTheSi
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "the temporary file was left";
 }
 
-// Every signal whose default action ends the process, not only the interrupts.
+// Every signal whose default action ends the process, not only the interrupts: the faults
+// too, since a crash part-way must not leave hundreds of megabytes behind.
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedWrite,
                          ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
-                                           SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGABRT, SIGRTMIN + 2));
+                                           SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGABRT, SIGRTMIN + 2,
+                                           SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS));
+
+TEST(CrashDuringWrite, RemovesTheTemporaryFileAndEndsAsTheFaultDoes)
+{
+    // A real fault, not a raised signal: a write to a page that may not be written. The
+    // handler removes the file, and the faulting write, tried again, ends the process.
+    const temp_dir dir;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        std::signal(SIGSEGV, SIG_DFL);
+        void* const page = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED) _exit(3);
+        replacement_file file((dir / "beat.wav").string());
+        if (!file.create().empty() || !file.write("RIFF", 4).empty()) _exit(3);
+        *static_cast<volatile char*>(page) = 1;
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) ADD_FAILURE() << "left " << entry.path();
+}
 
 TEST(InterruptedRun, RemovesEveryTemporaryOfARunWithMidiAndStems)
 {
@@ -350,37 +381,97 @@ TEST(SignalDuringWrite, ThatWasIgnoredStaysIgnored)
     EXPECT_TRUE(std::filesystem::exists(dir / "beat.wav"));
 }
 
-namespace {
-
-// A process number that no process has: a child that has ended and been waited for.
-pid_t ended_process()
-{
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return child;
-}
-
-}  // namespace
-
-TEST(ReplacementFile, RemovesTheTemporariesOfItsNameThatAnEndedProcessLeft)
+TEST(ReplacementFile, RemovesOnlyItsOwnTemporariesOfItsNameWhoseWriterHasEnded)
 {
     const temp_dir dir;
-    const std::string dead = std::to_string(ended_process());
-    const std::vector<std::string> abandoned = {"beat.wav.part-" + dead + "-0", "beat.wav.part-" + dead + "-17"};
-    // Kept: a live process's (pid 1 always runs), another name's, and names not of the form.
-    const std::vector<std::string> kept = {"beat.wav.part-1-0",      "beat.wav.part-" + std::to_string(getpid()) + "-9",
-                                           "other.wav.part-" + dead + "-0", "beat.wav.part-" + dead + "-0x",
-                                           "beat.wav.part-" + dead,         "beat.wav.part--0",
-                                           "xbeat.wav.part-" + dead + "-0"};
+    const std::string target = (dir / "beat.wav").string();
+
+    // A writer killed outright leaves its temporary behind, unlocked.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        replacement_file file(target);
+        if (!file.create().empty() || !file.write("half", 4).empty()) _exit(3);
+        raise(SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> abandoned;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        abandoned.push_back(entry.path().filename().string());
+    ASSERT_EQ(abandoned.size(), 1u);
+    abandoned.push_back(temporary_name("beat.wav", 0x12345678));
+
+    // A live writer's temporary, whatever process or PID namespace it runs in: its lock is
+    // held, so it stays, and that writer finishes.
+    replacement_file live(target);
+    ASSERT_EQ(live.create(), "");
+    ASSERT_EQ(live.write("live", 4), "");
+
+    // Named like a temporary but not drumdice's own: the form of earlier versions (whose
+    // process is gone), a check that does not match, capitals, another target's name.
+    const std::string own = temporary_name("beat.wav", 0xcafe0001).substr(9);  // "part-..."
+    std::string wrong_check = "beat.wav." + own;
+    wrong_check.back() = wrong_check.back() == '0' ? '1' : '0';
+    std::string capitals = "beat.wav." + own;
+    for (char& c : capitals) c = c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c;
+    const std::vector<std::string> kept = {"beat.wav.part-999999-0", wrong_check, capitals,
+                                           temporary_name("other.wav", 7),
+                                           "xbeat.wav." + own, "beat.wav." + own + "0", "beat.wav.part-"};
     for (const std::string& name : abandoned) test_support::write_file(dir / name, "left by a killed run");
     for (const std::string& name : kept) test_support::write_file(dir / name, "kept");
+    // Nor is a link or a folder of the very form removed, nor what the link leads to.
+    std::filesystem::create_symlink(dir / "kept", dir / temporary_name("beat.wav", 1));
+    test_support::write_file(dir / "kept", "kept");
+    std::filesystem::create_directory(dir / temporary_name("beat.wav", 2));
 
-    ASSERT_EQ(replace_file((dir / "beat.wav").string(), {{"new", 3}}), "");
+    ASSERT_EQ(replace_file(target, {{"new", 3}}), "");
     for (const std::string& name : abandoned) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
     for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / temporary_name("beat.wav", 1)));
+    EXPECT_TRUE(std::filesystem::exists(dir / "kept"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / temporary_name("beat.wav", 2)));
     EXPECT_EQ(read_file(dir / "beat.wav"), "new");
+    EXPECT_TRUE(std::filesystem::exists(live.temporary_path())) << "a live writer's temporary was removed";
+    EXPECT_EQ(live.commit(), "");
+    EXPECT_EQ(read_file(dir / "beat.wav"), "live");
+}
+
+TEST(ReplacementFile, KeepsALiveWritersTemporaryWhenARunInAnotherPidNamespaceWritesTheSameName)
+{
+    // Containers sharing a folder: the writer's process id means nothing in the other
+    // namespace, its lock does.
+    if (std::system("unshare --pid --fork --mount-proc true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no new PID namespace can be made here";
+    const temp_dir dir;
+    test_support::write_tiny_kit(dir.path());
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        replacement_file file((dir / "beat.wav").string());
+        char byte = 0;
+        if (!file.create().empty() || !file.write("live", 4).empty() || write(ready[1], "r", 1) != 1 ||
+            read(go[0], &byte, 1) != 1)
+            _exit(3);
+        _exit(file.commit().empty() ? 0 : 4);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    const auto other = test_support::run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 50 50 50\n", dir.path(),
+                                                 "unshare --pid --fork --mount-proc", "--seed 1");
+    EXPECT_EQ(other.exit_status, 0) << other.err;
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the live writer lost its temporary";
+    EXPECT_EQ(read_file(dir / "beat.wav"), "live");
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
 }
 
 namespace {

@@ -38,10 +38,21 @@ std::vector<std::string> sample_file_problems(const sample_file_report& report, 
     if (report.lines_without_number != 0)
         problems.push_back("has " + std::to_string(report.lines_without_number) +
                            " value lines that are not numbers; they are read as 0.0");
-    if (report.non_finite_values != 0)
-        problems.push_back("has " + std::to_string(report.non_finite_values) +
-                           " values too large for a float or not a number");
+    if (report.values_out_of_range != 0)
+        problems.push_back("has " + std::to_string(report.values_out_of_range) +
+                           " values beyond ±1000 (60 dB over full scale), the first on line " +
+                           std::to_string(report.first_out_of_range_line) + "; they are played as ±1000");
+    if (report.values_not_a_number != 0)
+        problems.push_back("has " + std::to_string(report.values_not_a_number) +
+                           " values that are not a number, the first on line " +
+                           std::to_string(report.first_not_a_number_line) + "; they are played as 0.0");
     const std::size_t frames = std::min(record.left.size(), record.right.size());
+    if (frames == 0 && report.value_lines == 1) problems.push_back("holds not one whole frame; its hits are silent");
+    if (frames == 1) problems.push_back("holds a single frame, too short to be a drum hit");
+    const auto zero = [](float v) { return v == 0.0f; };
+    if (frames > 0 && std::all_of(record.left.begin(), record.left.end(), zero) &&
+        std::all_of(record.right.begin(), record.right.end(), zero))
+        problems.push_back("holds only zeros; its hits are silent");
     if (frames > kMaxKitFrames) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(frames) / 44100.0);

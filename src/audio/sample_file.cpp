@@ -38,11 +38,24 @@ sample_text_reader::sample_text_reader(sample& record, sample_file_report& repor
 {
 }
 
+// A value past the bound, or not a number, as it is kept; noted with its line.
+[[gnu::cold, gnu::noinline]] float sample_text_reader::out_of_range(float value)
+{
+    const std::uint64_t line = report_.value_lines + 2;
+    if (std::isnan(value)) {
+        if (report_.values_not_a_number++ == 0) report_.first_not_a_number_line = line;
+        return 0.0f;
+    }
+    if (report_.values_out_of_range++ == 0) report_.first_out_of_range_line = line;
+    return std::copysign(kMaxKitValue, value);
+}
+
 inline void sample_text_reader::append(double value, bool found)
 {
-    const float stored = static_cast<float>(value);
+    float stored = static_cast<float>(value);
     report_.lines_without_number += !found;
-    report_.non_finite_values += !std::isfinite(stored);
+    if (!(std::fabs(stored) <= kMaxKitValue)) [[unlikely]]
+        stored = out_of_range(stored);
     (report_.value_lines++ % 2 == 0 ? record_.left : record_.right).push_back(stored);
 }
 

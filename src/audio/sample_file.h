@@ -20,8 +20,18 @@ struct sample_file_report {
     std::uint64_t too_large_bytes = 0;  // the size of a file past kMaxKitFileBytes, which is not read
     std::uint64_t value_lines = 0;
     std::uint64_t lines_without_number = 0;  // value lines read as 0.0
-    std::uint64_t non_finite_values = 0;     // values that overflow a float or are not a number
+    std::uint64_t values_out_of_range = 0;   // beyond ±kMaxKitValue (or a float), kept at the bound
+    std::uint64_t first_out_of_range_line = 0;  // counting the header as line 1
+    std::uint64_t values_not_a_number = 0;      // "nan" and the like, read as 0.0
+    std::uint64_t first_not_a_number_line = 0;
 };
+
+// No kit value goes beyond ±1000, 60 dB over full scale: no recording does, even a float one
+// with headroom, and drumdice-kit import refuses more. A value past it (3.0e38, or one past a
+// float) is kept at the bound with its sign, and a value that is not a number reads as 0.0,
+// so that every sum the run makes of the kit stays finite and no file it writes holds an
+// infinity or a NaN.
+inline constexpr float kMaxKitValue = 1000.0f;
 
 // The largest kit file that is read. A 5-second stereo hit is 441000 values, about 6 MB of
 // text at the 13 bytes a value a kit file holds; 64 MiB leaves room for over 150 bytes a
@@ -66,6 +76,7 @@ private:
     const char* take_plain_value_lines(const char* p, const char* end);
     void append_found(const float* values, std::size_t count);
     void append(double value, bool found);
+    float out_of_range(float value);
     void keep_of_line(const char* begin, const char* end);
 
     sample& record_;

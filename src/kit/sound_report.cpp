@@ -9,12 +9,16 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "audio/drum_kit.h"
+#include "audio/kit_problems.h"
 #include "audio/sample.h"
 #include "audio/sample_file.h"
 #include "audio/track_timing.h"
@@ -181,8 +185,15 @@ void print_sound_report(const std::filesystem::path& folder, std::ostream& out)
         const sample_file_report report = load_sample(record, path.c_str(), buffer);
         std::snprintf(cell, sizeof cell, "%-24s", entry.file_name);
         out << cell;
-        if (!report.opened || record.left.empty() || record.right.empty()) {
-            out << " " << (report.opened ? "empty" : "missing") << '\n';
+        // Only what drumdice itself calls clean is described: its own problem list judges.
+        if (!report.opened && report.open_error == ENOENT) {
+            out << " missing\n";
+            continue;
+        }
+        if (const std::vector<std::string> problems = sample_file_problems(report, record); !problems.empty()) {
+            out << " damaged: " << problems[0];
+            for (std::size_t k = 1; k < problems.size(); ++k) out << "; " << problems[k];
+            out << '\n';
             continue;
         }
         const sound_descriptors d = describe_sound(record.left, record.right, kFramesPerSecond);

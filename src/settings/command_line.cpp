@@ -3,9 +3,11 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/printable.h"
 
@@ -45,6 +47,26 @@ std::optional<double> parse_swing(std::string_view text)
         return std::nullopt;
     return value;
 }
+
+namespace {
+
+// An option that takes one value, given more than once, said in words ("--swing was given
+// twice: 60 and 70; give it once"); otherwise the parser's own message.
+std::string given_more_than_once(std::initializer_list<const CLI::Option*> options, const std::string& message)
+{
+    for (const CLI::Option* option : options) {
+        const std::vector<std::string>& values = option->results();
+        if (values.size() < 2) continue;
+        std::string text = option->get_name() + " was given " +
+                           (values.size() == 2 ? std::string("twice") : std::to_string(values.size()) + " times") + ": ";
+        for (std::size_t k = 0; k < values.size(); ++k)
+            text += (k == 0 ? "" : k + 1 == values.size() ? " and " : ", ") + printable(values[k], 40);
+        return text + "; give it once";
+    }
+    return message;
+}
+
+}  // namespace
 
 command_line parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
@@ -95,7 +117,7 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
                 },
                 "", "SWING"));
     std::string meter_text;
-    app.add_option("--meter", meter_text,
+    CLI::Option* meter_option = app.add_option("--meter", meter_text,
                    "Play in the meter N/4 (N from 1 to 15) or N/8 (N one of 3, 5, 6, 7, 9, 12) instead of 4/4; "
                    "the third question asks for measures of that meter")
         ->type_name("N/4|N/8")
@@ -128,7 +150,8 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
         out << "drumdice " DRUMDICE_VERSION << std::endl;
         return result;
     } catch (const CLI::ParseError& e) {
-        err << "drumdice: " << e.what() << "\nRun 'drumdice --help' for the options." << std::endl;
+        err << "drumdice: " << given_more_than_once({seed_option, kit_option, swing_option, meter_option}, e.what())
+            << "\nRun 'drumdice --help' for the options." << std::endl;
         result.exit_status = 2;
         return result;
     }

@@ -221,6 +221,7 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
             << std::endl;
         return 1;
     }
+    for (const std::string& line : unplayable_kit_lines(found)) err << "drumdice: " << line << '\n';
     if (!found.working_directory) err << "drumdice: playing " << kit_folder_label(*found.folder) << "." << std::endl;
     run_srand(seed);
     try {

@@ -2,14 +2,20 @@
 #include "wav/file_replace.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <string_view>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -133,35 +139,70 @@ void disarm_interrupt_cleanup(int& slot)
     if (--g_armed_files == 0) give_back_ending_signals();
 }
 
-// The process number of a temporary's name when rest (what follows "TARGET.part-") is
-// exactly "PID-N" in decimal digits; 0 otherwise.
-pid_t owner_of_temporary(std::string_view rest)
+// FNV-1a, 32 bits: the check half of a temporary's name.
+std::uint32_t name_check(std::string_view file_name, std::string_view random_hex)
 {
-    const std::size_t dash = rest.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == rest.size()) return 0;
-    const auto digits = [](std::string_view text) {
-        return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) return 0;
-    return static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+    std::uint32_t hash = 2166136261u;
+    for (const std::string_view part : {file_name, std::string_view("/"), random_hex})
+        for (const char c : part) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
 }
 
-// Temporaries of the target left by a process that no longer runs: one killed outright or
-// cut off by a power cut never removed its own. A process that still runs (or that this one
-// may not signal, which means it runs) keeps its file.
-void remove_abandoned_temporaries(const std::string& target)
+std::string hex8(std::uint32_t value)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
+    return text;
+}
+
+std::string file_name_of(const std::string& target)
 {
     const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".part-";
-    DIR* const dir = ::opendir(folder.c_str());
+    return slash == std::string::npos ? target : target.substr(slash + 1);
+}
+
+std::string folder_of(const std::string& target)
+{
+    const std::size_t slash = target.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+}
+
+// Eight hex digits no other run draws alike: from the kernel's generator, or failing that
+// from the time, the process and a count.
+std::uint32_t random_part()
+{
+    std::uint32_t value = 0;
+    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof value)) return value;
+    static std::atomic<std::uint32_t> count{0};
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::uint32_t>(now.tv_nsec) ^ (static_cast<std::uint32_t>(getpid()) << 12) ^
+           (++count * 2654435761u);
+}
+
+// Temporaries of the target whose writer has gone: one killed outright or cut off by a power
+// cut never removed its own. Its writer held a lock on it (flock) for as long as it lived,
+// which the kernel lets go of however the process ends, so a temporary whose lock can be
+// taken is abandoned, whichever process, PID namespace or container wrote it. Only names
+// that check as drumdice's own are looked at, and only regular files: a user's file is
+// never removed.
+void remove_abandoned_temporaries(const std::string& target)
+{
+    const std::string target_name = file_name_of(target);
+    DIR* const dir = ::opendir(folder_of(target).c_str());
     if (dir == nullptr) return;
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (!name.starts_with(prefix)) continue;
-        const pid_t owner = owner_of_temporary(name.substr(prefix.size()));
-        if (owner <= 0 || owner == getpid()) continue;
-        if (::kill(owner, 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        if (!is_temporary_name_of(target, entry->d_name)) continue;
+        const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {};
+        struct stat named {};
+        // Removed under the lock, and only while the name still leads to the file locked.
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(::dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        ::close(fd);
     }
     ::closedir(dir);
 }
@@ -187,9 +228,7 @@ bool write_all(int fd, const unsigned char* data, std::size_t size)
 // never reported as a failure to write it.
 void flush_folder_of(const std::string& target)
 {
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
@@ -197,17 +236,41 @@ void flush_folder_of(const std::string& target)
 
 }  // namespace
 
+std::string temporary_name(const std::string& target, std::uint32_t random)
+{
+    const std::string random_hex = hex8(random);
+    return target + ".part-" + random_hex + hex8(name_check(file_name_of(target), random_hex));
+}
+
+bool is_temporary_name_of(const std::string& target, std::string_view name)
+{
+    const std::string prefix = file_name_of(target) + ".part-";
+    if (name.size() != prefix.size() + 16 || !name.starts_with(prefix)) return false;
+    const std::string_view digits = name.substr(prefix.size());
+    if (!std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+        return false;
+    return digits.substr(8) == hex8(name_check(file_name_of(target), digits.substr(0, 8)));
+}
+
 replacement_file::replacement_file(std::string target) : target_(std::move(target)) {}
 
 replacement_file::~replacement_file() { discard(); }
 
 void replacement_file::discard()
 {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    release_lock();
     disarm_interrupt_cleanup(slot_);
+}
+
+void replacement_file::release_lock()
+{
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+    lock_fd_ = -1;
 }
 
 std::string replacement_file::fail(const char* step, int error)
@@ -218,22 +281,34 @@ std::string replacement_file::fail(const char* step, int error)
 
 std::string replacement_file::create()
 {
-    // Beside the target (same folder, so the rename cannot cross file systems), named after
-    // the process and a number in case a file of that name is already there. The file is
-    // remembered for an interrupt before it exists.
+    // Beside the target (same folder, so the rename cannot cross file systems), under a name
+    // of its own, and locked from the start to the rename: the lock tells another run that
+    // the file is alive. The file is remembered for an interrupt before it exists.
     remove_abandoned_temporaries(target_);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = target_ + ".part-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        const std::string name = temporary_name(target_, random_part());
         const interrupts_held held;
         slot_ = arm_interrupt_cleanup(name);
         fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         const int error = errno;
-        if (fd_ >= 0) {
-            temporary_ = name;
-            return {};
+        if (fd_ < 0) {
+            disarm_interrupt_cleanup(slot_);
+            if (error != EEXIST) return fail("create", error);
+            continue;
         }
-        disarm_interrupt_cleanup(slot_);
-        if (error != EEXIST) return fail("create", error);
+        temporary_ = name;
+        // Kept open to the rename, so that the lock outlives the close of a finished file.
+        lock_fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        if (lock_fd_ < 0) return fail("create", errno);
+        // A file system without locks leaves none to take, so no other run removes the file
+        // either. A run clearing abandoned temporaries may have taken this one in the instant
+        // between its making and its lock: then it is gone, or about to be, and another name
+        // is tried.
+        struct stat status {};
+        const bool lost = (::flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
+                          (::fstat(fd_, &status) == 0 && status.st_nlink == 0);
+        if (!lost) return {};
+        discard();
     }
     return fail("create", EEXIST);
 }
@@ -260,6 +335,7 @@ std::string replacement_file::place()
     if (temporary_.empty() || fd_ >= 0) return fail("put the new file in place at", EBADF);
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail("put the new file in place at", errno);
     temporary_.clear();
+    release_lock();
     disarm_interrupt_cleanup(slot_);
     flush_folder_of(target_);
     return {};

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 // A new file written piece by piece beside its final name and renamed over it by commit(),
@@ -11,8 +13,9 @@
 // write, the flush to disk, the close and the rename are checked. Until commit() or
 // destruction, any signal whose default action ends the process (SIGINT, SIGTERM, SIGHUP,
 // SIGQUIT, SIGPIPE, SIGUSR1, ...) removes the temporary file and then ends the process as
-// the signal would have; up to 32 files may be open at once. Creating one removes the
-// temporaries of the same target that a process no longer running left behind.
+// the signal would have; up to 32 files may be open at once. The temporary is locked
+// (flock) from its making to its rename, and creating one removes the temporaries of the
+// same target whose lock is free: their writer has ended, however it ended.
 class replacement_file {
 public:
     explicit replacement_file(std::string target);
@@ -44,13 +47,23 @@ public:
 private:
     std::string fail(const char* step, int error);
     void discard();
+    void release_lock();
 
     std::string target_;
     std::string temporary_;
     int fd_ = -1;
+    int lock_fd_ = -1;  // holds the lock from create() to place() or the end
     int slot_ = -1;  // where an interrupt finds the temporary name
     sync_function sync_ = ::fsync;
 };
+
+// A temporary's name: "TARGET.part-" and sixteen hex digits, eight drawn at random and
+// eight that check them against the target's file name, so that no file a user names can
+// pass for one by accident.
+std::string temporary_name(const std::string& target, std::uint32_t random);
+// Whether name, a file name in the target's folder, is one that temporary_name() makes for
+// the target. Only such files are ever removed as abandoned.
+bool is_temporary_name_of(const std::string& target, std::string_view name);
 
 struct file_piece {
     const void* data;

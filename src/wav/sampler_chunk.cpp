@@ -16,8 +16,9 @@ void put_u32(unsigned char*& out, std::uint32_t value)
 }
 
 constexpr std::uint32_t kBodyBytes = kSamplerChunkBytes - 8;
-// One frame lasts 10^9 / 44100 ns, 22675.7: the field holds whole nanoseconds.
-constexpr std::uint32_t kSamplePeriodNs = (1000000000u + 44100u / 2) / 44100u;
+// One frame lasts 10^9 / 44100 ns, 22675.7: the field holds whole nanoseconds, cut as
+// libsndfile cuts them in the chunk it writes into the stems, so that all files agree.
+constexpr std::uint32_t kSamplePeriodNs = 1000000000u / 44100u;
 constexpr std::uint32_t kUnityNote = 60;
 constexpr std::uint32_t kForwardLoop = 0;
 constexpr std::uint32_t kEndlessPlays = 0;

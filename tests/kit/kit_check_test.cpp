@@ -21,7 +21,7 @@ void write_small_kit(const std::filesystem::path& folder)
 std::string long_file()
 {
     std::string text = "H\n";
-    for (std::size_t i = 0; i < 2 * 220501; ++i) text += "0\n";
+    for (std::size_t i = 0; i < 2 * 220501; ++i) text += "0.1\n";
     return text;
 }
 
@@ -59,9 +59,12 @@ TEST(KitCheck, FindsEachProblemOfABrokenKitOnItsOwnRow)
     kit_test::temp_folder folder;
     write_small_kit(folder.path());
     std::filesystem::remove(folder / "V52_snare_tight.txt");
-    kit_test::write_file(folder / "V_05Tom_1.txt", "H\n0.5\n-0.25\n0.1\n");
+    kit_test::write_file(folder / "V_05Tom_1.txt", "H\n0.5\n-0.25\n0.1\n0.1\n0.2\n");
     kit_test::write_file(folder / "V_06Tom_2.txt", long_file());
     kit_test::write_file(folder / "V_07Floor_tom.txt", "H\n0.5\nabc\n\n0.1\n");
+    kit_test::write_file(folder / "V_04Floor_tom.txt", "H\n0.5\n-0.5\n");
+    kit_test::write_file(folder / "V_08Floor_tom.txt", "H\n0\n0\n0\n-0\n");
+    kit_test::write_file(folder / "V_04Tom_2.txt", "H\n0.5\n-0.25\n0.1\n-2e3\n");
 
     const std::vector<kit_file_check> checks = check_kit(folder.path());
     EXPECT_FALSE(kit_is_complete_and_clean(checks));
@@ -72,9 +75,12 @@ TEST(KitCheck, FindsEachProblemOfABrokenKitOnItsOwnRow)
         const char* problem;
     } cases[] = {
         {"V52_snare_tight.txt", false, "cannot be opened: No such file or directory"},
-        {"V_05Tom_1.txt", true, "holds an odd number of values (3)"},
+        {"V_05Tom_1.txt", true, "holds an odd number of values (5)"},
         {"V_06Tom_2.txt", true, "is 5.00 s long"},
         {"V_07Floor_tom.txt", true, "2 value lines that are not numbers"},
+        {"V_04Floor_tom.txt", true, "holds a single frame, too short to be a drum hit"},
+        {"V_08Floor_tom.txt", true, "holds only zeros; its hits are silent"},
+        {"V_04Tom_2.txt", true, "has 1 values beyond ±1000 (60 dB over full scale), the first on line 5"},
     };
     for (const auto& c : cases) {
         const kit_file_check& r = row(checks, c.file);
@@ -85,14 +91,14 @@ TEST(KitCheck, FindsEachProblemOfABrokenKitOnItsOwnRow)
     EXPECT_EQ(row(checks, "V_06Tom_2.txt").frames, 220501u);
     std::size_t clean = 0;
     for (const kit_file_check& c : checks) clean += c.found && c.problems.empty();
-    EXPECT_EQ(clean, 21u);
+    EXPECT_EQ(clean, 18u);
 
     std::ostringstream out;
     print_kit_check(folder.path(), checks, out);
     EXPECT_NE(out.str().find("V52_snare_tight.txt      missing         -        -       -  cannot be opened"),
               std::string::npos)
         << out.str();
-    EXPECT_NE(out.str().find("4 of the 25 kit files"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("7 of the 25 kit files"), std::string::npos) << out.str();
 }
 
 TEST(KitCheck, RefusesAFolderThatIsNotThereOrIsAFile)

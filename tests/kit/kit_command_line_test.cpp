@@ -126,7 +126,7 @@ TEST(CommandLine, SynthWritesTheSameKitBytesEveryTimeAndCheckFindsItClean)
 TEST(CommandLine, CheckWithoutAFolderLooksInTheCurrentOneAndFailsOnAnIncompleteKit)
 {
     kit_test::temp_folder folder;
-    kit_test::write_file(folder / "V_23_kick_big_amb.txt", "H\n0.5\n0.5\n");
+    kit_test::write_file(folder / "V_23_kick_big_amb.txt", "H\n0.5\n0.5\n0.25\n0.25\n");
     const std::string command =
         "cd '" + folder.path().string() + "' && '" DRUMDICE_KIT_BINARY "' check >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
@@ -153,7 +153,7 @@ TEST(CommandLine, CheckWithoutAFolderChecksTheKitDrumdiceWouldPlayHere)
     EXPECT_NE(nothing.err.find("drumdice-kit: no kit found"), std::string::npos) << nothing.err;
     EXPECT_NE(nothing.err.find(kit.string()), std::string::npos) << nothing.err;
 
-    kit_test::write_file(kit / "V_23_kick_big_amb.txt", "H\n0.5\n0.5\n");
+    kit_test::write_file(kit / "V_23_kick_big_amb.txt", "H\n0.5\n0.5\n0.25\n0.25\n");
     const outcome found = run({"check"});
     EXPECT_EQ(found.status, 1);
     EXPECT_TRUE(found.out.starts_with("drumdice, started here, plays the kit in '" + kit.string() + "'.\nfile "))

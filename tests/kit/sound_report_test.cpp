@@ -97,6 +97,8 @@ TEST(SoundReport, CheckPrintsARowPerKitFileAfterTheCheckItself)
     for (const float v : decaying_sine(60.0, 0.1, 1.0)) text += std::to_string(v) + "\n" + std::to_string(v) + "\n";
     kit_test::write_file(folder / "V_23_kick_big_amb.txt", text);
     kit_test::write_file(folder / "V_24_kick_big_amb.txt", "H\n");
+    kit_test::write_file(folder / "V_25_kick_big_amb.txt", "H\n0\n0\n0\n0\n");
+    kit_test::write_file(folder / "V_26_kick_big_amb.txt", "H\n0.5\n3.0e38\n0.25\n0.25\n");
 
     const kit_test::run_result run = kit_test::run_kit_program({"check", "--sound", folder.path().string()});
     EXPECT_EQ(run.exit_status, 1);  // the kit is incomplete, as the check says
@@ -107,7 +109,15 @@ TEST(SoundReport, CheckPrintsARowPerKitFileAfterTheCheckItself)
     // holds 1.2 cycles of 60 Hz.
     EXPECT_NE(out.find("V_23_kick_big_amb.txt     -11.1  -19.8  -28.5  -45.9  -71.9", report), std::string::npos)
         << out;
-    EXPECT_NE(out.find("V_24_kick_big_amb.txt    empty\n", report), std::string::npos) << out;
+    // What the loader calls damaged is not described but named, in the check's own words.
+    for (const char* row : {"V_24_kick_big_amb.txt    damaged: holds no values; its hits are silent\n",
+                            "V_25_kick_big_amb.txt    damaged: holds only zeros; its hits are silent\n",
+                            "V_26_kick_big_amb.txt    damaged: has 1 values beyond ±1000 (60 dB over full scale), "
+                            "the first on line 3; they are played as ±1000\n"}) {
+        EXPECT_NE(out.find(row, report), std::string::npos) << row << out;
+        const std::string problem = std::string(row).substr(std::string(row).find("damaged: ") + 9);
+        EXPECT_LT(out.find(problem), report) << problem << out;
+    }
     EXPECT_NE(out.find("V_08Floor_tom.txt        missing\n", report), std::string::npos) << out;
 
     const kit_test::run_result plain = kit_test::run_kit_program({"check", folder.path().string()});

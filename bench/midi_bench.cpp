@@ -1,0 +1,42 @@
+// write_drum_midi: the time per note as the notes a track grow. A run of 500 BPM and 4000
+// repetitions at density 100 gives each drum some 20 000 notes; libsmf keeps every event in
+// memory and removes them one by one, each removal moving the rest, so the time per note
+// grows with the track's length.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "audio/render.h"
+#include "midi/drum_midi.h"
+#include "wav/file_replace.h"
+
+namespace {
+
+void BM_write_drum_midi(benchmark::State& state)
+{
+    drum_track track;
+    const auto notes = static_cast<std::int32_t>(state.range(0));
+    for (std::int32_t k = 0; k < notes; ++k) track.hits.push_back({k * 2646, k % 5});  // eighths at 500 BPM
+    const std::array<midi_part, 5> parts = {{{"Bass drum", 36, &track},
+                                             {"Tom 1", 48, &track},
+                                             {"Tom 2", 45, &track},
+                                             {"Floor tom", 41, &track},
+                                             {"Snare", 38, &track}}};
+    const std::string folder = std::filesystem::temp_directory_path() / ("drumdice-midi-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    for (auto _ : state) {
+        replacement_file file(folder + "/bench.mid");
+        if (!file.create().empty() || !write_drum_midi(file, "bench", 500, parts).empty() || !file.commit().empty())
+            state.SkipWithError("the MIDI file could not be written");
+    }
+    std::filesystem::remove_all(folder);
+    state.counters["notes/s"] =
+        benchmark::Counter(5.0 * notes * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_write_drum_midi)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
