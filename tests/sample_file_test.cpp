@@ -275,6 +275,24 @@ TEST(SampleFile, KeepsValuesPastTheBoundAtItAndReadsNotANumberAsZero)
     EXPECT_EQ(record.right, (channel{1000.0f, 0.0f, 1000.0f}));
 }
 
+TEST(SampleFile, BoundsValuesAmongManyPlainLinesAndNamesTheFirstLine)
+{
+    // Plain decimal lines are read many at a time: values past the bound there are kept at it
+    // and counted, with their lines, as on any other line.
+    const temp_dir dir;
+    std::string text = "H\n";
+    for (int k = 0; k < 3000; ++k) text += k == 1500 ? "3e38\n" : k == 2501 ? "-2000.5\n" : "0.25\n";
+    write_file(dir / "loud.txt", text);
+    sample record;
+    const sample_file_report report = load_sample(record, (dir / "loud.txt").c_str());
+    EXPECT_EQ(report.values_out_of_range, 2u);
+    EXPECT_EQ(report.first_out_of_range_line, 1502u);
+    ASSERT_EQ(record.left.size(), 1500u);
+    EXPECT_EQ(record.left[750], 1000.0f);
+    EXPECT_EQ(record.right[1250], -1000.0f);
+    EXPECT_EQ(record.right[1251], 0.25f);
+}
+
 TEST(SampleFile, RefusesAFileTooLargeToBeADrumHitWithoutReadingIt)
 {
     // Sparse files of NULs: just past the bound, and 4 GiB.

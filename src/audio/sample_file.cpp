@@ -38,10 +38,11 @@ sample_text_reader::sample_text_reader(sample& record, sample_file_report& repor
 {
 }
 
-// A value past the bound, or not a number, as it is kept; noted with its line.
-[[gnu::cold, gnu::noinline]] float sample_text_reader::out_of_range(float value)
+// A value past the bound, or not a number, as it is kept; noted with its line, the value
+// line with that index counting the header as line 1.
+[[gnu::cold, gnu::noinline]] float sample_text_reader::out_of_range(float value, std::uint64_t value_line)
 {
-    const std::uint64_t line = report_.value_lines + 2;
+    const std::uint64_t line = value_line + 2;
     if (std::isnan(value)) {
         if (report_.values_not_a_number++ == 0) report_.first_not_a_number_line = line;
         return 0.0f;
@@ -55,7 +56,7 @@ inline void sample_text_reader::append(double value, bool found)
     float stored = static_cast<float>(value);
     report_.lines_without_number += !found;
     if (!(std::fabs(stored) <= kMaxKitValue)) [[unlikely]]
-        stored = out_of_range(stored);
+        stored = out_of_range(stored, report_.value_lines);
     (report_.value_lines++ % 2 == 0 ? record_.left : record_.right).push_back(stored);
 }
 
@@ -101,8 +102,11 @@ const char* sample_text_reader::take_plain_value_lines(const char* p, const char
 
 // Values that were all found on their lines: odd-numbered value lines to left, even ones to
 // right, counted on from the lines before them.
-void sample_text_reader::append_found(const float* values, std::size_t count)
+void sample_text_reader::append_found(float* values, std::size_t count)
 {
+    for (std::size_t i = 0; i < count; ++i)
+        if (!(std::fabs(values[i]) <= kMaxKitValue)) [[unlikely]]
+            values[i] = out_of_range(values[i], report_.value_lines + i);
     const bool left_first = report_.value_lines % 2 == 0;
     channel& first = left_first ? record_.left : record_.right;
     channel& second = left_first ? record_.right : record_.left;
@@ -113,9 +117,6 @@ void sample_text_reader::append_found(const float* values, std::size_t count)
     float* const to_second = second.data() + second_size;
     for (std::size_t i = 0; i < count; i += 2) to_first[i / 2] = values[i];
     for (std::size_t i = 1; i < count; i += 2) to_second[i / 2] = values[i];
-    std::uint64_t non_finite = 0;
-    for (std::size_t i = 0; i < count; ++i) non_finite += !std::isfinite(values[i]);
-    report_.non_finite_values += non_finite;
     report_.value_lines += count;
 }
 

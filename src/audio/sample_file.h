@@ -74,9 +74,9 @@ public:
 private:
     void take_line(const char* begin, const char* end, bool ended_by_line_feed);
     const char* take_plain_value_lines(const char* p, const char* end);
-    void append_found(const float* values, std::size_t count);
+    void append_found(float* values, std::size_t count);
     void append(double value, bool found);
-    float out_of_range(float value);
+    float out_of_range(float value, std::uint64_t value_line);
     void keep_of_line(const char* begin, const char* end);
 
     sample& record_;
