@@ -10,6 +10,7 @@
 
 #include "audio/drum_kit.h"
 #include "kit/drum_options.h"
+#include "kit/drum_pitch.h"
 #include "kit/kit_error.h"
 #include "kit/kit_writer.h"
 #include "kit/library/drum_matching.h"
@@ -199,6 +200,20 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
         warnings << "drumdice-kit: note: '" << printable_path(library.file) << "' has one rack tom, '"
                  << instrument_label(library.instruments[tom1])
                  << "'; it plays tom 1 and tom 2. Name another with --tom1 NAME or --tom2 NAME." << std::endl;
+    if (play) {
+        std::array<pitch_range, kDrums> pitch{};
+        for (std::size_t d = 0; d < kDrums; ++d) {
+            const library_instrument& instrument = library.instruments[plans[d].instrument];
+            std::vector<double> pitches;
+            for (std::size_t v = 0; v < kVariantsPerDrum; ++v)
+                pitches.push_back(drum_pitch_hz(records.at(
+                    variant_name(instrument, instrument.samples[plans[d].variants[v]], plans[d].velocities[v]))));
+            pitch[d] = range_of(pitches);
+        }
+        for (const std::string& problem : pitch_order_problems(pitch))
+            warnings << "drumdice-kit: warning: '" << printable_path(library.file) << "': " << problem << '.'
+                     << std::endl;
+    }
     if (request.dry_run) {
         out << "Dry run: nothing written to '" << printable_path(request.folder) << "'.\n" << std::flush;
         return;
