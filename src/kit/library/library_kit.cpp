@@ -200,14 +200,16 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
         warnings << "drumdice-kit: note: '" << printable_path(library.file) << "' has one rack tom, '"
                  << instrument_label(library.instruments[tom1])
                  << "'; it plays tom 1 and tom 2. Name another with --tom1 NAME or --tom2 NAME." << std::endl;
+    // The record of variant v (0 to 4) of a drum's plan.
+    const auto record_of = [&](const drum_plan& plan, std::size_t v) -> const sample& {
+        const library_instrument& instrument = library.instruments[plan.instrument];
+        return records.at(variant_name(instrument, instrument.samples[plan.variants[v]], plan.velocities[v]));
+    };
     if (play) {
         std::array<pitch_range, kDrums> pitch{};
         for (std::size_t d = 0; d < kDrums; ++d) {
-            const library_instrument& instrument = library.instruments[plans[d].instrument];
             std::vector<double> pitches;
-            for (std::size_t v = 0; v < kVariantsPerDrum; ++v)
-                pitches.push_back(drum_pitch_hz(records.at(
-                    variant_name(instrument, instrument.samples[plans[d].variants[v]], plans[d].velocities[v]))));
+            for (std::size_t v = 0; v < kVariantsPerDrum; ++v) pitches.push_back(drum_pitch_hz(record_of(plans[d], v)));
             pitch[d] = range_of(pitches);
         }
         for (const std::string& problem : pitch_order_problems(pitch))
@@ -222,9 +224,7 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
     for (std::size_t k = 0; k < kKitFiles; ++k) {
         const kit_entry& entry = kKitLoadOrder[k];
         const drum_plan& plan = plans[static_cast<std::size_t>(entry.which)];
-        const std::size_t v = static_cast<std::size_t>(entry.variant - 1);
-        const library_instrument& instrument = library.instruments[plan.instrument];
-        const sample& record = records.at(variant_name(instrument, instrument.samples[plan.variants[v]], plan.velocities[v]));
+        const sample& record = record_of(plan, static_cast<std::size_t>(entry.variant - 1));
         kit[k].header = record.header;
         kit[k].left.resize(record.left.size());
         kit[k].right.resize(record.right.size());
