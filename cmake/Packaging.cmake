@@ -10,7 +10,8 @@ density of bass drum, toms and snare), generates patterns for five drums, plays
 them with a kit of recorded drum hits and mixes them into a 16-bit stereo WAV
 file. It can also write the strikes as a General MIDI file and each drum alone
 as a stem. drumdice-kit writes the default kit, builds kits from recordings or
-from drumkit folders and SFZ files, and checks a kit folder.")
+from drumkit folders, SFZ files and SoundFonts (SF2 and SF3), and checks a kit
+folder.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})

@@ -54,8 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t f = 1; f < source.files.size(); ++f) FUZZ_REQUIRE(files.count(source.files[f].string()) == 1);
         std::size_t newlines = 0;
         for (const char c : source.text) newlines += c == '\n';
-        FUZZ_REQUIRE(source.lines.size() == newlines + 1);
-        for (const sfz_line_origin& origin : source.lines) {
+        FUZZ_REQUIRE(source.line_count == newlines + 1);
+        FUZZ_REQUIRE(source.included_at.size() == source.files.size());
+        FUZZ_REQUIRE(!source.runs.empty() && source.runs.front().first_line == 1);
+        // A run for each include's start and end at most, not one for each line.
+        FUZZ_REQUIRE(source.runs.size() <= 2 * source.files.size() - 1);
+        for (std::size_t n = 1; n <= source.line_count; ++n) {
+            const sfz_line_origin origin = source.origin(n);
             FUZZ_REQUIRE(origin.file < source.files.size());
             FUZZ_REQUIRE(origin.line >= 1);
         }

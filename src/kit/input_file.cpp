@@ -113,7 +113,8 @@ std::string read_library_text(const std::filesystem::path& file)
     };
     if (in.size() > kMaxLibraryFileBytes) throw too_large(in.size());
     std::string text;
-    text.resize(static_cast<std::size_t>(in.size()));
+    // A byte more than the file holds, so that the read that finds its end needs no more room.
+    text.resize(static_cast<std::size_t>(in.size()) + 1);
     std::size_t have = 0;
     // The file may grow while it is read: read on to its real end, within the bound.
     for (;;) {

@@ -12,6 +12,7 @@
 #include "audio/sample.h"
 #include "audio/sample_file.h"
 #include "audio/track_timing.h"
+#include "kit/drum_pitch.h"
 #include "kit/kit_error.h"
 #include "text/printable.h"
 
@@ -58,6 +59,7 @@ std::vector<kit_file_check> check_kit(const std::filesystem::path& folder)
         check.found = report.opened;
         check.frames = std::min(record.left.size(), record.right.size());
         check.peak = peak_of(record.right, peak_of(record.left, 0.0));
+        check.pitch_hz = drum_pitch_hz(record);
         check.problems = sample_file_problems(report, record);
         checks.push_back(std::move(check));
     }
@@ -68,6 +70,16 @@ bool kit_is_complete_and_clean(const std::vector<kit_file_check>& checks)
 {
     return std::all_of(checks.begin(), checks.end(),
                        [](const kit_file_check& c) { return c.found && c.problems.empty(); });
+}
+
+std::vector<std::string> kit_pitch_problems(const std::vector<kit_file_check>& checks)
+{
+    std::array<std::vector<double>, kDrums> pitches;
+    for (std::size_t k = 0; k < checks.size() && k < kKitLoadOrder.size(); ++k)
+        pitches[static_cast<std::size_t>(kKitLoadOrder[k].which)].push_back(checks[k].pitch_hz);
+    std::array<pitch_range, kDrums> ranges{};
+    for (std::size_t d = 0; d < kDrums; ++d) ranges[d] = range_of(pitches[d]);
+    return pitch_order_problems(ranges);
 }
 
 void print_kit_check(const std::filesystem::path& folder, const std::vector<kit_file_check>& checks, std::ostream& out)

@@ -11,6 +11,7 @@ struct kit_file_check {
     bool found = false;                 // the file could be opened
     std::size_t frames = 0;             // the frames drumdice plays: the shorter channel
     double peak = 0.0;                  // the largest magnitude of any value
+    double pitch_hz = 0.0;              // as drum_pitch_hz() finds it; 0 when silent
     std::vector<std::string> problems;  // as drumdice words them; empty when clean
 };
 
@@ -19,6 +20,9 @@ struct kit_file_check {
 std::vector<kit_file_check> check_kit(const std::filesystem::path& folder);
 
 bool kit_is_complete_and_clean(const std::vector<kit_file_check>& checks);
+
+// What pitch_order_problems() finds in the pitches of the drums' variants.
+std::vector<std::string> kit_pitch_problems(const std::vector<kit_file_check>& checks);
 
 // One row per file: file, found or missing, frames, seconds, peak, problems; then a line
 // that says whether the kit is ready.

@@ -171,6 +171,8 @@ int check_command(const command_arguments& args, bool sound, std::ostream& out, 
     }
     const std::vector<kit_file_check> checks = check_kit(folder);
     print_kit_check(folder, checks, out);
+    for (const std::string& problem : kit_pitch_problems(checks))
+        err << kProgram << ": warning: the kit in '" << printable_path(folder) << "': " << problem << '.' << std::endl;
     if (sound) {
         out << '\n';
         print_sound_report(folder, out);

@@ -19,6 +19,7 @@ fail() { echo "$deb: $*"; failed=1; }
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version is not $version"
 [ "$(dpkg-deb -f "$deb" Section)" = sound ] || fail "Section is not sound"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no Maintainer"
+dpkg-deb -f "$deb" Description | grep -q "SoundFonts" || fail "the Description does not name the SoundFonts"
 depends=$(dpkg-deb -f "$deb" Depends)
 # The package names alone, one a line, without their versions.
 names=$(printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//')

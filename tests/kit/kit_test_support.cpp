@@ -149,14 +149,29 @@ double dc_share(std::span<const float> values)
     return std::fabs(sum / static_cast<double>(values.size())) / largest;
 }
 
-run_result run_kit_program(const std::vector<std::string>& args)
+namespace {
+
+run_result run_kit_command(const std::string& limits, const std::vector<std::string>& args)
 {
     temp_folder outputs;
-    std::string command = "'" DRUMDICE_KIT_BINARY "'";
+    std::string command = limits + "'" DRUMDICE_KIT_BINARY "'";
     for (const std::string& arg : args) command += " '" + arg + "'";
     command += " >'" + (outputs / "out").string() + "' 2>'" + (outputs / "err").string() + "' </dev/null";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(outputs / "out"), read_file(outputs / "err")};
+}
+
+}  // namespace
+
+run_result run_kit_program(const std::vector<std::string>& args) { return run_kit_command("", args); }
+
+run_result run_kit_program_within(const std::vector<std::string>& args, std::size_t max_megabytes,
+                                  int max_cpu_seconds)
+{
+    // The shell's ulimit sets the limits of the program it then becomes.
+    return run_kit_command("ulimit -v " + std::to_string(max_megabytes * 1024) + " && ulimit -t " +
+                               std::to_string(max_cpu_seconds) + " && exec ",
+                           args);
 }
 
 void write_audio_file(const std::filesystem::path& path, int format, int sample_rate, int channels,

@@ -64,6 +64,10 @@ struct run_result {
     std::string err;
 };
 run_result run_kit_program(const std::vector<std::string>& args);
+// The same within max_megabytes of address space and max_cpu_seconds of processor time: a run
+// that needs more fails to allocate or is killed (exit status -1), and gives no result.
+run_result run_kit_program_within(const std::vector<std::string>& args, std::size_t max_megabytes,
+                                  int max_cpu_seconds);
 
 // Writes an audio file in the given format with the library the importer reads with;
 // interleaved holds channels values per frame.

@@ -47,11 +47,13 @@ TEST(SfzPreprocessor, ReplacesDefinedVariablesAndKeepsEveryLineInItsPlace)
     // Commented out, the directives are neither followed nor read.
     EXPECT_EQ(line_of(source, 6), " <region> key=36 ");
     EXPECT_TRUE(none.asked.empty());
-    ASSERT_EQ(source.lines.size(), 7u);
-    for (std::size_t n = 1; n <= source.lines.size(); ++n) {
-        EXPECT_EQ(source.lines[n - 1].file, 0u);
-        EXPECT_EQ(source.lines[n - 1].line, n);
+    ASSERT_EQ(source.line_count, 7u);
+    for (std::size_t n = 1; n <= source.line_count; ++n) {
+        EXPECT_EQ(source.origin(n).file, 0u);
+        EXPECT_EQ(source.origin(n).line, n);
     }
+    // One file's lines in order take one record, however many there are.
+    EXPECT_EQ(source.runs.size(), 1u);
     EXPECT_EQ(sfz_place(source, 4), "'Programs/kit.sfz' line 4");
 }
 
@@ -101,6 +103,10 @@ TEST(SfzPreprocessor, RefusesLoopsMissingFilesBadDirectivesAndRunawayTextNamingF
     for (int i = 0; i < 5; ++i) five_quarters += "#include \"quarter.sfz\"\n";
     std::string doubling = "#define $A 0123456789\n";
     for (int i = 0; i < 30; ++i) doubling += "#define $A $A$A\n";
+    // Values of a quarter of the bound, copied: every copy counts.
+    std::string copies = "#define $A 0123456789abcdef\n";
+    for (int i = 0; i < 14; ++i) copies += "#define $A $A$A\n";
+    for (int i = 0; i < 4; ++i) copies += "#define $B" + std::to_string(i) + " $A\n";
     disk.files["lib/utf16.sfz"] = std::string("\xFF\xFE<\0r\0", 6);
 
     const struct {
@@ -117,6 +123,7 @@ TEST(SfzPreprocessor, RefusesLoopsMissingFilesBadDirectivesAndRunawayTextNamingF
         {"#include \"l0.sfz\"", "'lib/l7.sfz' line 7: this is include number 10001, more than any library needs"},
         {five_quarters, "'lib/kit.sfz' line 4: with its includes and variables the text comes to more than 1 MB"},
         {doubling, "the variables grow past 1 MB"},
+        {copies, "'lib/kit.sfz' line 18: the variables grow past 1 MB"},
         {"#include \"utf16.sfz\"", "'lib/utf16.sfz' is written in UTF-16"},
         {std::string("<\0r\0e\0g\0", 8), "'lib/kit.sfz' is written in UTF-16"},
     };

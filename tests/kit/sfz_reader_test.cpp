@@ -118,6 +118,31 @@ TEST(SfzReader, RefusesDamageNamingTheFileAndLine)
     }
 }
 
+TEST(SfzReader, NamesAnIncludedFileThatIsNotSfzAtItsIncludeWithoutQuotingIt)
+{
+    const sfz_file_reader passwd = [](const std::filesystem::path&) {
+        return std::string("root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/usr/sbin:/usr/sbin/nologin\n");
+    };
+    const std::string message = kit_test::kit_error_message(
+        [&] { parse_sfz("<region> sample=a.wav key=36\n\n#include \"/etc/passwd\"\n", "lib/kit.sfz", passwd); });
+    EXPECT_EQ(message, "'lib/kit.sfz' line 3: the included file '/etc/passwd' is not SFZ text: its line 1 is neither "
+                       "a header nor an opcode=value; include an .sfz file.");
+}
+
+TEST(SfzReader, RefusesMoreRegionsThanAnyLibraryMaps)
+{
+    std::string text;
+    for (std::size_t r = 0; r <= kMaxSfzRegions; ++r) text += "<region>sample=a.wav key=36\n";
+    const std::string message = kit_test::kit_error_message([&] { parse_sfz(text, "lib/kit.sfz"); });
+    EXPECT_NE(message.find("'lib/kit.sfz' line 131073: this is region number 131073 with a sample, more than any "
+                           "library maps (131072)"),
+              std::string::npos)
+        << message;
+    // Regions without a sample take no room and are not counted.
+    text.replace(0, std::string("<region>sample=a.wav").size(), "<region>sample=    ");
+    EXPECT_EQ(kit_test::kit_error_message([&] { parse_sfz(text, "lib/kit.sfz"); }), "(accepted)");
+}
+
 TEST(SfzReader, ReadsSamplePathsAsPlayersDoClimbingOutOrAbsolute)
 {
     const sample_library library = parse_sfz("\xEF\xBB\xBF<control> default_path=..\\Samples\\\n"

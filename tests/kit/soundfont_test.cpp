@@ -13,6 +13,7 @@
 #include "kit/library/soundfont_library.h"
 #include "kit/library/soundfont_reader.h"
 #include "kit_test_support.h"
+#include "tiny_soundfont.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ TEST(SoundFontPresets, TheNamedPresetElseTheOnlyOneElseTheStandardKitElseAList)
     const std::string missing = chosen(gm, "Jazz");
     EXPECT_NE(missing.find("'kits/font.sf2' has no preset 'Jazz'; name one with --preset NAME"), std::string::npos)
         << missing;
-    EXPECT_NE(missing.find("\n  0:0 'Piano'\n  128:0 'Standard'\n  128:8 'Room'"), std::string::npos) << missing;
+    // The drum kits first.
+    EXPECT_NE(missing.find("\n  128:0 'Standard'\n  128:8 'Room'\n  0:0 'Piano'"), std::string::npos) << missing;
 
     soundfont_hydra one;
     one.presets = {preset_of("Black Pearl", 0, 0)};
@@ -63,6 +65,14 @@ TEST(SoundFontPresets, TheNamedPresetElseTheOnlyOneElseTheStandardKitElseAList)
     const std::string list = chosen(no_standard, "");
     EXPECT_NE(list.find("has 2 presets and no General MIDI standard kit"), std::string::npos) << list;
     EXPECT_NE(list.find("\n  0:0 'Kit A'\n  0:1 'Kit B'"), std::string::npos) << list;
+
+    // A font of many presets lists the first 40 and counts the rest.
+    soundfont_hydra many;
+    for (int p = 0; p < 1000; ++p) many.presets.push_back(preset_of("P" + std::to_string(p), p / 128, p % 128));
+    const std::string capped = chosen(many, "Jazz");
+    EXPECT_NE(capped.find("\n  0:0 'P0'\n"), std::string::npos) << capped;
+    EXPECT_NE(capped.find("\n  0:39 'P39'\n  and 960 more"), std::string::npos) << capped;
+    EXPECT_EQ(capped.find("'P40'"), std::string::npos) << capped;
 }
 
 TEST(SoundFontPresets, AKeysZonesMakeItsVelocityLayersAndAStereoPairStaysOneLayer)
@@ -98,6 +108,174 @@ TEST(SoundFontPresets, AKeysZonesMakeItsVelocityLayersAndAStereoPairStaysOneLaye
 
     EXPECT_EQ(library.instruments[1].samples.size(), 1u);
     EXPECT_EQ(library.instruments.back().key, 48);
+}
+
+using kit_test::tiny_soundfont;
+
+std::string parse_refusal(const tiny_soundfont& font)
+{
+    return kit_test::kit_error_message(
+        [&] { parse_soundfont(kit_test::memory_soundfont(font.bytes()), "kits/font.sf2"); });
+}
+
+TEST(SoundFontReader, ReadsOnWhereAnOddSizedListLacksItsPadByteAsThePlayerDoes)
+{
+    // Debian's MuseScore_General_Lite.sf3 has an 'sdta' list of odd size and no pad byte after it.
+    for (const auto data : {tiny_soundfont::sample_data::even, tiny_soundfont::sample_data::odd_padded,
+                            tiny_soundfont::sample_data::odd_unpadded}) {
+        tiny_soundfont tiny;
+        tiny.major_version = 3;  // SF3's compressed sample data may be of any length
+        tiny.data = data;
+        const soundfont_hydra font = parse_soundfont(kit_test::memory_soundfont(tiny.bytes()), "kits/font.sf2");
+        ASSERT_EQ(font.presets.size(), 1u) << static_cast<int>(data);
+        EXPECT_EQ(preset_label(font.presets[0]), "128:0 'Standard'");
+        ASSERT_EQ(font.instruments.size(), 1u);
+        EXPECT_EQ(font.instruments[0].zones.size(), 1u);
+        EXPECT_EQ(font.sample_names, std::vector<std::string>{"Tone"});
+    }
+}
+
+TEST(SoundFontReader, RefusesAZoneOrZoneListPointingAtAClosingRecord)
+{
+    const struct {
+        const char* damage;
+        void (*change)(tiny_soundfont&);
+        const char* says;
+    } cases[] = {
+        {"a preset zone's instrument", [](tiny_soundfont& f) { f.preset_instrument = 1; },
+         "the preset 'Standard' has a zone pointing at instrument 1 of 1"},
+        {"an instrument zone's sample", [](tiny_soundfont& f) { f.zones[0].sample = 1; },
+         "the instrument 'Kit' has a zone pointing at sample 1 of 1"},
+        {"the presets' zone list", [](tiny_soundfont& f) { f.closing_preset_bag = 2; },
+         "the preset 'Standard' points at zones 0 to 2 of 1"},
+        {"the instruments' zone list", [](tiny_soundfont& f) { f.closing_instrument_bag = 2; },
+         "the instrument 'Kit' points at zones 0 to 2 of 1"},
+    };
+    for (const auto& c : cases) {
+        tiny_soundfont font;
+        c.change(font);
+        const std::string message = parse_refusal(font);
+        EXPECT_NE(message.find("'kits/font.sf2' is a damaged SoundFont: " + std::string(c.says)), std::string::npos)
+            << c.damage << ": " << message;
+    }
+}
+
+TEST(SoundFontReader, RefusesCountsFarAboveAnyRealFontNamingTheCount)
+{
+    const struct {
+        void (*change)(tiny_soundfont&);
+        const char* says;  // empty: read
+    } cases[] = {
+        {[](tiny_soundfont& f) { f.extra_presets = 16383; }, ""},
+        {[](tiny_soundfont& f) { f.extra_presets = 16384; }, "it holds 16385 presets, more than any real font"},
+        {[](tiny_soundfont& f) { f.extra_instruments = 16383; }, ""},
+        {[](tiny_soundfont& f) { f.extra_instruments = 16384; }, "it holds 16385 instruments"},
+        {[](tiny_soundfont& f) { f.extra_samples = 65535; }, ""},
+        {[](tiny_soundfont& f) { f.extra_samples = 65536; }, "it holds 65537 samples"},
+        {[](tiny_soundfont& f) { f.zones.resize(65537); }, "it holds 65537 instrument zones"},
+    };
+    for (const auto& c : cases) {
+        tiny_soundfont font;
+        c.change(font);
+        const std::string message = parse_refusal(font);
+        if (*c.says == '\0')
+            EXPECT_EQ(message, "(accepted)");
+        else
+            EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    }
+}
+
+// The dry run of the tiny font on disk, key 36 playing every drum.
+kit_test::run_result dry_run(const tiny_soundfont& font, const std::filesystem::path& folder)
+{
+    const std::filesystem::path file = folder / "tiny.sf2";
+    kit_test::write_file(file, font.bytes());
+    return kit_test::run_kit_program({"from-library", (folder / "kit").string(), file.string(), "--kick", "36",
+                                      "--snare", "36", "--tom1", "36", "--tom2", "36", "--floor", "36", "--dry-run"});
+}
+
+TEST(SoundFontKit, PlaysFiveUpperLayersAtTheirTopsAndFewerAtFiveSpreadVelocities)
+{
+    kit_test::temp_folder folder;
+    const struct {
+        std::vector<std::pair<int, int>> layers;
+        std::vector<int> played_at;
+    } cases[] = {
+        // Exactly five layers in the upper half, and a soft one below.
+        {{{1, 40}, {64, 76}, {77, 89}, {90, 102}, {103, 115}, {116, 127}}, {76, 89, 102, 115, 127}},
+        // Four: five velocities spread over the upper half, each in the layer holding it.
+        {{{1, 63}, {64, 80}, {81, 100}, {101, 120}, {121, 127}}, {64, 80, 96, 111, 127}},
+        {{{0, 127}}, {64, 80, 96, 111, 127}},
+    };
+    for (const auto& c : cases) {
+        tiny_soundfont font;
+        font.zones.clear();
+        for (const auto& [low, high] : c.layers) font.zones.push_back({36, 36, low, high, 0});
+        const kit_test::run_result r = dry_run(font, folder.path());
+        ASSERT_EQ(r.exit_status, 0) << r.err;
+        const std::string kick = r.out.substr(r.out.find("bass drum:"), r.out.find("snare:") - r.out.find("bass drum:"));
+        std::size_t at = 0;
+        for (const int velocity : c.played_at) {
+            at = kick.find(", played at " + std::to_string(velocity) + ")\n", at);
+            EXPECT_NE(at, std::string::npos) << velocity << "\n" << kick;
+        }
+    }
+}
+
+TEST(SoundFontKit, AnOddSizedSampleChunkIsNamedAsTheFontsDamageNotAnInstruments)
+{
+    tiny_soundfont font;
+    font.data = tiny_soundfont::sample_data::odd_padded;
+    kit_test::temp_folder folder;
+    const std::filesystem::path file = folder / "odd.sf2";
+    kit_test::write_file(file, font.bytes());
+    const kit_test::run_result r = kit_test::run_kit_program(
+        {"from-library", (folder / "kit").string(), file.string(), "--kick", "36", "--snare", "36", "--tom1", "36",
+         "--tom2", "36", "--floor", "36"});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "drumdice-kit: '" + file.string() +
+                         "' is a damaged SoundFont: its sample data ('smpl') holds an odd number of bytes (8913), "
+                         "not whole 16-bit values; get the font again or repair it in a SoundFont editor.\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "kit"));
+}
+
+TEST(SoundFontKit, ASoundFontIsKnownByItsFirstBytesWhateverItsName)
+{
+    kit_test::temp_folder folder;
+    const std::filesystem::path font = folder / "Drums";
+    kit_test::write_file(font, tiny_soundfont{}.bytes());
+    const kit_test::run_result read = kit_test::run_kit_program(
+        {"from-library", (folder / "kit").string(), font.string(), "--kick", "36", "--snare", "36", "--tom1", "36",
+         "--tom2", "36", "--floor", "36", "--dry-run"});
+    EXPECT_EQ(read.exit_status, 0) << read.err;
+    EXPECT_NE(read.out.find("preset 128:0 'Standard'"), std::string::npos) << read.out;
+
+    // Any other file of no known kind is refused with every kind named.
+    const std::filesystem::path text = folder / "notes";
+    kit_test::write_file(text, "not a library\n");
+    const kit_test::run_result refused =
+        kit_test::run_kit_program({"from-library", (folder / "kit").string(), text.string()});
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_NE(refused.err.find("is neither a drumkit folder, a drumkit.xml, an .sfz file nor a SoundFont (.sf2 or .sf3)"),
+              std::string::npos)
+        << refused.err;
+}
+
+TEST(SoundFontKit, ADryRunPlaysNoNote)
+{
+    // Samples marked Ogg-compressed that are not: playing a note fails, the dry run does not.
+    tiny_soundfont font;
+    font.major_version = 3;
+    font.sample_type = 0x11;
+    kit_test::temp_folder folder;
+    const kit_test::run_result dry = dry_run(font, folder.path());
+    EXPECT_EQ(dry.exit_status, 0) << dry.err;
+    EXPECT_NE(dry.out.find("V_23_kick_big_amb.txt  Tone  (velocity 1-127, played at 64)"), std::string::npos) << dry.out;
+    const kit_test::run_result played = kit_test::run_kit_program(
+        {"from-library", (folder / "kit").string(), (folder / "tiny.sf2").string(), "--kick", "36", "--snare", "36",
+         "--tom1", "36", "--tom2", "36", "--floor", "36"});
+    EXPECT_EQ(played.exit_status, 1);
+    EXPECT_NE(played.err.find("is not the Ogg Vorbis sound it claims to be"), std::string::npos) << played.err;
 }
 
 using kit_test::channel_peak;
@@ -163,9 +341,14 @@ TEST(SoundFontKit, DryRunListsTheSameMappingAndAPresetIsChosenByNameOrNumber)
         kit_test::run_kit_program({"from-library", kit, kSmallFont.string(), "--preset", "tr 808", "--kick", "36"});
     ASSERT_EQ(named.exit_status, 0) << named.err;
     EXPECT_NE(named.out.find("bass drum: 'key 36 ("), std::string::npos) << named.out;
+    // The dry run plays no note, so it gives no levels; the mapping is the same.
+    EXPECT_EQ(dry.out.find("level"), std::string::npos) << dry.out;
     const auto body = [](const std::string& out) {
         const std::size_t first = out.find("snare:");
-        return out.substr(first, out.rfind('\n', out.size() - 2) - first);
+        std::string mapping = out.substr(first, out.rfind('\n', out.size() - 2) - first);
+        for (std::size_t at; (at = mapping.find(", level ")) != std::string::npos;)
+            mapping.erase(at, mapping.find('\n', at) - at);
+        return mapping;
     };
     EXPECT_EQ(body(dry.out), body(named.out));
 }

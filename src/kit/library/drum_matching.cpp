@@ -87,20 +87,21 @@ std::vector<std::string> words_of_sample_names(const std::string& names)
     return words;
 }
 
-// The words of everything that names the instrument: its own name and its samples' file
-// names (in a SoundFont, the names it gives its samples, joined by ", ").
-std::vector<std::string> all_words(const library_instrument& instrument)
+// Whether says() holds for the words of anything that names the instrument: its own name or
+// one of its samples' file names (in a SoundFont, the names it gives its samples, joined by
+// ", "). Each name is looked at alone, and a file name shared by many samples once.
+template <class Says>
+bool any_name_says(const library_instrument& instrument, Says says)
 {
-    std::vector<std::string> words = name_words(instrument.name);
+    if (says(name_words(instrument.name))) return true;
+    const std::filesystem::path* previous = nullptr;
     for (const library_sample& s : instrument.samples) {
-        const std::vector<std::string> more = words_of_sample_names(s.file.filename().string());
-        words.insert(words.end(), more.begin(), more.end());
+        if (previous != nullptr && *previous == s.file) continue;
+        previous = &s.file;
+        if (says(words_of_sample_names(s.file.filename().string()))) return true;
     }
-    return words;
+    return false;
 }
-
-bool vetoed(const library_instrument& instrument) { return says_not_a_drum(all_words(instrument)); }
-bool articulation(const library_instrument& instrument) { return says_articulation(all_words(instrument)); }
 
 bool names_kick(const std::vector<std::string>& w)
 {
@@ -162,7 +163,15 @@ bool rack_tom(drum which) { return which == drum::tom1 || which == drum::tom2; }
 
 class matcher {
 public:
-    explicit matcher(const sample_library& library) : library_(library) {}
+    // Each instrument's names are read once: an instrument may hold many thousand samples,
+    // and every drum asks about it.
+    explicit matcher(const sample_library& library) : library_(library)
+    {
+        for (const library_instrument& instrument : library.instruments) {
+            vetoed_.push_back(any_name_says(instrument, says_not_a_drum));
+            articulation_.push_back(any_name_says(instrument, says_articulation));
+        }
+    }
 
     std::size_t requested(drum which, const std::string& name) const
     {
@@ -261,6 +270,13 @@ public:
     }
 
 private:
+    std::size_t index_of(const library_instrument& instrument) const
+    {
+        return static_cast<std::size_t>(&instrument - library_.instruments.data());
+    }
+    bool vetoed(const library_instrument& instrument) const { return vetoed_[index_of(instrument)]; }
+    bool articulation(const library_instrument& instrument) const { return articulation_[index_of(instrument)]; }
+
     // The one instrument whose name says the drum, not vetoed, a plain stroke before an
     // articulation; nothing when none does. Two rack toms that say the same are refused.
     std::optional<std::size_t> by_name(drum which) const
@@ -301,6 +317,8 @@ private:
     }
 
     const sample_library& library_;
+    std::vector<bool> vetoed_;        // by instrument: a name says cymbal, hi-hat or small percussion
+    std::vector<bool> articulation_;  // by instrument: a name says edge, rim or side stick
 };
 
 }  // namespace

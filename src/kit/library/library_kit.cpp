@@ -10,6 +10,7 @@
 
 #include "audio/drum_kit.h"
 #include "kit/drum_options.h"
+#include "kit/drum_pitch.h"
 #include "kit/kit_error.h"
 #include "kit/kit_writer.h"
 #include "kit/library/drum_matching.h"
@@ -120,14 +121,18 @@ std::string variant_name(const library_instrument& instrument, const library_sam
 void kit_from_library(const library_kit_request& request, std::ostream& out, std::ostream& warnings)
 {
     std::unique_ptr<soundfont_source> font;
-    if (is_soundfont_path(request.library)) {
+    // A SoundFont is known by its name or, as the player knows it, by its first bytes.
+    if (is_soundfont_path(request.library) || starts_as_soundfont(request.library)) {
         font = std::make_unique<soundfont_source>(request);
     } else if (!request.preset.empty()) {
         throw kit_error("--preset chooses a SoundFont's preset, and '" + printable_path(request.library) +
-                        "' is not an .sf2 or .sf3 file; leave --preset out.");
+                        "' is not a SoundFont (.sf2 or .sf3); leave --preset out.");
     }
     const sample_library library = font ? font->library : read_library(request.library);
     const std::array<std::size_t, kDrums> chosen = match_drums(library, request.instruments);
+    // A dry run of a SoundFont plays no note: the mapping comes from the font's headers alone,
+    // and only the levels need the player.
+    const bool play = !(font && request.dry_run);
 
     std::array<drum_plan, kDrums> plans;
     std::map<std::string, sample> records;  // by variant_name
@@ -142,6 +147,7 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
         if (std::find(chosen.begin(), chosen.begin() + static_cast<std::ptrdiff_t>(d), chosen[d]) ==
             chosen.begin() + static_cast<std::ptrdiff_t>(d))
             warn_unapplied(library, instrument, warnings);
+        if (!play) continue;
         double loudest = 0.0;
         for (std::size_t v = 0; v < kVariantsPerDrum; ++v) {
             const library_sample& s = instrument.samples[plan.variants[v]];
@@ -163,22 +169,6 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
         plan.gain = kLibraryPeak / loudest;
     }
 
-    std::array<sample, kKitFiles> kit;
-    for (std::size_t k = 0; k < kKitFiles; ++k) {
-        const kit_entry& entry = kKitLoadOrder[k];
-        const drum_plan& plan = plans[static_cast<std::size_t>(entry.which)];
-        const std::size_t v = static_cast<std::size_t>(entry.variant - 1);
-        const library_instrument& instrument = library.instruments[plan.instrument];
-        const sample& record = records.at(variant_name(instrument, instrument.samples[plan.variants[v]], plan.velocities[v]));
-        kit[k].header = record.header;
-        kit[k].left.resize(record.left.size());
-        kit[k].right.resize(record.right.size());
-        for (std::size_t i = 0; i < record.left.size(); ++i) {
-            kit[k].left[i] = static_cast<float>(record.left[i] * plan.gain);
-            kit[k].right[i] = static_cast<float>(record.right[i] * plan.gain);
-        }
-    }
-
     out << "Library '" << printable_path(library.file) << "'";
     if (font) out << ", preset " << preset_label(font->preset);
     out << ": " << library.instruments.size() << " instruments with samples.\n";
@@ -186,10 +176,14 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
     for (const drum_option& o : kDrumOptions) {
         const drum_plan& plan = plans[static_cast<std::size_t>(o.which)];
         const library_instrument& instrument = library.instruments[plan.instrument];
-        char level[32];
-        std::snprintf(level, sizeof level, "%+.1f dB", 20.0 * std::log10(plan.gain));
         out << drum_name(o.which) << ": '" << instrument_label(instrument) << "', " << instrument.samples.size()
-            << unit << (instrument.samples.size() == 1 ? "" : "s") << ", level " << level << '\n';
+            << unit << (instrument.samples.size() == 1 ? "" : "s");
+        if (play) {
+            char level[32];
+            std::snprintf(level, sizeof level, "%+.1f dB", 20.0 * std::log10(plan.gain));
+            out << ", level " << level;
+        }
+        out << '\n';
         for (int v = 1; v <= kVariantsPerDrum; ++v) {
             const std::size_t i = static_cast<std::size_t>(v - 1);
             const library_sample& s = instrument.samples[plan.variants[i]];
@@ -206,10 +200,40 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
         warnings << "drumdice-kit: note: '" << printable_path(library.file) << "' has one rack tom, '"
                  << instrument_label(library.instruments[tom1])
                  << "'; it plays tom 1 and tom 2. Name another with --tom1 NAME or --tom2 NAME." << std::endl;
+    // The record of variant v (0 to 4) of a drum's plan.
+    const auto record_of = [&](const drum_plan& plan, std::size_t v) -> const sample& {
+        const library_instrument& instrument = library.instruments[plan.instrument];
+        return records.at(variant_name(instrument, instrument.samples[plan.variants[v]], plan.velocities[v]));
+    };
+    if (play) {
+        std::array<pitch_range, kDrums> pitch{};
+        for (std::size_t d = 0; d < kDrums; ++d) {
+            std::vector<double> pitches;
+            for (std::size_t v = 0; v < kVariantsPerDrum; ++v) pitches.push_back(drum_pitch_hz(record_of(plans[d], v)));
+            pitch[d] = range_of(pitches);
+        }
+        for (const std::string& problem : pitch_order_problems(pitch))
+            warnings << "drumdice-kit: warning: '" << printable_path(library.file) << "': " << problem << '.'
+                     << std::endl;
+    }
     if (request.dry_run) {
         out << "Dry run: nothing written to '" << printable_path(request.folder) << "'.\n" << std::flush;
         return;
     }
+    std::array<sample, kKitFiles> kit;
+    for (std::size_t k = 0; k < kKitFiles; ++k) {
+        const kit_entry& entry = kKitLoadOrder[k];
+        const drum_plan& plan = plans[static_cast<std::size_t>(entry.which)];
+        const sample& record = record_of(plan, static_cast<std::size_t>(entry.variant - 1));
+        kit[k].header = record.header;
+        kit[k].left.resize(record.left.size());
+        kit[k].right.resize(record.right.size());
+        for (std::size_t i = 0; i < record.left.size(); ++i) {
+            kit[k].left[i] = static_cast<float>(record.left[i] * plan.gain);
+            kit[k].right[i] = static_cast<float>(record.right[i] * plan.gain);
+        }
+    }
+
     prepare_kit_folder(request.folder);
     write_kit(request.folder, kit);
     out << "Wrote the 25 kit files to '" << printable_path(request.folder) << "'.\n" << std::flush;

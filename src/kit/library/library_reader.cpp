@@ -31,16 +31,19 @@ sample_library read_library(const std::filesystem::path& library)
     const std::filesystem::file_status status = std::filesystem::status(library, error);
     if (!std::filesystem::exists(status))
         throw kit_error("there is no library " + quoted_path(library) +
-                        "; name a drumkit folder, its drumkit.xml or an .sfz file.");
+                        "; name a drumkit folder, its drumkit.xml, an .sfz file or a SoundFont (.sf2 or .sf3).");
     if (std::filesystem::is_directory(status)) {
         const std::filesystem::path xml = library / "drumkit.xml";
         if (!std::filesystem::exists(xml, error))
             throw kit_error(quoted_path(library) +
-                            " holds no drumkit.xml; name a drumkit folder, its drumkit.xml or an .sfz file.");
+                            " holds no drumkit.xml; name a drumkit folder, its drumkit.xml, an .sfz file or a SoundFont "
+                            "(.sf2 or .sf3).");
         return parse_drumkit_xml(read_library_text(xml), xml);
     }
     const std::string extension = lower_extension(library);
     if (extension == ".sfz") return parse_sfz(read_library_text(library), library);
     if (extension == ".xml") return parse_drumkit_xml(read_library_text(library), library);
-    throw kit_error(quoted_path(library) + " is neither a drumkit folder, a drumkit.xml nor an .sfz file; name one of those.");
+    throw kit_error(quoted_path(library) +
+                    " is neither a drumkit folder, a drumkit.xml, an .sfz file nor a SoundFont (.sf2 or .sf3); name one "
+                    "of those.");
 }

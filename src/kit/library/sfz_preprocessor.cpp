@@ -40,7 +40,11 @@ public:
 
     sfz_source run(std::string_view text)
     {
-        source_.lines.push_back({0, 1});
+        source_.included_at.push_back({0, 0});
+        source_.runs.push_back({1, {0, 1}});
+        // The text comes out as long as it went in, but for includes and variables: grown a
+        // byte at a time it would take up to twice the room.
+        source_.text.reserve(std::min(text.size(), max_bytes_));
         stack_.push_back(identity_of(source_.files[0]));
         process(text, 0);
         return std::move(source_);
@@ -68,11 +72,15 @@ private:
         return text;
     }
 
-    // A new line of output, written at line of file.
+    // A new line of output, written at line of file; a new run only where the last one does
+    // not lead there.
     void new_line(std::size_t file, std::size_t line)
     {
         source_.text += '\n';
-        source_.lines.push_back({file, line});
+        const std::size_t n = ++source_.line_count;
+        const sfz_line_run& last = source_.runs.back();
+        if (last.origin.file != file || last.origin.line + (n - last.first_line) != line)
+            source_.runs.push_back({n, {file, line}});
     }
 
     static std::string_view without_bom(std::string_view text)
@@ -91,24 +99,29 @@ private:
                             " is written in UTF-16; SFZ files are read as UTF-8: save it as UTF-8 and name it again.");
     }
 
-    // The value with the $variables defined so far replaced.
-    std::string expand(std::string_view value, std::size_t file, std::size_t line) const
+    // The value with the $variables defined so far replaced. Every value made counts against
+    // one budget of max_bytes, so that a few doubling #defines and copies of the last cannot
+    // fill the memory, however they are spread.
+    std::string expand(std::string_view value, std::size_t file, std::size_t line)
     {
         std::string out;
         for (std::size_t i = 0; i < value.size();) {
+            std::string_view piece = value.substr(i, 1);
+            std::size_t next = i + 1;
             if (value[i] == '$') {
                 std::size_t end = i + 1;
                 while (end < value.size() && is_name_char(value[end])) ++end;
                 const auto found = defines_.find(value.substr(i, end - i));
                 if (end > i + 1 && found != defines_.end()) {
-                    out += found->second;
-                    if (out.size() > max_bytes_)
-                        fail(file, line, "the variables grow past " + megabytes() + "; check the #define lines.");
-                    i = end;
-                    continue;
+                    piece = found->second;
+                    next = end;
                 }
             }
-            out += value[i++];
+            if (piece.size() > max_bytes_ - expanded_bytes_)
+                fail(file, line, "the variables grow past " + megabytes() + "; check the #define lines.");
+            expanded_bytes_ += piece.size();
+            out += piece;
+            i = next;
         }
         return out;
     }
@@ -182,6 +195,7 @@ private:
 
         const std::size_t index = source_.files.size();
         source_.files.push_back(full);
+        source_.included_at.push_back({file, line});
         stack_.push_back(identity);
         new_line(index, 1);
         process(included, index);
@@ -223,8 +237,13 @@ private:
                 while (end < text.size() && is_name_char(text[end])) ++end;
                 const auto found = defines_.find(text.substr(i, end - i));
                 if (end > i + 1 && found != defines_.end()) {
+                    // Checked before it is pasted in: a value may be as large as the bound.
+                    if (found->second.size() > max_bytes_ - std::min(max_bytes_, source_.text.size()))
+                        fail(file, line,
+                             "with its includes and variables the text comes to more than " + megabytes() +
+                                 ", more than any library holds; check the #define lines for a variable used "
+                                 "over and over.");
                     source_.text += found->second;
-                    check_size(file, line);
                     i = end;
                 } else {
                     source_.text += c;
@@ -250,6 +269,7 @@ private:
     std::vector<std::size_t> chain_;   // their indexes into source_.files
     std::map<std::string, std::string> identities_;  // by path, as identity_of found them
     std::size_t includes_ = 0;
+    std::size_t expanded_bytes_ = 0;  // of every value expand() made
 };
 
 }  // namespace
@@ -260,9 +280,18 @@ sfz_source preprocess_sfz(std::string_view text, const std::filesystem::path& sf
     return preprocessor(sfz_file, read_file, max_bytes).run(text);
 }
 
-std::string sfz_place(const sfz_source& source, std::size_t line)
+sfz_line_origin sfz_source::origin(std::size_t line) const
 {
-    const sfz_line_origin origin =
-        line >= 1 && line <= source.lines.size() ? source.lines[line - 1] : sfz_line_origin{0, line};
+    if (line < 1 || line > line_count || runs.empty()) return {0, line};
+    const auto after = std::upper_bound(runs.begin(), runs.end(), line,
+                                        [](std::size_t n, const sfz_line_run& run) { return n < run.first_line; });
+    const sfz_line_run& run = *std::prev(after);
+    return {run.origin.file, run.origin.line + (line - run.first_line)};
+}
+
+std::string sfz_place(const sfz_source& source, std::size_t line) { return sfz_place(source, source.origin(line)); }
+
+std::string sfz_place(const sfz_source& source, sfz_line_origin origin)
+{
     return quoted_path(source.files[origin.file]) + " line " + std::to_string(origin.line);
 }

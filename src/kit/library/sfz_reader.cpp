@@ -165,6 +165,14 @@ private:
         const std::size_t start = at_;
         while (at_ < text_.size() && is_name_char(text_[at_])) ++at_;
         if (at_ == start || at_ >= text_.size() || text_[at_] != '=') {
+            // An included file that is not SFZ (a text file of another kind, a sound) is named
+            // at the #include line, without a word of its content: it may be anything readable.
+            const sfz_line_origin origin = source_.origin(line_);
+            if (origin.file != 0)
+                throw kit_error(sfz_place(source_, source_.included_at[origin.file]) + ": the included file " +
+                                quoted_path(source_.files[origin.file]) + " is not SFZ text: its line " +
+                                std::to_string(origin.line) +
+                                " is neither a header nor an opcode=value; include an .sfz file.");
             std::size_t end = start;
             while (end < text_.size() && !is_blank(text_[end])) ++end;
             fail(line_, in_quotes(text_.substr(start, end - start), 40) +
@@ -307,7 +315,7 @@ private:
 
         library_sample entry;
         entry.file = *path;
-        const sfz_line_origin origin = source_.lines[std::min(sample->line, source_.lines.size()) - 1];
+        const sfz_line_origin origin = source_.origin(sample->line);
         entry.listed_in = source_.files[origin.file];
         entry.line = origin.line;
         // end is the last frame played; -1 is the format's way of a region that plays nothing.
@@ -345,6 +353,10 @@ private:
         for (std::string& name : unapplied_pitch(home, from_sample ? std::nullopt : std::optional<int>(center)))
             if (std::find(instrument->unapplied.begin(), instrument->unapplied.end(), name) == instrument->unapplied.end())
                 instrument->unapplied.push_back(std::move(name));
+        if (++regions_ > kMaxSfzRegions)
+            fail(sample->line, "this is region number " + std::to_string(regions_) +
+                                   " with a sample, more than any library maps (" + std::to_string(kMaxSfzRegions) +
+                                   "): the file is damaged, or includes a file over and over.");
         instrument->samples.push_back(std::move(entry));
     }
 
@@ -359,6 +371,7 @@ private:
     header current_ = header::none;
     opcode_map control_, global_, master_, group_, region_;
     sample_library library_;
+    std::size_t regions_ = 0;  // with a sample, in all
 };
 
 }  // namespace

@@ -10,6 +10,10 @@
 #include "kit/library/sample_library.h"
 #include "kit/library/sfz_preprocessor.h"
 
+// Real libraries map a few thousand regions; more regions with a sample than this are refused,
+// so that a file of nothing but regions cannot take many times its size in memory.
+inline constexpr std::size_t kMaxSfzRegions = std::size_t{1} << 17;
+
 // A MIDI key written as a number (0 to 127) or as a note name with c4 = 60: c, c#, db, ...
 // b, then the octave from -1 to 9. Nothing when it is neither, or lies outside 0 to 127.
 std::optional<int> parse_key(std::string_view text);
@@ -22,6 +26,7 @@ std::optional<int> parse_key(std::string_view text);
 // trim its sample, volume and amplitude set its gain and pan its place; the pitch opcodes
 // that would change its pitch are kept in its instrument's unapplied list. Unknown opcodes
 // and headers are ignored. Throws kit_error naming the file and line of a malformed header,
-// key, velocity, sequence position, number or directive, or of what preprocess_sfz refuses.
+// key, velocity, sequence position, number or directive, of the region past kMaxSfzRegions,
+// or of what preprocess_sfz refuses.
 sample_library parse_sfz(std::string_view text, const std::filesystem::path& sfz_file,
                          const sfz_file_reader& read_file = read_library_text);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "kit/kit_error.h"
@@ -49,15 +50,22 @@ std::optional<std::pair<int, int>> bank_and_program(std::string_view text)
     return std::pair{bank, program};
 }
 
+// A refusal lists this many presets and says how many more there are.
+constexpr std::size_t kListedPresets = 40;
+
+// The drum kits of bank 128 first, so that a General MIDI font's kits are in the list ahead
+// of its 128 melodic presets; then by bank and program.
 std::string preset_list(const soundfont_hydra& font)
 {
     std::vector<const soundfont_preset*> sorted;
     for (const soundfont_preset& p : font.presets) sorted.push_back(&p);
     std::stable_sort(sorted.begin(), sorted.end(), [](const soundfont_preset* a, const soundfont_preset* b) {
-        return std::pair{a->bank, a->program} < std::pair{b->bank, b->program};
+        return std::tuple{a->bank != kDrumBank, a->bank, a->program} <
+               std::tuple{b->bank != kDrumBank, b->bank, b->program};
     });
     std::string list;
-    for (const soundfont_preset* p : sorted) list += "\n  " + preset_label(*p);
+    for (std::size_t i = 0; i < sorted.size() && i < kListedPresets; ++i) list += "\n  " + preset_label(*sorted[i]);
+    if (sorted.size() > kListedPresets) list += "\n  and " + std::to_string(sorted.size() - kListedPresets) + " more";
     return list;
 }
 

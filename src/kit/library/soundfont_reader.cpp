@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <unistd.h>
@@ -41,6 +42,15 @@ constexpr unsigned kCompressedSample = 0x10;
 // The hydra of a real font is a few megabytes; more is refused before it is read.
 constexpr std::uint64_t kMaxHydraBytes = 64u << 20;
 
+// Counts far above any real font's, which holds at most a few thousand presets and
+// instruments. More is refused before the player sees the font: its loading time grows with
+// the square of the presets and of the instruments (16384 take it about a second).
+constexpr std::size_t kMaxPresets = 16384;
+constexpr std::size_t kMaxInstruments = 16384;
+// Zones and samples are counted by the format's 16-bit indexes: no more can be reached.
+constexpr std::size_t kMaxZones = 65536;
+constexpr std::size_t kMaxSamples = 65536;
+
 [[noreturn]] void damaged(const std::filesystem::path& file, const std::string& problem)
 {
     throw kit_error(quoted_path(file) + " is a damaged SoundFont: " + problem +
@@ -72,6 +82,18 @@ struct chunk {
     std::uint64_t size = 0;
 };
 
+// Whether a chunk header at offset at names a chunk that fits before end: four printable
+// ASCII characters and a size within what is left.
+bool chunk_fits_at(const soundfont_bytes& bytes, std::uint64_t at, std::uint64_t end)
+{
+    if (at + 8 > end) return false;
+    std::array<unsigned char, 8> header{};
+    bytes.read(at, header);
+    for (std::size_t i = 0; i < 4; ++i)
+        if (header[i] < 0x20 || header[i] > 0x7e) return false;
+    return at + 8 + u32(header.data() + 4) <= end;
+}
+
 // The chunks in [begin, end) of the file; each must fit.
 std::vector<chunk> chunks_in(const soundfont_bytes& bytes, std::uint64_t begin, std::uint64_t end,
                              const std::filesystem::path& file, const char* where)
@@ -85,8 +107,12 @@ std::vector<chunk> chunks_in(const soundfont_bytes& bytes, std::uint64_t begin, 
         if (c.offset + c.size > end)
             damaged(file, "its '" + printable(c.id) + "' chunk in " + where + " runs past the end of " + where);
         found.push_back(c);
-        // Chunks start at even offsets: an odd-sized one is followed by a pad byte.
-        at = c.offset + c.size + (c.size & 1);
+        // Chunks start at even offsets: an odd-sized one is followed by a pad byte. Some fonts
+        // leave the pad out (Debian's MuseScore_General_Lite.sf3 after its 'sdta' list), and
+        // the player reads chunks back to back; so where the padded place holds no chunk and
+        // the unpadded one does, reading goes on from the unpadded one.
+        at = c.offset + c.size;
+        if ((c.size & 1) != 0 && (chunk_fits_at(bytes, at + 1, end) || !chunk_fits_at(bytes, at, end))) ++at;
     }
     return found;
 }
@@ -150,8 +176,11 @@ struct record_array {
     const unsigned char* at(std::size_t i) const { return data.data() + i * record_bytes; }
 };
 
+// The records of one array of the hydra; a count above max_records (the closing record left
+// out) is refused, naming what was counted.
 record_array read_records(const soundfont_bytes& bytes, const std::vector<chunk>& pdta, const char* id,
-                          std::size_t record_bytes, const std::filesystem::path& file)
+                          std::size_t record_bytes, const std::filesystem::path& file,
+                          std::size_t max_records = SIZE_MAX, const char* what = "")
 {
     const chunk* c = find_chunk(pdta, id);
     if (c == nullptr) damaged(file, std::string("its 'pdta' list has no '") + id + "' chunk");
@@ -161,6 +190,9 @@ record_array read_records(const soundfont_bytes& bytes, const std::vector<chunk>
     if (c->size > kMaxHydraBytes)
         damaged(file, std::string("its '") + id + "' chunk is " + std::to_string(c->size >> 20) +
                           " MB, more than any real font holds");
+    if (const std::uint64_t count = c->size / record_bytes - 1; count > max_records)
+        damaged(file, "it holds " + std::to_string(count) + " " + what + ", more than any real font (at most " +
+                          std::to_string(max_records) + " are read)");
     record_array records;
     records.data.resize(static_cast<std::size_t>(c->size));
     bytes.read(c->offset, records.data);
@@ -248,16 +280,22 @@ soundfont_hydra parse_soundfont(const soundfont_bytes& bytes, const std::filesys
 
     const chunk* smpl = find_chunk(lists.sdta, "smpl");
     if (smpl == nullptr) damaged(file, "its 'sdta' list holds no sample data ('smpl')");
+    // SF2 sample data is 16-bit values; the player takes an odd byte count for damage and plays
+    // none of the font's samples. SF3's compressed data may be of any length.
+    if (hydra.major_version == 2 && smpl->size % 2 != 0)
+        damaged(file, "its sample data ('smpl') holds an odd number of bytes (" + std::to_string(smpl->size) +
+                          "), not whole 16-bit values");
 
-    const record_array phdr = read_records(bytes, lists.pdta, "phdr", kPresetHeaderBytes, file);
-    const record_array pbag = read_records(bytes, lists.pdta, "pbag", kBagBytes, file);
+    const record_array phdr = read_records(bytes, lists.pdta, "phdr", kPresetHeaderBytes, file, kMaxPresets, "presets");
+    const record_array pbag = read_records(bytes, lists.pdta, "pbag", kBagBytes, file, kMaxZones, "preset zones");
     const record_array pmod = read_records(bytes, lists.pdta, "pmod", kModulatorBytes, file);
     const record_array pgen = read_records(bytes, lists.pdta, "pgen", kGeneratorBytes, file);
-    const record_array inst = read_records(bytes, lists.pdta, "inst", kInstrumentBytes, file);
-    const record_array ibag = read_records(bytes, lists.pdta, "ibag", kBagBytes, file);
+    const record_array inst =
+        read_records(bytes, lists.pdta, "inst", kInstrumentBytes, file, kMaxInstruments, "instruments");
+    const record_array ibag = read_records(bytes, lists.pdta, "ibag", kBagBytes, file, kMaxZones, "instrument zones");
     const record_array imod = read_records(bytes, lists.pdta, "imod", kModulatorBytes, file);
     const record_array igen = read_records(bytes, lists.pdta, "igen", kGeneratorBytes, file);
-    const record_array shdr = read_records(bytes, lists.pdta, "shdr", kSampleHeaderBytes, file);
+    const record_array shdr = read_records(bytes, lists.pdta, "shdr", kSampleHeaderBytes, file, kMaxSamples, "samples");
 
     const std::size_t samples = shdr.count - 1;
     for (std::size_t s = 0; s < samples; ++s) {
@@ -335,4 +373,17 @@ bool is_soundfont_path(const std::filesystem::path& path)
     std::string extension = path.extension().string();
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return extension == ".sf2" || extension == ".sf3";
+}
+
+bool starts_as_soundfont(const std::filesystem::path& path)
+{
+    try {
+        const soundfont_file file(path);
+        if (file.size() < 12) return false;
+        std::array<unsigned char, 12> header{};
+        file.read(0, header);
+        return fourcc(header.data()) == "RIFF" && fourcc(header.data() + 8) == "sfbk";
+    } catch (const kit_error&) {
+        return false;
+    }
 }
