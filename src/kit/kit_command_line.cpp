@@ -95,7 +95,7 @@ int synth_command(const command_arguments& args, std::ostream& out, std::ostream
     const std::filesystem::path folder = args.operands[0];
     prepare_kit_folder(folder);
     write_kit(folder, synthesise_kit());
-    out << "Wrote the 25 kit files to '" << printable_path(folder) << "'.\n" << std::flush;
+    out << "Wrote the 45 kit files to '" << printable_path(folder) << "'.\n" << std::flush;
     return kExitSuccess;
 }
 

@@ -89,8 +89,8 @@ void import_kit(const import_request& request, std::ostream& warnings)
                 texts.emplace(file, sample_file_text(import_recording(file, warnings)));
 
     prepare_kit_folder(request.folder);
-    write_kit_texts(request.folder, [&](std::size_t k) {
-        const kit_entry& entry = kKitLoadOrder[k];
+    write_kit_texts(request.folder, kit_files_where([](drum which) { return !is_cymbal(which); }), [&](std::size_t k) {
+        const kit_entry& entry = kit_file_entry(k);
         const auto& files = request.recordings[static_cast<std::size_t>(entry.which)];
         return texts.at(files[static_cast<std::size_t>(entry.variant - 1) % files.size()]);
     });

@@ -6,6 +6,7 @@
 
 #include "audio/drum_kit.h"
 #include "kit/kit_command_line.h"
+#include "kit/kit_files.h"
 #include "kit_test_support.h"
 #include "test_support.h"
 
@@ -111,12 +112,13 @@ TEST(CommandLine, SynthWritesTheSameKitBytesEveryTimeAndCheckFindsItClean)
     const kit_test::run_result second = kit_test::run_kit_program({"synth", (folder / "two").string()});
     ASSERT_EQ(first.exit_status, 0) << first.err;
     ASSERT_EQ(second.exit_status, 0) << second.err;
-    EXPECT_EQ(first.out, "Wrote the 25 kit files to '" + (folder / "one" / "kit").string() + "'.\n");
+    EXPECT_EQ(first.out, "Wrote the 45 kit files to '" + (folder / "one" / "kit").string() + "'.\n");
     EXPECT_EQ(first.err, "");
-    for (const kit_entry& e : kKitLoadOrder)
-        EXPECT_EQ(kit_test::read_file(folder / "one" / "kit" / e.file_name),
-                  kit_test::read_file(folder / "two" / e.file_name))
-            << e.file_name;
+    for (std::size_t k = 0; k < kAllKitFiles; ++k) {
+        const char* name = kit_file_entry(k).file_name;
+        EXPECT_EQ(kit_test::read_file(folder / "one" / "kit" / name), kit_test::read_file(folder / "two" / name))
+            << name;
+    }
 
     const kit_test::run_result check = kit_test::run_kit_program({"check", (folder / "two").string()});
     EXPECT_EQ(check.exit_status, 0) << check.out;

@@ -12,6 +12,7 @@
 #include "kit/drum_options.h"
 #include "kit/kit_error.h"
 #include "kit/kit_writer.h"
+#include "kit/sample_text_writer.h"
 #include "kit/library/drum_matching.h"
 #include "kit/library/library_reader.h"
 #include "kit/library/soundfont_library.h"
@@ -211,6 +212,7 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
         return;
     }
     prepare_kit_folder(request.folder);
-    write_kit(request.folder, kit);
+    write_kit_texts(request.folder, kit_files_where([](drum which) { return !is_cymbal(which); }),
+                    [&](std::size_t k) { return sample_file_text(kit[k]); });
     out << "Wrote the 25 kit files to '" << printable_path(request.folder) << "'.\n" << std::flush;
 }
