@@ -183,6 +183,38 @@ TEST(CommandLine, ImportWritesAKitAndWarnsAboutALongRecordingOnStandardError)
     EXPECT_EQ(check.exit_status, 0) << check.out;
 }
 
+TEST(CommandLine, ImportTakesCymbalRecordingsLikeTheDrumsAndWritesTheCymbalsGiven)
+{
+    kit_test::temp_folder folder;
+    const std::string hit = (folder / "hit.wav").string();
+    const std::string hat = (folder / "hat.wav").string();
+    kit_test::write_audio_file(hit, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, kit_test::sine(200.0, 44100, 4410));
+    kit_test::write_audio_file(hat, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, kit_test::sine(6000.0, 44100, 4410));
+    const std::string kit = (folder / "kit").string();
+    const kit_test::run_result r =
+        kit_test::run_kit_program({"import", kit, "--kick", hit, "--snare", hit, "--tom1", hit, "--tom2", hit, "--floor",
+                                   hit, "--hihat-closed", hat, "--hihat-open", hat, hit, "--crash", hit});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out, "Wrote the 40 kit files to '" + kit + "' from 9 recordings.\n");
+    // The open hat's two recordings in turn; no ride was given, so it has no files.
+    EXPECT_EQ(kit_test::read_file(folder / "kit" / "V_03_hihat_open.txt"),
+              kit_test::read_file(folder / "kit" / "V_01_hihat_closed.txt"));
+    EXPECT_EQ(kit_test::read_file(folder / "kit" / "V_02_hihat_open.txt"),
+              kit_test::read_file(folder / "kit" / "V_01_crash.txt"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "kit" / "V_01_ride.txt"));
+
+    const kit_test::run_result check = kit_test::run_kit_program({"check", kit});
+    EXPECT_EQ(check.exit_status, 0) << check.out;
+    EXPECT_NE(check.out.find("--cymbals: yes.\n--ride: no, it lacks the ride's files.\n"), std::string::npos)
+        << check.out;
+
+    const kit_test::run_result too_many = kit_test::run_kit_program(
+        {"import", kit, "--kick", hit, "--snare", hit, "--tom1", hit, "--tom2", hit, "--floor", hit, "--ride", hit, hit,
+         hit, hit, hit, hit});
+    EXPECT_EQ(too_many.exit_status, 2);
+    EXPECT_NE(too_many.err.find("--ride takes at most five recordings, not 6."), std::string::npos) << too_many.err;
+}
+
 TEST(CommandLine, ImportOfAFileThatIsNotAudioNamesItAndFails)
 {
     kit_test::temp_folder folder;

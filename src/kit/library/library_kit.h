@@ -16,9 +16,9 @@ inline constexpr double kLibraryPeak = 0.7;
 struct library_kit_request {
     std::filesystem::path folder;
     std::filesystem::path library;  // a drumkit folder, its drumkit.xml, an .sfz, .sf2 or .sf3 file
-    // By the drum's enum value: the instrument named for it, or empty where the library's
-    // names (and in SFZ its keys) decide.
-    std::array<std::string, kDrums> instruments;
+    // By the enum value of drum, the cymbals too: the instrument named for it, or empty where
+    // the library's names (and in SFZ and SoundFonts its keys) decide.
+    std::array<std::string, kKitVoices> instruments;
     bool dry_run = false;
     std::string preset;  // a SoundFont's preset: its name or BANK:PROGRAM; empty to choose
 };
