@@ -37,7 +37,8 @@ TEST(CommandLine, PrintsHelpOnStandardOutputForTheToolAndEachCommand)
         {{"synth", "--help"}, "Usage: drumdice-kit synth DIR"},
         {{"import", "--help"}, "--floor FILE...   floor tom"},
         {{"import", "kit", "--kick", "a.wav", "-h"}, "--kick FILE..."},
-        {{"check", "--help"}, "Usage: drumdice-kit check [DIR]"},
+        {{"check", "--help"}, "Usage: drumdice-kit check [--sound] [DIR]"},
+        {{"import", "--help"}, "--ride FILE...    ride        V_01_ride.txt ... V_05_ride.txt"},
         {{"from-library", "kit", "--dry-run", "--help"}, "--dry-run      print the choice, write nothing"},
     };
     for (const auto& c : cases) {
