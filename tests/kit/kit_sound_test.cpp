@@ -3,8 +3,9 @@
 // hydrogen-drumkits, made into kits with from-library; GMRockKit's toms and kick are The Black
 // Pearl's files; the README holds the table). The cymbals are held to the hats and cymbals of
 // those three, ColomboAcousticDrumkit's, and the AVL kits' (Black Pearl and Red Zeppelin,
-// played through from-library). Where a bound is wider than the recordings, the comment and
-// the README say why.
+// played through from-library); ForzeeStereo's crash, whose octaves take 4.3 s and more to
+// fall, is left out of the crash's range. Where a bound is wider than the recordings, the
+// comment and the README say why.
 #include <gtest/gtest.h>
 
 #include <array>
