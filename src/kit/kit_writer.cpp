@@ -62,7 +62,6 @@ void write_kit_texts(const std::filesystem::path& folder, const std::vector<std:
 
 void write_kit(const std::filesystem::path& folder, const std::array<sample, kAllKitFiles>& kit)
 {
-    std::vector<std::size_t> all(kAllKitFiles);
-    for (std::size_t k = 0; k < all.size(); ++k) all[k] = k;
-    write_kit_texts(folder, all, [&](std::size_t k) { return sample_file_text(kit[k]); });
+    write_kit_texts(folder, kit_files_where([](drum) { return true; }),
+                    [&](std::size_t k) { return sample_file_text(kit[k]); });
 }
