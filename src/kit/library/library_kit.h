@@ -1,5 +1,6 @@
 // A kit from a sample library: the instrument for each drum, five of its samples as the
-// variants, levelled and written under the kit's 25 names.
+// variants, levelled and written under the kit's names; the cymbals where the library has
+// them.
 #pragma once
 
 #include <array>
@@ -25,6 +26,7 @@ struct library_kit_request {
 
 // Reads the library and every chosen sample first (a SoundFont's notes are played), so that a
 // damaged library stops before the folder is touched; prints which instrument plays each drum and which sample became
-// which variant; then, unless dry_run, makes the folder if needed and writes the 25 files.
+// which variant; then, unless dry_run, makes the folder if needed and writes the drums' 25
+// files and those of each cymbal found.
 // Throws kit_error naming the file and the problem.
 void kit_from_library(const library_kit_request& request, std::ostream& out, std::ostream& warnings);
