@@ -34,11 +34,14 @@ std::string joined(const std::vector<std::string>& parts, const char* separator 
 
 constexpr drum kCymbals[] = {drum::hihat_closed, drum::hihat_open, drum::crash, drum::ride};
 
-// How many of a voice's five files could be opened.
+// How many of a voice's five files could be opened; none where the checks stop short of them.
 int files_found(const std::vector<kit_file_check>& checks, drum which)
 {
     int found = 0;
-    for (int variant = 1; variant <= kVariantsPerDrum; ++variant) found += checks[kit_file_index(which, variant)].found;
+    for (int variant = 1; variant <= kVariantsPerDrum; ++variant) {
+        const std::size_t k = kit_file_index(which, variant);
+        found += k < checks.size() && checks[k].found;
+    }
     return found;
 }
 
@@ -134,8 +137,8 @@ void print_kit_check(const std::filesystem::path& folder, const std::vector<kit_
         if (found == 0 || found == kVariantsPerDrum) continue;
         std::vector<std::string> missing;
         for (int variant = 1; variant <= kVariantsPerDrum; ++variant) {
-            const kit_file_check& c = checks[kit_file_index(which, variant)];
-            if (!c.found) missing.push_back(c.file_name);
+            const std::size_t k = kit_file_index(which, variant);
+            if (k >= checks.size() || !checks[k].found) missing.push_back(kit_file_entry(k).file_name);
         }
         out << "The " << drum_name(which) << " has " << found << " of its " << kVariantsPerDrum
             << " files; missing: " << joined(missing, ", ") << ".\n";
