@@ -21,7 +21,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # the binaries by dpkg-shlibdeps, so the list follows what the programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The default kit is 34 MB of text; xz packs the package into some 10 MB, on every core the machine has.
+# The default kit is 83 MB of text (its cymbals ring for seconds); xz packs the package into some
+# 27 MB, on every core the machine has.
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_THREADS 0)
 

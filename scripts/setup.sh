@@ -14,8 +14,9 @@ for arg in "$@"; do
   case "$arg" in
     # The tests also check the manual pages with groff, and make, install and remove the package.
     --test) packages+=(libgtest-dev clang libclang-rt-14-dev groff-base dpkg-dev man-db)
-      # A small General MIDI SoundFont (6 MB) for the SoundFont tests.
-      packages+=(timgm6mb-soundfont) ;;
+      # A small General MIDI SoundFont (6 MB) for the SoundFont tests, and the AVL kits' fonts
+      # (25 MB), whose hats and cymbals sit on their General MIDI keys beside others that do not.
+      packages+=(timgm6mb-soundfont avldrums.lv2-soundfont) ;;
     # cpack reads the package's dependencies off the binaries with dpkg-shlibdeps.
     --package) packages+=(dpkg-dev) ;;
     --bench) packages+=(libbenchmark-dev hyperfine time) ;;

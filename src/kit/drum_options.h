@@ -1,10 +1,12 @@
-// The command-line option that names each drum, shared by the commands and their messages.
+// The command-line option that names each drum and cymbal, shared by the commands and their
+// messages.
 #pragma once
 
 #include <array>
 #include <string_view>
 
 #include "audio/drum_kit.h"
+#include "kit/kit_files.h"
 #include "kit/kit_import.h"
 
 struct drum_option {
@@ -21,9 +23,26 @@ inline constexpr std::array<drum_option, kDrums> kDrumOptions = {{
     {"--floor", drum::floor_tom},
 }};
 
+// The cymbals, which a kit may have or not.
+inline constexpr std::array<drum_option, kKitVoices - kDrums> kCymbalOptions = {{
+    {"--hihat-closed", drum::hihat_closed},
+    {"--hihat-open", drum::hihat_open},
+    {"--crash", drum::crash},
+    {"--ride", drum::ride},
+}};
+
+// Both lists, drums first.
+inline constexpr std::array<drum_option, kKitVoices> kVoiceOptions = [] {
+    std::array<drum_option, kKitVoices> all{};
+    std::size_t n = 0;
+    for (const drum_option& o : kDrumOptions) all[n++] = o;
+    for (const drum_option& o : kCymbalOptions) all[n++] = o;
+    return all;
+}();
+
 constexpr std::string_view option_for(drum which)
 {
-    for (const drum_option& o : kDrumOptions)
+    for (const drum_option& o : kVoiceOptions)
         if (o.which == which) return o.name;
     return {};
 }

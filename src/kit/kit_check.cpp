@@ -14,6 +14,7 @@
 #include "audio/track_timing.h"
 #include "kit/drum_pitch.h"
 #include "kit/kit_error.h"
+#include "kit/kit_files.h"
 #include "text/printable.h"
 
 namespace {
@@ -24,12 +25,46 @@ double peak_of(const channel& values, double peak)
     return peak;
 }
 
-std::string joined(const std::vector<std::string>& parts)
+std::string joined(const std::vector<std::string>& parts, const char* separator = "; ")
 {
     if (parts.empty()) return "-";
     std::string text = parts[0];
-    for (std::size_t i = 1; i < parts.size(); ++i) text += "; " + parts[i];
+    for (std::size_t i = 1; i < parts.size(); ++i) text += separator + parts[i];
     return text;
+}
+
+constexpr drum kCymbals[] = {drum::hihat_closed, drum::hihat_open, drum::crash, drum::ride};
+
+// How many of a voice's five files could be opened; none where the checks stop short of them.
+int files_found(const std::vector<kit_file_check>& checks, drum which)
+{
+    int found = 0;
+    for (int variant = 1; variant <= kVariantsPerDrum; ++variant) {
+        const std::size_t k = kit_file_index(which, variant);
+        found += k < checks.size() && checks[k].found;
+    }
+    return found;
+}
+
+bool is_ready(const kit_file_check& c) { return c.found && c.problems.empty(); }
+
+// A file whose problems count: every drum file, and the files of a cymbal that has any.
+bool counts(const std::vector<kit_file_check>& checks, std::size_t k)
+{
+    const drum which = kit_file_entry(k).which;
+    return !is_cymbal(which) || files_found(checks, which) > 0;
+}
+
+// What a run that plays these cymbals lacks, as "the open hi-hat's files"; empty when nothing.
+std::string lacking(const std::vector<kit_file_check>& checks, std::initializer_list<drum> cymbals)
+{
+    std::vector<std::string> names;
+    for (const drum which : cymbals)
+        if (files_found(checks, which) < kVariantsPerDrum) names.push_back(std::string("the ") + drum_name(which));
+    if (names.empty()) return {};
+    std::string text = names[0];
+    for (std::size_t i = 1; i < names.size(); ++i) text += (i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text + (names.size() == 1 ? "'s files" : " files");
 }
 
 }  // namespace
@@ -44,7 +79,8 @@ std::vector<kit_file_check> check_kit(const std::filesystem::path& folder)
         throw kit_error("'" + printable_path(folder) + "' is not a folder; name the folder that holds the kit files.");
 
     std::vector<kit_file_check> checks;
-    for (const kit_entry& entry : kKitLoadOrder) {
+    for (std::size_t k = 0; k < kAllKitFiles; ++k) {
+        const kit_entry& entry = kit_file_entry(k);
         sample record;
         const std::filesystem::path path = folder / entry.file_name;
         sample_file_report report;
@@ -68,8 +104,9 @@ std::vector<kit_file_check> check_kit(const std::filesystem::path& folder)
 
 bool kit_is_complete_and_clean(const std::vector<kit_file_check>& checks)
 {
-    return std::all_of(checks.begin(), checks.end(),
-                       [](const kit_file_check& c) { return c.found && c.problems.empty(); });
+    for (std::size_t k = 0; k < checks.size(); ++k)
+        if (counts(checks, k) && !is_ready(checks[k])) return false;
+    return true;
 }
 
 std::vector<std::string> kit_pitch_problems(const std::vector<kit_file_check>& checks)
@@ -88,9 +125,11 @@ void print_kit_check(const std::filesystem::path& folder, const std::vector<kit_
     std::snprintf(row, sizeof row, "%-24s %-8s %8s %8s %7s  %s\n", "file", "status", "frames", "seconds", "peak",
                   "problems");
     out << row;
-    std::size_t with_problems = 0;
-    for (const kit_file_check& c : checks) {
-        if (!c.found || !c.problems.empty()) ++with_problems;
+    std::size_t with_problems = 0, cymbals_with_problems = 0;
+    for (std::size_t k = 0; k < checks.size(); ++k) {
+        const kit_file_check& c = checks[k];
+        if (!counts(checks, k)) continue;
+        if (!is_ready(c)) ++(k < kKitLoadOrder.size() ? with_problems : cymbals_with_problems);
         if (c.found) {
             std::snprintf(row, sizeof row, "%-24s %-8s %8zu %8.2f %7.3f  ", c.file_name.c_str(), "found", c.frames,
                           static_cast<double>(c.frames) / kFramesPerSecond, c.peak);
@@ -99,11 +138,34 @@ void print_kit_check(const std::filesystem::path& folder, const std::vector<kit_
         }
         out << row << joined(c.problems) << '\n';
     }
-    if (with_problems == 0)
+    const std::string write_new = "write a new kit with 'drumdice-kit synth " + printable_path(folder) + "'";
+    if (with_problems == 0 && cymbals_with_problems == 0)
         out << "The kit in '" << printable_path(folder) << "' is complete and clean.\n";
-    else
-        out << with_problems << " of the " << checks.size() << " kit files in '" << printable_path(folder)
-            << "' are missing or have problems: fix or replace them, or write a new kit with 'drumdice-kit synth "
-            << printable_path(folder) << "'.\n";
+    if (with_problems > 0)
+        out << with_problems << " of the " << kKitFiles << " kit files in '" << printable_path(folder)
+            << "' are missing or have problems: fix or replace them, or " << write_new << ".\n";
+    for (const drum which : kCymbals) {
+        const int found = files_found(checks, which);
+        if (found == 0 || found == kVariantsPerDrum) continue;
+        std::vector<std::string> missing;
+        for (int variant = 1; variant <= kVariantsPerDrum; ++variant) {
+            const std::size_t k = kit_file_index(which, variant);
+            if (k >= checks.size() || !checks[k].found) missing.push_back(kit_file_entry(k).file_name);
+        }
+        out << "The " << drum_name(which) << " has " << found << " of its " << kVariantsPerDrum
+            << " files; missing: " << joined(missing, ", ") << ".\n";
+    }
+    if (cymbals_with_problems > 0)
+        out << cymbals_with_problems << " of the cymbals' files in '" << printable_path(folder)
+            << "' are missing or have problems: fix or replace them, or " << write_new << ".\n";
+
+    const std::string for_cymbals = lacking(checks, {drum::hihat_closed, drum::hihat_open, drum::crash});
+    const std::string for_ride = lacking(checks, {drum::ride, drum::crash});
+    out << "--cymbals: " << (for_cymbals.empty() ? "yes" : "no, it lacks " + for_cymbals) << ".\n"
+        << "--ride: " << (for_ride.empty() ? "yes" : "no, it lacks " + for_ride) << ".\n";
+    if (!for_cymbals.empty() || !for_ride.empty())
+        out << "'drumdice-kit synth " << printable_path(folder)
+            << "' writes a kit with every cymbal; import and from-library take them with --hihat-closed, "
+               "--hihat-open, --crash and --ride.\n";
     out << std::flush;
 }

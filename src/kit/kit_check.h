@@ -15,15 +15,18 @@ struct kit_file_check {
     std::vector<std::string> problems;  // as drumdice words them; empty when clean
 };
 
-// The 25 kit files in load order. Throws kit_error when the folder does not exist or is
-// not a folder.
+// The 45 kit files: the drums' 25 in load order, then the cymbals' 20 (entry k is
+// kit_file_entry(k)). Throws kit_error when the folder does not exist or is not a folder.
 std::vector<kit_file_check> check_kit(const std::filesystem::path& folder);
 
+// Every drum file is there and clean, and every cymbal has all five of its files, clean, or
+// none: a kit of the five drums alone is complete.
 bool kit_is_complete_and_clean(const std::vector<kit_file_check>& checks);
 
 // What pitch_order_problems() finds in the pitches of the drums' variants.
 std::vector<std::string> kit_pitch_problems(const std::vector<kit_file_check>& checks);
 
-// One row per file: file, found or missing, frames, seconds, peak, problems; then a line
-// that says whether the kit is ready.
+// One row per file: file, found or missing, frames, seconds, peak, problems (a cymbal's rows
+// only where it has any file); then a line that says whether the kit is ready, one for each
+// cymbal that has some of its files but not all, and whether it can play --cymbals and --ride.
 void print_kit_check(const std::filesystem::path& folder, const std::vector<kit_file_check>& checks, std::ostream& out);

@@ -38,9 +38,9 @@ struct command_arguments {
     CLI::App* app = nullptr;
     bool help = false;
     std::vector<std::string> operands;
-    // Each drum option's values, by the drum's enum value. An option given without a value
-    // leaves one empty string, which tells it apart from an option not given at all.
-    std::array<std::vector<std::string>, kDrums> drums;
+    // Each drum and cymbal option's values, by the enum value of drum. An option given
+    // without a value leaves one empty string, which tells it apart from an option not given.
+    std::array<std::vector<std::string>, kKitVoices> drums;
 
     bool named(drum which) const { return !drums[static_cast<std::size_t>(which)].empty(); }
     std::vector<std::string> values(drum which) const
@@ -72,7 +72,7 @@ void add_command(CLI::App& tool, command_arguments& args, const std::string& nam
 // tool's own message; import allows any number, so that too many are reported with their count.
 void add_drum_options(command_arguments& args, int max_values)
 {
-    for (const drum_option& o : kDrumOptions)
+    for (const drum_option& o : kVoiceOptions)
         args.app->add_option(std::string(o.name), args.drums[static_cast<std::size_t>(o.which)])
             ->expected(0, max_values)
             ->allow_extra_args(max_values > 1);
@@ -95,7 +95,7 @@ int synth_command(const command_arguments& args, std::ostream& out, std::ostream
     const std::filesystem::path folder = args.operands[0];
     prepare_kit_folder(folder);
     write_kit(folder, synthesise_kit());
-    out << "Wrote the 25 kit files to '" << printable_path(folder) << "'.\n" << std::flush;
+    out << "Wrote the 45 kit files to '" << printable_path(folder) << "'.\n" << std::flush;
     return kExitSuccess;
 }
 
@@ -107,7 +107,8 @@ int import_command(const command_arguments& args, std::ostream& out, std::ostrea
     }
     if (const std::optional<std::string> option = args.unknown_option())
         return usage_error(
-            err, "import has no option '" + printable(*option) + "'; the drums are --kick, --snare, --tom1, --tom2 and --floor.",
+            err, "import has no option '" + printable(*option) + "'; the drums are --kick, --snare, --tom1, --tom2 and "
+                 "--floor, the cymbals --hihat-closed, --hihat-open, --crash and --ride.",
             kImportUsage);
     if (args.operands.empty())
         return usage_error(err, "name the kit folder first, then each drum's recordings.", kImportUsage);
@@ -121,15 +122,18 @@ int import_command(const command_arguments& args, std::ostream& out, std::ostrea
     import_request request;
     request.folder = args.operands[0];
     std::string missing;
-    for (const drum_option& o : kDrumOptions) {
+    std::size_t kit_files = 0;
+    for (const drum_option& o : kVoiceOptions) {
         const std::vector<std::string> files = args.values(o.which);
         if (args.named(o.which) && files.empty())
             return usage_error(err, std::string(o.name) + " needs at least one recording after it.", kImportUsage);
         if (files.size() > static_cast<std::size_t>(kVariantsPerDrum))
-            return usage_error(
-                err, std::string(o.name) + " takes at most five recordings, not " + std::to_string(files.size()) + ".",
-                kImportUsage);
-        if (files.empty()) missing += (missing.empty() ? "" : ", ") + std::string(o.name);
+            return usage_error(err,
+                               std::string(o.name) + " takes at most five recordings, not " +
+                                   std::to_string(files.size()) + ".",
+                               kImportUsage);
+        if (files.empty() && !is_cymbal(o.which)) missing += (missing.empty() ? "" : ", ") + std::string(o.name);
+        if (!files.empty()) kit_files += kVariantsPerDrum;
         request.recordings[static_cast<std::size_t>(o.which)].assign(files.begin(), files.end());
     }
     if (!missing.empty())
@@ -138,7 +142,8 @@ int import_command(const command_arguments& args, std::ostream& out, std::ostrea
     import_kit(request, err);
     std::size_t recordings = 0;
     for (const auto& files : request.recordings) recordings += files.size();
-    out << "Wrote the 25 kit files to '" << printable_path(request.folder) << "' from " << recordings << " recordings.\n"
+    out << "Wrote the " << kit_files << " kit files to '" << printable_path(request.folder) << "' from " << recordings
+        << " recordings.\n"
         << std::flush;
     return kExitSuccess;
 }
@@ -190,7 +195,8 @@ int from_library_command(const command_arguments& args, bool dry_run, const std:
     if (const std::optional<std::string> option = args.unknown_option())
         return usage_error(err,
                            "from-library has no option '" + printable(*option) +
-                               "'; its options are --kick, --snare, --tom1, --tom2, --floor, --preset and --dry-run.",
+                               "'; its options are --kick, --snare, --tom1, --tom2, --floor, --hihat-closed, "
+                               "--hihat-open, --crash, --ride, --preset and --dry-run.",
                            kFromLibraryUsage);
     if (args.operands.size() != 2)
         return usage_error(err,
@@ -202,14 +208,16 @@ int from_library_command(const command_arguments& args, bool dry_run, const std:
     request.folder = args.operands[0];
     request.library = args.operands[1];
     request.dry_run = dry_run;
-    for (const drum_option& o : kDrumOptions) {
+    for (const drum_option& o : kVoiceOptions) {
         const std::vector<std::string>& given = args.drums[static_cast<std::size_t>(o.which)];
         const std::vector<std::string> names = args.values(o.which);
         if (args.named(o.which) && names.empty())
             return usage_error(err, std::string(o.name) + " needs the name of an instrument after it.",
                                kFromLibraryUsage);
         if (given.size() > 1)
-            return usage_error(err, std::string(o.name) + " names one instrument, not " + std::to_string(given.size()) + ".",
+            return usage_error(err,
+                               std::string(o.name) + " names one instrument, not " + std::to_string(given.size()) +
+                                   ".",
                                kFromLibraryUsage);
         if (!names.empty()) request.instruments[static_cast<std::size_t>(o.which)] = names.front();
     }

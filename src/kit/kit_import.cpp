@@ -75,11 +75,12 @@ sample import_recording(const std::filesystem::path& file, std::ostream& warning
 
 void import_kit(const import_request& request, std::ostream& warnings)
 {
-    for (std::size_t d = 0; d < kDrums; ++d) {
+    for (std::size_t d = 0; d < kKitVoices; ++d) {
         const std::size_t count = request.recordings[d].size();
-        if (count == 0 || count > static_cast<std::size_t>(kVariantsPerDrum))
-            throw kit_error(std::string("the ") + drum_name(static_cast<drum>(d)) +
-                            " needs one to five recordings, not " + std::to_string(count) + ".");
+        const bool optional = is_cymbal(static_cast<drum>(d));
+        if ((count == 0 && !optional) || count > static_cast<std::size_t>(kVariantsPerDrum))
+            throw kit_error(std::string("the ") + drum_name(static_cast<drum>(d)) + " needs " +
+                            (optional ? "no" : "one") + " to five recordings, not " + std::to_string(count) + ".");
     }
 
     std::map<std::filesystem::path, std::string> texts;
@@ -89,8 +90,9 @@ void import_kit(const import_request& request, std::ostream& warnings)
                 texts.emplace(file, sample_file_text(import_recording(file, warnings)));
 
     prepare_kit_folder(request.folder);
-    write_kit_texts(request.folder, [&](std::size_t k) {
-        const kit_entry& entry = kKitLoadOrder[k];
+    const auto given = [&](drum which) { return !request.recordings[static_cast<std::size_t>(which)].empty(); };
+    write_kit_texts(request.folder, kit_files_where(given), [&](std::size_t k) {
+        const kit_entry& entry = kit_file_entry(k);
         const auto& files = request.recordings[static_cast<std::size_t>(entry.which)];
         return texts.at(files[static_cast<std::size_t>(entry.variant - 1) % files.size()]);
     });

@@ -1,5 +1,5 @@
-// A kit from the user's own recordings: one to five files per drum, resampled to the kit's
-// rate and written under the kit's 25 names.
+// A kit from the user's own recordings: one to five files per drum, and as many per cymbal
+// where the user has them, resampled to the kit's rate and written under the kit's names.
 #pragma once
 
 #include <array>
@@ -9,15 +9,17 @@
 
 #include "audio/drum_kit.h"
 #include "audio/sample.h"
+#include "kit/kit_files.h"
 #include "kit/recording_reader.h"
 
 inline constexpr std::size_t kDrums = 5;
 
 struct import_request {
     std::filesystem::path folder;
-    // Indexed by the drum's enum value (bass, tom 1, tom 2, floor tom, snare); each list
-    // holds one to kVariantsPerDrum files, used in turn for the drum's five variants.
-    std::array<std::vector<std::filesystem::path>, kDrums> recordings;
+    // Indexed by the enum value of drum (bass, tom 1, tom 2, floor tom, snare, then the
+    // cymbals); each list holds one to kVariantsPerDrum files, used in turn for the five
+    // variants. A cymbal's list may be empty: its files are then not written.
+    std::array<std::vector<std::filesystem::path>, kKitVoices> recordings;
 };
 
 // One recording (or the range of its frames given) as a kit record: two channels at 44100 Hz,
@@ -26,6 +28,6 @@ struct import_request {
 sample import_recording(const std::filesystem::path& file, std::ostream& warnings, const frame_range& range = {});
 
 // Reads and converts every recording first, so that a bad file stops the import before the
-// folder is touched; then makes the folder if needed and writes the 25 files. Throws
-// kit_error naming the file or folder.
+// folder is touched; then makes the folder if needed and writes the drums' 25 files and
+// those of each cymbal given. Throws kit_error naming the file or folder.
 void import_kit(const import_request& request, std::ostream& warnings);

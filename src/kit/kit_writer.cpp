@@ -33,16 +33,17 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view t
         throw kit_error(failure + "; check that the folder is writable and the disk has room, then run again.");
 }
 
-void write_kit_texts(const std::filesystem::path& folder, const std::function<std::string(std::size_t)>& text_of)
+void write_kit_texts(const std::filesystem::path& folder, const std::vector<std::size_t>& files_to_write,
+                     const std::function<std::string(std::size_t)>& text_of)
 {
     // All or nothing as a set: every file is written and flushed to disk beside its name
     // before the first is put in place. A kit replaced file by file up to a full disk would
     // be a mix of two kits, each file of which a check calls clean. On a failure the
     // temporaries go with their replacement_file objects, and the earlier kit is untouched.
     std::vector<std::unique_ptr<replacement_file>> files;
-    for (std::size_t k = 0; k < kKitFiles; ++k) {
+    for (const std::size_t k : files_to_write) {
         replacement_file& file =
-            *files.emplace_back(std::make_unique<replacement_file>((folder / kKitLoadOrder[k].file_name).string()));
+            *files.emplace_back(std::make_unique<replacement_file>((folder / kit_file_entry(k).file_name).string()));
         std::string failure = file.create();
         if (failure.empty()) {
             const std::string text = text_of(k);
@@ -59,7 +60,8 @@ void write_kit_texts(const std::filesystem::path& folder, const std::function<st
                             " may now mix new and earlier files, so write it again.");
 }
 
-void write_kit(const std::filesystem::path& folder, const std::array<sample, kKitFiles>& kit)
+void write_kit(const std::filesystem::path& folder, const std::array<sample, kAllKitFiles>& kit)
 {
-    write_kit_texts(folder, [&](std::size_t k) { return sample_file_text(kit[k]); });
+    write_kit_texts(folder, kit_files_where([](drum) { return true; }),
+                    [&](std::size_t k) { return sample_file_text(kit[k]); });
 }

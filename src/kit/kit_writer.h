@@ -6,9 +6,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "audio/drum_kit.h"
 #include "audio/sample.h"
+#include "kit/kit_files.h"
 
 // Creates the folder and any missing parents. Throws kit_error when the path names
 // something that is not a folder or the folder cannot be made.
@@ -19,9 +21,11 @@ void prepare_kit_folder(const std::filesystem::path& folder);
 // naming the path and the system's reason.
 void write_file_atomically(const std::filesystem::path& path, std::string_view text);
 
-// Writes the 25 records, entry k under kKitLoadOrder[k]'s file name, into an existing folder.
+// Writes the 45 records, entry k under kit_file_entry(k)'s file name, into an existing folder.
 // All or nothing as a set: no file is replaced unless every one was written. Throws kit_error.
-void write_kit(const std::filesystem::path& folder, const std::array<sample, kKitFiles>& kit);
+void write_kit(const std::filesystem::path& folder, const std::array<sample, kAllKitFiles>& kit);
 
-// The same for texts made when their turn comes: text_of(k) for entry k.
-void write_kit_texts(const std::filesystem::path& folder, const std::function<std::string(std::size_t)>& text_of);
+// The same for the files whose k are listed, as texts made when their turn comes: text_of(k)
+// for entry k. Files not listed are left as they are.
+void write_kit_texts(const std::filesystem::path& folder, const std::vector<std::size_t>& files,
+                     const std::function<std::string(std::size_t)>& text_of);

@@ -1,4 +1,4 @@
-// drumdice-kit: writes, imports and checks the 25 kit files that drumdice plays.
+// drumdice-kit: writes, imports and checks the kit files that drumdice plays.
 #include <csignal>
 #include <iostream>
 #include <string>

@@ -15,6 +15,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "audio/drum_kit.h"
@@ -22,6 +23,7 @@
 #include "audio/sample.h"
 #include "audio/sample_file.h"
 #include "audio/track_timing.h"
+#include "kit/kit_files.h"
 #include "kit/synth/filters.h"
 
 namespace {
@@ -136,6 +138,15 @@ spectrum_summary summarise_spectrum(const std::vector<double>& x, std::size_t be
     return s;
 }
 
+bool has_any_file(const std::filesystem::path& folder, drum which)
+{
+    std::error_code error;
+    for (int variant = 1; variant <= kVariantsPerDrum; ++variant)
+        if (std::filesystem::exists(folder / kit_file_entry(kit_file_index(which, variant)).file_name, error))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 sound_descriptors describe_sound(std::span<const float> left, std::span<const float> right, int sample_rate)
@@ -179,7 +190,11 @@ void print_sound_report(const std::filesystem::path& folder, std::ostream& out)
            "file                      0.1 s  0.2 s  0.3 s  0.5 s  0.8 s    125   250   500    1k    2k    4k    8k"
            "     dB       Hz\n";
     sample_file_buffer buffer;
-    for (const kit_entry& entry : kKitLoadOrder) {
+    for (std::size_t k = 0; k < kAllKitFiles; ++k) {
+        const kit_entry& entry = kit_file_entry(k);
+        // A cymbal gets rows where the kit has any of its files: a kit of the five drums alone
+        // reports as it always has.
+        if (is_cymbal(entry.which) && !has_any_file(folder, entry.which)) continue;
         sample record;
         const std::filesystem::path path = folder / entry.file_name;
         const sample_file_report report = load_sample(record, path.c_str(), buffer);

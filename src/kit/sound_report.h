@@ -37,6 +37,7 @@ struct sound_descriptors {
 // the peak, and every time counts from there.
 sound_descriptors describe_sound(std::span<const float> left, std::span<const float> right, int sample_rate);
 
-// One row per kit file found in folder, in drumdice's load order, with the descriptors above;
-// a missing or empty file gets a row that says so.
+// One row per kit file in folder, the drums' in drumdice's load order, then the cymbals' where
+// the kit has any of a cymbal's files, with the descriptors above; a missing or empty file
+// gets a row that says so.
 void print_sound_report(const std::filesystem::path& folder, std::ostream& out);

@@ -32,7 +32,8 @@ for file in ./usr/bin/drumdice ./usr/bin/drumdice-kit \
   printf '%s\n' "$files" | grep -qxF "$file" || fail "holds no $file"
 done
 kit_files=$(printf '%s\n' "$files" | grep -c '^\./usr/share/drumdice/kit/[^/]*\.txt$' || true)
-[ "$kit_files" -eq 25 ] || fail "holds $kit_files kit files in /usr/share/drumdice/kit, not 25"
+[ "$kit_files" -eq 45 ] || fail "holds $kit_files kit files in /usr/share/drumdice/kit, not 45"
+printf '%s\n' "$files" | grep -q '^\./usr/share/drumdice/kit/V_01_ride\.txt$' || fail "holds no ride in /usr/share/drumdice/kit"
 ar t "$deb" | grep -qxF data.tar.xz || fail "its data is not xz-compressed: $(ar t "$deb" | tr '\n' ' ')"
 [ "$failed" -eq 0 ] || { dpkg-deb -I "$deb"; dpkg-deb -c "$deb"; }
 exit "$failed"

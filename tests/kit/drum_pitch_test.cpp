@@ -9,6 +9,7 @@
 #include "audio/drum_kit.h"
 #include "kit/drum_pitch.h"
 #include "kit/kit_writer.h"
+#include "kit/sample_text_writer.h"
 #include "kit_test_support.h"
 
 namespace {
@@ -100,17 +101,25 @@ std::array<sample, kKitFiles> kit_of(const std::array<double, kDrums>& hz)
     return kit;
 }
 
+// The 25 drum files alone: a kit without cymbals.
+void write_drum_files(const std::filesystem::path& folder, const std::array<sample, kKitFiles>& kit)
+{
+    std::vector<std::size_t> files(kKitFiles);
+    for (std::size_t k = 0; k < kKitFiles; ++k) files[k] = k;
+    write_kit_texts(folder, files, [&](std::size_t k) { return sample_file_text(kit[k]); });
+}
+
 TEST(DrumPitch, CheckWarnsOfAKitWhoseTomsAreSwappedAndStillCallsItClean)
 {
     kit_test::temp_folder folder;
     std::filesystem::create_directories(folder / "good");
     std::filesystem::create_directories(folder / "swapped");
-    write_kit(folder / "good", kit_of({55, 180, 135, 95, 200}));
+    write_drum_files(folder / "good", kit_of({55, 180, 135, 95, 200}));
     const kit_test::run_result good = kit_test::run_kit_program({"check", (folder / "good").string()});
     EXPECT_EQ(good.exit_status, 0);
     EXPECT_EQ(good.err, "");
 
-    write_kit(folder / "swapped", kit_of({55, 95, 135, 180, 200}));
+    write_drum_files(folder / "swapped", kit_of({55, 95, 135, 180, 200}));
     const kit_test::run_result swapped = kit_test::run_kit_program({"check", (folder / "swapped").string()});
     EXPECT_EQ(swapped.exit_status, 0) << swapped.err;
     EXPECT_NE(swapped.out.find("is complete and clean"), std::string::npos) << swapped.out;

@@ -1,6 +1,7 @@
 // The kit check finds what drumdice would meet in each file, row by row in load order.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <sys/wait.h>
@@ -8,14 +9,22 @@
 #include "audio/drum_kit.h"
 #include "kit/kit_check.h"
 #include "kit/kit_error.h"
+#include "kit/kit_files.h"
 #include "kit_test_support.h"
 
 namespace {
 
-// 25 files of two frames each.
+// The drums' 25 files, two frames each.
 void write_small_kit(const std::filesystem::path& folder)
 {
     for (const kit_entry& e : kKitLoadOrder) kit_test::write_file(folder / e.file_name, "H\n0.5\n-0.25\n0.1\n0.1\n");
+}
+
+// The first `count` variants of a cymbal, two frames each.
+void write_cymbal(const std::filesystem::path& folder, drum which, int count = kVariantsPerDrum)
+{
+    for (int variant = 1; variant <= count; ++variant)
+        kit_test::write_file(folder / kit_file_entry(kit_file_index(which, variant)).file_name, "H\n0.5\n-0.25\n0.1\n0.1\n");
 }
 
 std::string long_file()
@@ -37,8 +46,8 @@ TEST(KitCheck, FindsASmallCompleteKitCleanAndMeasuresIt)
     kit_test::temp_folder folder;
     write_small_kit(folder.path());
     const std::vector<kit_file_check> checks = check_kit(folder.path());
-    ASSERT_EQ(checks.size(), 25u);
-    for (std::size_t k = 0; k < checks.size(); ++k) {
+    ASSERT_EQ(checks.size(), 45u);
+    for (std::size_t k = 0; k < kKitLoadOrder.size(); ++k) {
         EXPECT_EQ(checks[k].file_name, kKitLoadOrder[k].file_name);
         EXPECT_TRUE(checks[k].found);
         EXPECT_EQ(checks[k].frames, 2u);
@@ -52,6 +61,53 @@ TEST(KitCheck, FindsASmallCompleteKitCleanAndMeasuresIt)
     EXPECT_NE(out.str().find("V_23_kick_big_amb.txt    found           2     0.00   0.500  -\n"), std::string::npos)
         << out.str();
     EXPECT_NE(out.str().find("is complete and clean."), std::string::npos);
+    // A kit of the five drums alone: no cymbal rows, and neither cymbal run.
+    EXPECT_EQ(out.str().find("V_01_hihat"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("--cymbals: no, it lacks the closed hi-hat, the open hi-hat and the crash files.\n"
+                             "--ride: no, it lacks the ride and the crash files.\n"),
+              std::string::npos)
+        << out.str();
+}
+
+TEST(KitCheck, SaysWhichCymbalRunsTheKitCanPlayAndNamesACymbalWithSomeFilesMissing)
+{
+    const struct {
+        const char* kit;
+        std::vector<std::pair<drum, int>> cymbals;  // each cymbal's first so many files
+        bool clean;
+        const char* says;
+    } cases[] = {
+        {"every cymbal",
+         {{drum::hihat_closed, 5}, {drum::hihat_open, 5}, {drum::crash, 5}, {drum::ride, 5}},
+         true,
+         "is complete and clean.\n--cymbals: yes.\n--ride: yes.\n"},
+        {"hats and crash", {{drum::hihat_closed, 5}, {drum::hihat_open, 5}, {drum::crash, 5}}, true,
+         "--cymbals: yes.\n--ride: no, it lacks the ride's files.\n"},
+        {"ride and crash", {{drum::crash, 5}, {drum::ride, 5}}, true,
+         "--cymbals: no, it lacks the closed hi-hat and the open hi-hat files.\n--ride: yes.\n"},
+        {"three crash files",
+         {{drum::hihat_closed, 5}, {drum::hihat_open, 5}, {drum::crash, 3}, {drum::ride, 5}},
+         false,
+         "The crash has 3 of its 5 files; missing: V_04_crash.txt, V_05_crash.txt.\n"
+         "2 of the cymbals' files in '"},
+    };
+    for (const auto& c : cases) {
+        kit_test::temp_folder folder;
+        write_small_kit(folder.path());
+        for (const auto& [which, count] : c.cymbals) write_cymbal(folder.path(), which, count);
+        const std::vector<kit_file_check> checks = check_kit(folder.path());
+        EXPECT_EQ(kit_is_complete_and_clean(checks), c.clean) << c.kit;
+        std::ostringstream out;
+        print_kit_check(folder.path(), checks, out);
+        EXPECT_NE(out.str().find(c.says), std::string::npos) << c.kit << ":\n" << out.str();
+        // A cymbal's rows show where it has any file, the missing ones among them.
+        for (const auto& [which, count] : c.cymbals) {
+            char row_start[64];
+            std::snprintf(row_start, sizeof row_start, "%-24s %s", kit_file_entry(kit_file_index(which, 5)).file_name,
+                          count == 5 ? "found" : "missing");
+            EXPECT_NE(out.str().find(row_start), std::string::npos) << c.kit << ":\n" << out.str();
+        }
+    }
 }
 
 TEST(KitCheck, FindsEachProblemOfABrokenKitOnItsOwnRow)

@@ -6,6 +6,7 @@
 
 #include "audio/drum_kit.h"
 #include "kit/kit_command_line.h"
+#include "kit/kit_files.h"
 #include "kit_test_support.h"
 #include "test_support.h"
 
@@ -36,7 +37,8 @@ TEST(CommandLine, PrintsHelpOnStandardOutputForTheToolAndEachCommand)
         {{"synth", "--help"}, "Usage: drumdice-kit synth DIR"},
         {{"import", "--help"}, "--floor FILE...   floor tom"},
         {{"import", "kit", "--kick", "a.wav", "-h"}, "--kick FILE..."},
-        {{"check", "--help"}, "Usage: drumdice-kit check [DIR]"},
+        {{"check", "--help"}, "Usage: drumdice-kit check [--sound] [DIR]"},
+        {{"import", "--help"}, "--ride FILE...    ride        V_01_ride.txt ... V_05_ride.txt"},
         {{"from-library", "kit", "--dry-run", "--help"}, "--dry-run      print the choice, write nothing"},
     };
     for (const auto& c : cases) {
@@ -111,12 +113,13 @@ TEST(CommandLine, SynthWritesTheSameKitBytesEveryTimeAndCheckFindsItClean)
     const kit_test::run_result second = kit_test::run_kit_program({"synth", (folder / "two").string()});
     ASSERT_EQ(first.exit_status, 0) << first.err;
     ASSERT_EQ(second.exit_status, 0) << second.err;
-    EXPECT_EQ(first.out, "Wrote the 25 kit files to '" + (folder / "one" / "kit").string() + "'.\n");
+    EXPECT_EQ(first.out, "Wrote the 45 kit files to '" + (folder / "one" / "kit").string() + "'.\n");
     EXPECT_EQ(first.err, "");
-    for (const kit_entry& e : kKitLoadOrder)
-        EXPECT_EQ(kit_test::read_file(folder / "one" / "kit" / e.file_name),
-                  kit_test::read_file(folder / "two" / e.file_name))
-            << e.file_name;
+    for (std::size_t k = 0; k < kAllKitFiles; ++k) {
+        const char* name = kit_file_entry(k).file_name;
+        EXPECT_EQ(kit_test::read_file(folder / "one" / "kit" / name), kit_test::read_file(folder / "two" / name))
+            << name;
+    }
 
     const kit_test::run_result check = kit_test::run_kit_program({"check", (folder / "two").string()});
     EXPECT_EQ(check.exit_status, 0) << check.out;
@@ -179,6 +182,38 @@ TEST(CommandLine, ImportWritesAKitAndWarnsAboutALongRecordingOnStandardError)
 
     const kit_test::run_result check = kit_test::run_kit_program({"check", kit});
     EXPECT_EQ(check.exit_status, 0) << check.out;
+}
+
+TEST(CommandLine, ImportTakesCymbalRecordingsLikeTheDrumsAndWritesTheCymbalsGiven)
+{
+    kit_test::temp_folder folder;
+    const std::string hit = (folder / "hit.wav").string();
+    const std::string hat = (folder / "hat.wav").string();
+    kit_test::write_audio_file(hit, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, kit_test::sine(200.0, 44100, 4410));
+    kit_test::write_audio_file(hat, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, kit_test::sine(6000.0, 44100, 4410));
+    const std::string kit = (folder / "kit").string();
+    const kit_test::run_result r =
+        kit_test::run_kit_program({"import", kit, "--kick", hit, "--snare", hit, "--tom1", hit, "--tom2", hit, "--floor",
+                                   hit, "--hihat-closed", hat, "--hihat-open", hat, hit, "--crash", hit});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out, "Wrote the 40 kit files to '" + kit + "' from 9 recordings.\n");
+    // The open hat's two recordings in turn; no ride was given, so it has no files.
+    EXPECT_EQ(kit_test::read_file(folder / "kit" / "V_03_hihat_open.txt"),
+              kit_test::read_file(folder / "kit" / "V_01_hihat_closed.txt"));
+    EXPECT_EQ(kit_test::read_file(folder / "kit" / "V_02_hihat_open.txt"),
+              kit_test::read_file(folder / "kit" / "V_01_crash.txt"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "kit" / "V_01_ride.txt"));
+
+    const kit_test::run_result check = kit_test::run_kit_program({"check", kit});
+    EXPECT_EQ(check.exit_status, 0) << check.out;
+    EXPECT_NE(check.out.find("--cymbals: yes.\n--ride: no, it lacks the ride's files.\n"), std::string::npos)
+        << check.out;
+
+    const kit_test::run_result too_many = kit_test::run_kit_program(
+        {"import", kit, "--kick", hit, "--snare", hit, "--tom1", hit, "--tom2", hit, "--floor", hit, "--ride", hit, hit,
+         hit, hit, hit, hit});
+    EXPECT_EQ(too_many.exit_status, 2);
+    EXPECT_NE(too_many.err.find("--ride takes at most five recordings, not 6."), std::string::npos) << too_many.err;
 }
 
 TEST(CommandLine, ImportOfAFileThatIsNotAudioNamesItAndFails)

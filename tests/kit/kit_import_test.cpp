@@ -16,6 +16,7 @@
 #include "audio/kit_problems.h"
 #include "audio/sample_file.h"
 #include "kit/kit_error.h"
+#include "kit/kit_files.h"
 #include "kit/kit_import.h"
 #include "kit_test_support.h"
 
@@ -45,9 +46,7 @@ sample load(const std::filesystem::path& path)
 
 std::filesystem::path kit_file(const std::filesystem::path& folder, drum which, int variant)
 {
-    for (const kit_entry& e : kKitLoadOrder)
-        if (e.which == which && e.variant == variant) return folder / e.file_name;
-    return {};
+    return folder / kit_file_entry(kit_file_index(which, variant)).file_name;
 }
 
 import_request every_drum_from(const std::filesystem::path& folder, const std::filesystem::path& file)

@@ -1,7 +1,10 @@
 // The default kit measured as a listener hears it, drum by drum, against the range that
 // recorded kits span (ForzeeStereo, The Black Pearl and Millo_MultiLayered3 from Debian's
 // hydrogen-drumkits, made into kits with from-library; GMRockKit's toms and kick are The Black
-// Pearl's files; the README holds the table). Where a bound is wider than the recordings, the
+// Pearl's files; the README holds the table). The cymbals are held to the hats and cymbals of
+// those three, ColomboAcousticDrumkit's, and the AVL kits' (Black Pearl and Red Zeppelin,
+// played through from-library); ForzeeStereo's crash, whose octaves take 4.3 s and more to
+// fall, is left out of the crash's range. Where a bound is wider than the recordings, the
 // comment and the README say why.
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 
 #include "audio/drum_kit.h"
 #include "audio/track_timing.h"
+#include "kit/kit_files.h"
 #include "kit/sound_report.h"
 #include "kit/synth/kit_synth.h"
 
@@ -61,6 +65,25 @@ const struct {
      {{{-30.0, -9.4}, {-40.4, -12.6}, {-47.7, -15.8}, {-59.2, -21.5}, {-39.0, -26.6},
        {0.35, 1.84}, {0.32, 1.96}, {0.31, 1.23}, {0.22, 0.61}, {0.17, 0.35}, {0.15, 0.63}, {0.14, 1.51},
        {-70.0, -38.0}, {74.0, 290.0}}}},
+    // The cymbals, widened alike. A recorded fall that did not reach 40 dB before its file
+    // ended (long open hats, crashes and rides of 5 s and more, cut at the kit's 5 s) stands
+    // for any fall up to 5 s.
+    {drum::hihat_closed,
+     {{{-42.7, -12.2}, {-59.1, -23.4}, {kEnded, -40.2}, {kEnded, -58.4}, {kEnded, -68.0},
+       {0.13, 0.37}, {0.19, 0.42}, {0.12, 0.33}, {0.09, 0.34}, {0.11, 0.31}, {0.15, 0.32}, {0.12, 0.32},
+       {-51.3, -19.7}, {1464.0, 12012.0}}}},
+    {drum::hihat_open,
+     {{{-21.6, -11.0}, {-23.9, -12.7}, {-30.3, -14.0}, {kEnded, -19.2}, {kEnded, -24.7},
+       {0.55, 5.0}, {0.43, 5.0}, {0.46, 5.0}, {0.50, 5.0}, {0.48, 5.0}, {0.51, 5.0}, {0.47, 5.0},
+       {-19.4, 1.8}, {895.0, 8901.0}}}},
+    {drum::crash,
+     {{{-27.7, -8.5}, {-30.7, -9.9}, {-32.7, -11.1}, {-39.1, -14.1}, {-48.2, -17.1},
+       {1.13, 5.0}, {1.09, 4.96}, {1.01, 4.60}, {1.01, 5.0}, {1.09, 5.0}, {1.08, 4.90}, {0.92, 3.50},
+       {-13.1, 11.1}, {709.0, 7672.0}}}},
+    {drum::ride,
+     {{{-33.3, -10.1}, {-41.5, -10.2}, {-45.1, -10.3}, {-55.2, -11.8}, {kEnded, -14.8},
+       {0.60, 5.0}, {0.62, 5.0}, {0.58, 5.0}, {0.58, 5.0}, {0.54, 4.87}, {0.38, 4.00}, {0.43, 2.89},
+       {-21.9, 5.3}, {723.0, 7650.0}}}},
 };
 
 std::array<double, 14> columns(const sound_descriptors& d)
@@ -78,27 +101,27 @@ const char* const kColumnNames[14] = {"level at 0.1 s", "level at 0.2 s", "level
                                       "fall at 1 kHz",  "fall at 2 kHz",  "fall at 4 kHz",  "fall at 8 kHz",
                                       "late highs",     "centroid"};
 
-TEST(DefaultKitSound, EveryDrumMeasuresWithinTheRangeOfRecordedKits)
+TEST(DefaultKitSound, EveryDrumAndCymbalMeasuresWithinTheRangeOfRecordedKits)
 {
-    const std::array<sample, kKitFiles> kit = synthesise_kit();
+    const auto kit = synthesise_kit();
     for (const auto& d : kDrumRanges) {
-        for (int variant = 0; variant < kVariantsPerDrum; ++variant) {
-            const std::size_t k = static_cast<std::size_t>(first_variant(d.which) + variant);
+        for (int variant = 1; variant <= kVariantsPerDrum; ++variant) {
+            const std::size_t k = kit_file_index(d.which, variant);
             const sound_descriptors sound = describe_sound(kit[k].left, kit[k].right, kFramesPerSecond);
             const std::array<double, 14> values = columns(sound);
             for (std::size_t c = 0; c < values.size(); ++c) {
-                EXPECT_GE(values[c], d.ranges[c].low) << kKitLoadOrder[k].file_name << ", " << kColumnNames[c];
-                EXPECT_LE(values[c], d.ranges[c].high) << kKitLoadOrder[k].file_name << ", " << kColumnNames[c];
+                EXPECT_GE(values[c], d.ranges[c].low) << kit_file_entry(k).file_name << ", " << kColumnNames[c];
+                EXPECT_LE(values[c], d.ranges[c].high) << kit_file_entry(k).file_name << ", " << kColumnNames[c];
             }
             // Every band falls within the file: nothing rings on to the cut.
-            for (const double seconds : sound.fall_40db_seconds) EXPECT_GT(seconds, 0.0) << kKitLoadOrder[k].file_name;
+            for (const double seconds : sound.fall_40db_seconds) EXPECT_GT(seconds, 0.0) << kit_file_entry(k).file_name;
         }
     }
 }
 
 TEST(DefaultKitSound, KickRoomLosesItsHighsBeforeItsLows)
 {
-    const std::array<sample, kKitFiles> kit = synthesise_kit();
+    const auto kit = synthesise_kit();
     for (int variant = 0; variant < kVariantsPerDrum; ++variant) {
         const std::size_t k = static_cast<std::size_t>(first_variant(drum::bass) + variant);
         const sound_descriptors sound = describe_sound(kit[k].left, kit[k].right, kFramesPerSecond);

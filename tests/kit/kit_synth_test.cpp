@@ -1,5 +1,6 @@
 // The synthesised default kit: deterministic, read back exactly by drumdice's loader, and
-// sounding like five drums that are tuned, placed and struck as the kit promises.
+// sounding like five drums and four cymbals that are tuned, placed and struck as the kit
+// promises.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,9 @@
 #include "audio/drum_kit.h"
 #include "audio/kit_problems.h"
 #include "audio/sample_file.h"
+#include "kit/kit_files.h"
+#include "kit/sound_report.h"
+#include "kit/synth/filters.h"
 #include "kit/synth/kit_synth.h"
 #include "kit/kit_writer.h"
 #include "kit_test_support.h"
@@ -27,8 +31,8 @@ bool same_bits(const channel& a, const channel& b)
 std::vector<std::size_t> variants_of(drum which)
 {
     std::vector<std::size_t> indices;
-    for (std::size_t k = 0; k < kKitLoadOrder.size(); ++k)
-        if (kKitLoadOrder[k].which == which) indices.push_back(k);
+    for (std::size_t k = 0; k < kAllKitFiles; ++k)
+        if (kit_file_entry(k).which == which) indices.push_back(k);
     return indices;
 }
 
@@ -42,27 +46,27 @@ const channel& louder_channel(const sample& record)
 
 class SynthesisedKit : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { kit_ = new std::array<sample, kKitFiles>(synthesise_kit()); }
+    static void SetUpTestSuite() { kit_ = new std::array<sample, kAllKitFiles>(synthesise_kit()); }
     static void TearDownTestSuite()
     {
         delete kit_;
         kit_ = nullptr;
     }
-    static const std::array<sample, kKitFiles>& kit() { return *kit_; }
+    static const std::array<sample, kAllKitFiles>& kit() { return *kit_; }
 
 private:
-    static std::array<sample, kKitFiles>* kit_;
+    static std::array<sample, kAllKitFiles>* kit_;
 };
 
-std::array<sample, kKitFiles>* SynthesisedKit::kit_ = nullptr;
+std::array<sample, kAllKitFiles>* SynthesisedKit::kit_ = nullptr;
 
 TEST_F(SynthesisedKit, IsTheSameBitForBitEveryTime)
 {
-    const std::array<sample, kKitFiles> again = synthesise_kit();
-    for (std::size_t k = 0; k < kKitFiles; ++k) {
-        EXPECT_EQ(again[k].header, kit()[k].header) << kKitLoadOrder[k].file_name;
-        EXPECT_TRUE(same_bits(again[k].left, kit()[k].left)) << kKitLoadOrder[k].file_name;
-        EXPECT_TRUE(same_bits(again[k].right, kit()[k].right)) << kKitLoadOrder[k].file_name;
+    const std::array<sample, kAllKitFiles> again = synthesise_kit();
+    for (std::size_t k = 0; k < kAllKitFiles; ++k) {
+        EXPECT_EQ(again[k].header, kit()[k].header) << kit_file_entry(k).file_name;
+        EXPECT_TRUE(same_bits(again[k].left, kit()[k].left)) << kit_file_entry(k).file_name;
+        EXPECT_TRUE(same_bits(again[k].right, kit()[k].right)) << kit_file_entry(k).file_name;
     }
 }
 
@@ -70,8 +74,8 @@ TEST_F(SynthesisedKit, EveryFileLoadsBackThroughDrumdicesLoaderExactlyAndClean)
 {
     kit_test::temp_folder folder;
     write_kit(folder.path(), kit());
-    for (std::size_t k = 0; k < kKitFiles; ++k) {
-        const char* name = kKitLoadOrder[k].file_name;
+    for (std::size_t k = 0; k < kAllKitFiles; ++k) {
+        const char* name = kit_file_entry(k).file_name;
         const std::string text = kit_test::read_file(folder / name);
         ASSERT_FALSE(text.empty()) << name;
         EXPECT_EQ(text.substr(0, text.find('\n')), standard_header(static_cast<int>(kit()[k].left.size()))) << name;
@@ -96,6 +100,10 @@ TEST_F(SynthesisedKit, HitsLastAsLongAsTheirDrumAndNeverMoreThanFiveSeconds)
         // A kick in a small room is 50 dB down by half a second, as recorded kicks are.
         {drum::bass, 0.4, 1.0}, {drum::snare, 0.2, 0.6},     {drum::tom1, 1.4, 2.5},
         {drum::tom2, 1.4, 2.5}, {drum::floor_tom, 1.5, 2.5},
+        // A closed hat is gone but a faint rattle within a tenth of a second, an open one
+        // rings for about one; crash and ride ring on for seconds, within the kit's bound.
+        {drum::hihat_closed, 0.2, 0.5}, {drum::hihat_open, 1.0, 2.5}, {drum::crash, 3.0, 5.0},
+        {drum::ride, 3.0, 5.0},
     };
     std::map<drum, std::size_t> longest;
     for (const auto& c : cases) {
@@ -104,8 +112,8 @@ TEST_F(SynthesisedKit, HitsLastAsLongAsTheirDrumAndNeverMoreThanFiveSeconds)
             ASSERT_EQ(hit.left.size(), hit.right.size());
             ASSERT_LE(hit.left.size(), kMaxKitFrames);
             const double seconds = static_cast<double>(hit.left.size()) / kRate;
-            EXPECT_GE(seconds, c.shortest_seconds) << kKitLoadOrder[k].file_name;
-            EXPECT_LE(seconds, c.longest_seconds) << kKitLoadOrder[k].file_name;
+            EXPECT_GE(seconds, c.shortest_seconds) << kit_file_entry(k).file_name;
+            EXPECT_LE(seconds, c.longest_seconds) << kit_file_entry(k).file_name;
             longest[c.which] = std::max(longest[c.which], hit.left.size());
         }
     }
@@ -116,35 +124,36 @@ TEST_F(SynthesisedKit, HitsLastAsLongAsTheirDrumAndNeverMoreThanFiveSeconds)
 TEST_F(SynthesisedKit, HitsEndWithAShortFadeRightAfterFallingBelowMinusSixtyDecibels)
 {
     const std::size_t fade = static_cast<std::size_t>(kFadeSeconds * kRate);
-    for (std::size_t k = 0; k < kKitFiles; ++k) {
+    for (std::size_t k = 0; k < kAllKitFiles; ++k) {
         const sample& hit = kit()[k];
         const std::size_t n = hit.left.size();
-        EXPECT_EQ(hit.left.back(), 0.0f) << kKitLoadOrder[k].file_name;
-        EXPECT_EQ(hit.right.back(), 0.0f) << kKitLoadOrder[k].file_name;
+        EXPECT_EQ(hit.left.back(), 0.0f) << kit_file_entry(k).file_name;
+        EXPECT_EQ(hit.right.back(), 0.0f) << kit_file_entry(k).file_name;
         for (std::size_t i = n - fade; i < n; ++i) {
-            ASSERT_LT(std::fabs(hit.left[i]), kTrimLevel) << kKitLoadOrder[k].file_name << " frame " << i;
-            ASSERT_LT(std::fabs(hit.right[i]), kTrimLevel) << kKitLoadOrder[k].file_name << " frame " << i;
+            ASSERT_LT(std::fabs(hit.left[i]), kTrimLevel) << kit_file_entry(k).file_name << " frame " << i;
+            ASSERT_LT(std::fabs(hit.right[i]), kTrimLevel) << kit_file_entry(k).file_name << " frame " << i;
         }
         const std::size_t last_loud = n - fade - 1;
         EXPECT_GE(std::max(std::fabs(hit.left[last_loud]), std::fabs(hit.right[last_loud])), kTrimLevel)
-            << kKitLoadOrder[k].file_name;
+            << kit_file_entry(k).file_name;
     }
 }
 
 TEST_F(SynthesisedKit, PeaksStayAtOrBelowEachDrumsLevel)
 {
-    for (std::size_t k = 0; k < kKitFiles; ++k) {
+    for (std::size_t k = 0; k < kAllKitFiles; ++k) {
         const double p = kit_test::peak(kit()[k]);
-        const double loudest = loudest_peak(kKitLoadOrder[k].which);
-        EXPECT_LE(p, loudest * (1.0 + 1e-6)) << kKitLoadOrder[k].file_name;
-        EXPECT_GE(p, loudest * std::pow(10.0, -2.5 / 20.0) * (1.0 - 1e-6)) << kKitLoadOrder[k].file_name;
-        EXPECT_LT(p, 0.7) << kKitLoadOrder[k].file_name;
+        const double loudest = loudest_peak(kit_file_entry(k).which);
+        EXPECT_LE(p, loudest * (1.0 + 1e-6)) << kit_file_entry(k).file_name;
+        EXPECT_GE(p, loudest * std::pow(10.0, -2.5 / 20.0) * (1.0 - 1e-6)) << kit_file_entry(k).file_name;
+        EXPECT_LT(p, 0.7) << kit_file_entry(k).file_name;
     }
 }
 
 TEST_F(SynthesisedKit, FiveVariantsOfADrumDifferLikeFiveStrokes)
 {
-    for (const drum which : {drum::bass, drum::snare, drum::tom1, drum::tom2, drum::floor_tom}) {
+    for (const drum which : {drum::bass, drum::snare, drum::tom1, drum::tom2, drum::floor_tom, drum::hihat_closed,
+                             drum::hihat_open, drum::crash, drum::ride}) {
         const std::vector<std::size_t> v = variants_of(which);
         for (std::size_t a = 0; a < v.size(); ++a)
             for (std::size_t b = a + 1; b < v.size(); ++b)
@@ -172,9 +181,9 @@ TEST_F(SynthesisedKit, NoFileSitsOffZeroByMoreThanTwoThousandthsOfItsPeak)
 {
     // Recorded hits measure within 0.2 %; a kick shifted by more pushes the whole mix off
     // zero whenever it plays.
-    for (std::size_t k = 0; k < kKitFiles; ++k) {
-        EXPECT_LE(kit_test::dc_share(kit()[k].left), 0.002) << kKitLoadOrder[k].file_name;
-        EXPECT_LE(kit_test::dc_share(kit()[k].right), 0.002) << kKitLoadOrder[k].file_name;
+    for (std::size_t k = 0; k < kAllKitFiles; ++k) {
+        EXPECT_LE(kit_test::dc_share(kit()[k].left), 0.002) << kit_file_entry(k).file_name;
+        EXPECT_LE(kit_test::dc_share(kit()[k].right), 0.002) << kit_file_entry(k).file_name;
     }
 }
 
@@ -184,10 +193,10 @@ TEST_F(SynthesisedKit, SnareIsAsTightAndAsDarkAsRecordedSnares)
     // centroid over the first 200 ms lies around 1.5 to 1.9 kHz.
     for (const std::size_t k : variants_of(drum::snare)) {
         const channel& values = louder_channel(kit()[k]);
-        EXPECT_LE(kit_test::energy_time(values, 0.99), 0.2) << kKitLoadOrder[k].file_name;
+        EXPECT_LE(kit_test::energy_time(values, 0.99), 0.2) << kit_file_entry(k).file_name;
         const double centroid = kit_test::spectral_centroid(values, 0, std::min<std::size_t>(values.size(), kRate / 5));
-        EXPECT_GE(centroid, 1500.0) << kKitLoadOrder[k].file_name;
-        EXPECT_LE(centroid, 1900.0) << kKitLoadOrder[k].file_name;
+        EXPECT_GE(centroid, 1500.0) << kit_file_entry(k).file_name;
+        EXPECT_LE(centroid, 1900.0) << kit_file_entry(k).file_name;
     }
 }
 
@@ -215,7 +224,7 @@ TEST_F(SynthesisedKit, DrumsAreTunedKickBelowFloorTomBelowTom2BelowTom1)
         double lowest = 1e9, highest = 0.0;
         for (const std::size_t k : variants_of(d.which)) {
             const double hz = body_pitch(kit()[k], d.from_seconds, d.to_seconds);
-            EXPECT_NEAR(hz, d.nominal_hz, 0.08 * d.nominal_hz) << kKitLoadOrder[k].file_name;
+            EXPECT_NEAR(hz, d.nominal_hz, 0.08 * d.nominal_hz) << kit_file_entry(k).file_name;
             lowest = std::min(lowest, hz);
             highest = std::max(highest, hz);
         }
@@ -252,6 +261,10 @@ TEST_F(SynthesisedKit, DrumsStandWhereTheAudienceSeesThem)
         {drum::tom1, -12.0, -5.0},     // right
         {drum::tom2, 1.5, 5.0},        // a little left
         {drum::floor_tom, 6.0, 15.0},  // left
+        {drum::hihat_closed, -10.0, -4.0},  // right
+        {drum::hihat_open, -10.0, -4.0},
+        {drum::crash, -7.0, -2.0},  // right of the middle
+        {drum::ride, 4.0, 10.0},    // left
     };
     for (const auto& c : cases) {
         for (const std::size_t k : variants_of(c.which)) {
@@ -259,10 +272,69 @@ TEST_F(SynthesisedKit, DrumsStandWhereTheAudienceSeesThem)
             for (const float v : kit()[k].left) left += static_cast<double>(v) * v;
             for (const float v : kit()[k].right) right += static_cast<double>(v) * v;
             const double lean_db = 10.0 * std::log10(left / right);
-            EXPECT_GE(lean_db, c.low_db) << kKitLoadOrder[k].file_name;
-            EXPECT_LE(lean_db, c.high_db) << kKitLoadOrder[k].file_name;
+            EXPECT_GE(lean_db, c.low_db) << kit_file_entry(k).file_name;
+            EXPECT_LE(lean_db, c.high_db) << kit_file_entry(k).file_name;
         }
     }
+}
+
+}  // namespace
+namespace {
+
+// The share of a hit's 500 Hz to 4 kHz energy, from 0.2 to 0.6 s, that its strongest line
+// there holds (a bandpass of Q 40): high for a pitched ping, low for a wash.
+double strongest_line_share(const channel& values)
+{
+    const std::size_t begin = kRate / 5, end = kRate * 3 / 5;
+    const double hz = kit_test::strongest_frequency(values, begin, end, 500.0, 4000.0);
+    std::vector<double> line(values.begin() + static_cast<std::ptrdiff_t>(begin),
+                             values.begin() + static_cast<std::ptrdiff_t>(end));
+    std::vector<double> band = line;
+    biquad::bandpass(hz, 40.0, kRate).process(line);
+    biquad::highpass(500.0, kFlatQ, kRate).process(band);
+    biquad::lowpass(4000.0, kFlatQ, kRate).process(band);
+    double line_energy = 0.0, band_energy = 0.0;
+    for (const double x : line) line_energy += x * x;
+    for (const double x : band) band_energy += x * x;
+    return line_energy / band_energy;
+}
+
+TEST_F(SynthesisedKit, ClosedHatDiesWithinATenthOfASecondAndOpenHatRingsForAboutOne)
+{
+    for (const std::size_t k : variants_of(drum::hihat_closed))
+        EXPECT_LE(kit_test::energy_time(louder_channel(kit()[k]), 0.99), 0.12) << kit_file_entry(k).file_name;
+    for (const std::size_t k : variants_of(drum::hihat_open)) {
+        const sound_descriptors sound = describe_sound(kit()[k].left, kit()[k].right, kRate);
+        // The 1 kHz to 8 kHz octaves, where an open hat rings.
+        for (std::size_t band = 3; band < kReportBandHz.size(); ++band) {
+            EXPECT_GE(sound.fall_40db_seconds[band], 0.7) << kit_file_entry(k).file_name << " " << kReportBandHz[band];
+            EXPECT_LE(sound.fall_40db_seconds[band], 1.7) << kit_file_entry(k).file_name << " " << kReportBandHz[band];
+        }
+    }
+}
+
+TEST_F(SynthesisedKit, CrashSwellsBrightAfterTheStickThenFallsOverTwoToFourSeconds)
+{
+    for (const std::size_t k : variants_of(drum::crash)) {
+        const channel& values = louder_channel(kit()[k]);
+        // After the stick's tick (5 to 20 ms) against 50 to 100 ms, when the high partials have risen.
+        EXPECT_GT(kit_test::brightness(values, kRate / 20, kRate / 10),
+                  1.15 * kit_test::brightness(values, kRate / 200, kRate / 50))
+            << kit_file_entry(k).file_name;
+        const sound_descriptors sound = describe_sound(kit()[k].left, kit()[k].right, kRate);
+        for (std::size_t band = 0; band < kReportBandHz.size(); ++band) {
+            EXPECT_GE(sound.fall_40db_seconds[band], 1.8) << kit_file_entry(k).file_name << " " << kReportBandHz[band];
+            EXPECT_LE(sound.fall_40db_seconds[band], 4.0) << kit_file_entry(k).file_name << " " << kReportBandHz[band];
+        }
+    }
+}
+
+TEST_F(SynthesisedKit, RideRingsAClearPingOverItsWashWhereTheCrashIsAllWash)
+{
+    for (const std::size_t k : variants_of(drum::ride))
+        EXPECT_GE(strongest_line_share(louder_channel(kit()[k])), 0.2) << kit_file_entry(k).file_name;
+    for (const std::size_t k : variants_of(drum::crash))
+        EXPECT_LE(strongest_line_share(louder_channel(kit()[k])), 0.15) << kit_file_entry(k).file_name;
 }
 
 }  // namespace

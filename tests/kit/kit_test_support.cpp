@@ -2,6 +2,7 @@
 #include "kit_test_support.h"
 
 #include "audio/sample_file.h"
+#include "kit/kit_files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,7 +89,7 @@ double channel_peak(const channel& values)
 sample load(const std::filesystem::path& folder, drum which, int variant)
 {
     sample record;
-    load_sample(record, (folder / kKitLoadOrder[static_cast<std::size_t>(first_variant(which) + variant - 1)].file_name)
+    load_sample(record, (folder / kit_file_entry(kit_file_index(which, variant)).file_name)
                             .c_str());
     return record;
 }

@@ -31,7 +31,7 @@ double brightness(std::span<const float> values, std::size_t begin, std::size_t 
 double peak(const sample& record);
 double channel_peak(const channel& values);
 
-// The kit file of a drum's variant (1 to 5) in folder, read as drumdice reads it.
+// The kit file of a drum's or cymbal's variant (1 to 5) in folder, read as drumdice reads it.
 sample load(const std::filesystem::path& folder, drum which, int variant);
 
 // The message of the kit_error that work throws, or "(accepted)" when it throws none.

@@ -71,17 +71,17 @@ TEST(AtomicWrite, KeepsTheEarlierFileWhenAWriteFailsPartWay)
 }
 
 // Exits 3 when write_kit failed and said that no kit file was replaced. Every file fits the
-// file-size limit but the 23rd, as on a disk that fills up late in the kit.
+// file-size limit but the 43rd, a cymbal's, as on a disk that fills up late in the kit.
 [[noreturn]] void write_a_kit_that_fills_the_disk(const std::filesystem::path& folder)
 {
-    std::array<sample, kKitFiles> kit;
+    std::array<sample, kAllKitFiles> kit;
     for (sample& record : kit) {
         record.header = "[new]";
         record.left = {0.25f, -0.25f};
         record.right = {0.5f, -0.5f};
     }
-    kit[22].left.assign(2000, 0.123456f);
-    kit[22].right.assign(2000, -0.123456f);
+    kit[42].left.assign(2000, 0.123456f);
+    kit[42].right.assign(2000, -0.123456f);
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{4000, 4000};
     setrlimit(RLIMIT_FSIZE, &limit);
@@ -100,18 +100,19 @@ TEST(AtomicWrite, KeepsTheEarlierFileWhenAWriteFailsPartWay)
 TEST(KitWrite, ReplacesNoFileOfTheEarlierKitWhenALaterFileFails)
 {
     kit_test::temp_folder folder;
-    for (const kit_entry& entry : kKitLoadOrder) kit_test::write_file(folder / entry.file_name, "earlier\n");
+    for (std::size_t k = 0; k < kAllKitFiles; ++k)
+        kit_test::write_file(folder / kit_file_entry(k).file_name, "earlier\n");
     EXPECT_EXIT(write_a_kit_that_fills_the_disk(folder.path()), ::testing::ExitedWithCode(3), "");
-    for (const kit_entry& entry : kKitLoadOrder)
-        EXPECT_EQ(kit_test::read_file(folder / entry.file_name), "earlier\n") << entry.file_name;
-    EXPECT_EQ(files_in(folder.path()), 25u) << "a temporary file was left";
+    for (std::size_t k = 0; k < kAllKitFiles; ++k)
+        EXPECT_EQ(kit_test::read_file(folder / kit_file_entry(k).file_name), "earlier\n") << kit_file_entry(k).file_name;
+    EXPECT_EQ(files_in(folder.path()), 45u) << "a temporary file was left";
 }
 
 TEST(KitWrite, PutsTheWholeKitInPlace)
 {
     kit_test::temp_folder folder;
     for (const kit_entry& entry : kKitLoadOrder) kit_test::write_file(folder / entry.file_name, "earlier\n");
-    std::array<sample, kKitFiles> kit;
+    std::array<sample, kAllKitFiles> kit;
     for (std::size_t k = 0; k < kit.size(); ++k) {
         kit[k].header = "[new " + std::to_string(k) + "]";
         kit[k].left = {0.5f};
@@ -119,8 +120,8 @@ TEST(KitWrite, PutsTheWholeKitInPlace)
     }
     write_kit(folder.path(), kit);
     for (std::size_t k = 0; k < kit.size(); ++k)
-        EXPECT_EQ(kit_test::read_file(folder / kKitLoadOrder[k].file_name), "[new " + std::to_string(k) + "]\n0.5\n-0.5\n");
-    EXPECT_EQ(files_in(folder.path()), 25u);
+        EXPECT_EQ(kit_test::read_file(folder / kit_file_entry(k).file_name), "[new " + std::to_string(k) + "]\n0.5\n-0.5\n");
+    EXPECT_EQ(files_in(folder.path()), 45u);
 }
 
 TEST(KitFolder, IsMadeWithItsParentsWhenMissing)

@@ -116,6 +116,15 @@ void expect_fixture_kit(const std::filesystem::path& kit, const std::string& con
     }
 }
 
+// What from-library says of a library that has drums and no hat or cymbal.
+std::string no_cymbals_note(const std::filesystem::path& library_file)
+{
+    return "drumdice-kit: note: '" + library_file.string() +
+           "' has no closed hi-hat (--hihat-closed), open hi-hat (--hihat-open), crash (--crash) and ride (--ride) "
+           "that the kit could tell; the kit is written without, and files of them already in the folder are left "
+           "as they are. Name an instrument with the option to use one.\n";
+}
+
 TEST(LibraryKit, BuildsTheKitFromADrumkitFolderInEachLayout)
 {
     for (const std::string layout : {"layers", "component", "prefixed"}) {
@@ -124,7 +133,8 @@ TEST(LibraryKit, BuildsTheKitFromADrumkitFolderInEachLayout)
         const kit_test::run_result r =
             kit_test::run_kit_program({"from-library", (folder / "kit").string(), library.string()});
         ASSERT_EQ(r.exit_status, 0) << layout << r.err;
-        EXPECT_EQ(r.err, "") << layout;
+        EXPECT_EQ(r.err, no_cymbals_note(folder / "My Kit" / "drumkit.xml")) << layout;
+        EXPECT_NE(r.out.find("ride: none in the library; no files written\n"), std::string::npos) << r.out;
         expect_fixture_kit(folder / "kit", layout);
         EXPECT_NE(r.out.find("snare: 'Snare', 1 sample"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("  V_23_kick_big_amb.txt  kick soft.wav  (velocity 0.00-0.50)\n"
@@ -327,7 +337,7 @@ TEST(LibraryKit, BuildsTheKitFromAnSfzLaidOutAsLibrariesAreWithTrimLevelAndPan)
     // The pitch opcodes the kit does not apply, named once for the snare, not once a region.
     EXPECT_EQ(r.err, "drumdice-kit: warning: '" + sfz.string() +
                          "': key 38 (Snare\\x1b]0;title\\x07) sets tune, which the kit does not apply: its samples "
-                         "keep the pitch they were recorded at.\n");
+                         "keep the pitch they were recorded at.\n" + no_cymbals_note(sfz));
 }
 
 TEST(LibraryKit, RefusesASampleThatIsNoRegularFileNamingItsSfzLine)

@@ -119,9 +119,27 @@ TEST(SoundReport, CheckPrintsARowPerKitFileAfterTheCheckItself)
         EXPECT_LT(out.find(problem), report) << problem << out;
     }
     EXPECT_NE(out.find("V_08Floor_tom.txt        missing\n", report), std::string::npos) << out;
+    // A cymbal without any file gets no rows.
+    EXPECT_EQ(out.find("V_01_crash.txt", report), std::string::npos) << out;
 
     const kit_test::run_result plain = kit_test::run_kit_program({"check", folder.path().string()});
     EXPECT_EQ(plain.out, out.substr(0, report));
+}
+
+TEST(SoundReport, CheckReportsACymbalThatHasAnyFileLikeTheDrums)
+{
+    kit_test::temp_folder folder;
+    std::string text = "H\n";
+    for (const float v : decaying_sine(600.0, 0.5, 1.0)) text += std::to_string(v) + "\n" + std::to_string(v) + "\n";
+    // A 600 Hz sine dying with a time constant of 0.5 s: 1.7 dB each tenth of a second.
+    kit_test::write_file(folder / "V_02_ride.txt", text);
+
+    const kit_test::run_result run = kit_test::run_kit_program({"check", "--sound", folder.path().string()});
+    const std::size_t report = run.out.find("\n                          level against the peak (dB)");
+    ASSERT_NE(report, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("V_01_ride.txt            missing\n", report), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("V_02_ride.txt              -4.7   -6.5   -8.2  -11.7  -16.9", report), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("V_01_crash.txt", report), std::string::npos) << run.out;
 }
 
 }  // namespace

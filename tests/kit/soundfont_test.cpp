@@ -4,6 +4,8 @@
 // is cut short or damaged.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <cmath>
 
 #include "audio/drum_kit.h"
@@ -287,11 +289,19 @@ TEST(SoundFontKit, PlaysTheStandardKitOfTheSmallFontIntoALevelledStereoKit)
     kit_test::temp_folder folder;
     const kit_test::run_result r = kit_test::run_kit_program({"from-library", (folder / "kit").string(), kSmallFont.string()});
     ASSERT_EQ(r.exit_status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    // Only the crash and the ride ring on past the kit's 5 s.
+    std::istringstream said(r.err);
+    for (std::string line; std::getline(said, line);)
+        EXPECT_TRUE(line.find("still sounds after 5 s") != std::string::npos &&
+                    (line.find("key 49 of") != std::string::npos || line.find("key 51 of") != std::string::npos))
+            << line;
     EXPECT_NE(r.out.find("preset 128:0 'Standard'"), std::string::npos) << r.out;
     // General MIDI's keys; its hi-hats on 42, 44 and 46 and its cymbals never play a drum.
     for (const char* line : {"bass drum: 'key 35 (", "snare: 'key 38 (", "tom 1: 'key 50 (", "tom 2: 'key 47 (",
                              "floor tom: 'key 43 ("})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    // Its hats, crash and ride on theirs.
+    for (const char* line : {"closed hi-hat: 'key 42 (", "open hi-hat: 'key 46 (", "crash: 'key 49 (", "ride: 'key 51 ("})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     // The font has one layer a key: five velocities over the upper half.
     EXPECT_NE(r.out.find("(velocity 1-127, played at 64)\n"), std::string::npos) << r.out;
@@ -324,6 +334,26 @@ TEST(SoundFontKit, PlaysTheStandardKitOfTheSmallFontIntoALevelledStereoKit)
 
     const kit_test::run_result check = kit_test::run_kit_program({"check", (folder / "kit").string()});
     EXPECT_EQ(check.exit_status, 0) << check.out;
+    EXPECT_NE(check.out.find("--cymbals: yes.\n--ride: yes.\n"), std::string::npos) << check.out;
+}
+
+// The AVL kits put a hi-hat on key 48 and a crash's choke on 50, beside their hats on 42 and
+// 46, crash on 49 and ride on 51; Debian's avldrums.lv2-soundfont installs them.
+TEST(SoundFontKit, TheAvlKitsHatsCrashAndRideComeFromTheirGeneralMidiKeys)
+{
+    for (const char* name : {"Black_Pearl_4_LV2.sf2", "Red_Zeppelin_4_LV2.sf2"}) {
+        const std::filesystem::path font = std::filesystem::path("/usr/share/sounds/sf2") / name;
+        if (!std::filesystem::exists(font))
+            GTEST_SKIP() << font << " is not installed (bash scripts/setup.sh --test installs it)";
+        kit_test::temp_folder folder;
+        const kit_test::run_result r =
+            kit_test::run_kit_program({"from-library", (folder / "kit").string(), font.string(), "--dry-run"});
+        ASSERT_EQ(r.exit_status, 0) << r.err;
+        for (const char* line : {"closed hi-hat: 'key 42 (", "open hi-hat: 'key 46 (", "crash: 'key 49 (",
+                                 "ride: 'key 51 (", "tom 1: 'key 45 (", "snare: 'key 38 ("})
+            EXPECT_NE(r.out.find(line), std::string::npos) << name << ": " << line << "\n" << r.out;
+        EXPECT_EQ(r.out.find("none in the library"), std::string::npos) << r.out;
+    }
 }
 
 TEST(SoundFontKit, DryRunListsTheSameMappingAndAPresetIsChosenByNameOrNumber)

@@ -134,8 +134,71 @@ bool fits(drum which, const std::vector<std::string>& words)
     case drum::tom1: return tom_of(words) == tom_kind::high;
     case drum::tom2: return tom_of(words) == tom_kind::mid;
     case drum::floor_tom: return tom_of(words) == tom_kind::floor;
+    case drum::hihat_closed:
+    case drum::hihat_open:
+    case drum::crash:
+    case drum::ride: return false;  // cymbals are matched on their own (match_cymbals)
     }
     return false;
+}
+
+// The General MIDI keys of each cymbal, the usual one first; 0 for none.
+constexpr std::array<int, 3> general_midi_keys(drum which)
+{
+    switch (which) {
+    case drum::hihat_closed: return {42, 44, 0};  // closed hi-hat, pedal hi-hat
+    case drum::hihat_open: return {46, 0, 0};
+    case drum::crash: return {49, 57, 55};  // crash 1, crash 2, splash
+    case drum::ride: return {51, 59, 0};    // ride 1, ride 2
+    default: return {0, 0, 0};
+    }
+}
+
+bool says_hat(const std::vector<std::string>& w)
+{
+    return has(w, "hat") || has(w, "hats") || has(w, "hihat") || has(w, "hh") || has(w, "chh") || has(w, "ohh");
+}
+
+bool says_open(const std::vector<std::string>& w) { return has(w, "open") || has(w, "opened") || has(w, "ohh"); }
+bool says_closed(const std::vector<std::string>& w) { return has(w, "closed") || has(w, "close") || has(w, "chh"); }
+
+// Words of a drum: such an instrument never plays a cymbal.
+bool says_drum(const std::vector<std::string>& w)
+{
+    return names_kick(w) || has(w, "snare") || tom_of(w) != tom_kind::none;
+}
+
+bool fits_cymbal(drum which, const std::vector<std::string>& w)
+{
+    if (says_drum(w)) return false;
+    switch (which) {
+    // A hat that says neither open nor closed ("HiHat") is the closed one, the stroke that
+    // keeps time.
+    case drum::hihat_closed: return says_hat(w) && (says_closed(w) || !says_open(w));
+    case drum::hihat_open: return says_hat(w) && says_open(w);
+    case drum::crash: return has(w, "crash") || has(w, "crashes");
+    case drum::ride: return has(w, "ride") || has(w, "rides");
+    default: return false;
+    }
+}
+
+// A cymbal's other strokes and its lesser cousins: they play it only where no plain one is
+// there. A crash-ride counts as a stroke of each; a pedal or half-open hat as one of the hats.
+bool cymbal_articulation(drum which, const std::vector<std::string>& w)
+{
+    if (has(w, "bell") || has(w, "bells") || has(w, "cup") || has(w, "choke") || has(w, "choked") ||
+        has(w, "splash") || has(w, "china") || has(w, "chinas") || has(w, "edge") || has(w, "mute") ||
+        has(w, "muted") || has(w, "stop") || has(w, "grab") || has(w, "swish"))
+        return true;
+    switch (which) {
+    case drum::hihat_closed:
+    case drum::hihat_open:
+        return has(w, "pedal") || has(w, "foot") || has(w, "semi") || has(w, "semiopen") || has(w, "half") ||
+               has(w, "halfopen") || has(w, "loose") || has(w, "tight");
+    case drum::crash: return has(w, "ride");
+    case drum::ride: return has(w, "crash");
+    default: return false;
+    }
 }
 
 std::string lower(std::string_view text)
@@ -153,6 +216,10 @@ std::string what_the_drum_is(drum which)
     case drum::tom1: return "tom 1 (no tom's name says high, hi or 1)";
     case drum::tom2: return "tom 2 (no tom's name says mid or 2)";
     case drum::floor_tom: return "the floor tom (no tom's name says floor or low)";
+    case drum::hihat_closed:
+    case drum::hihat_open:
+    case drum::crash:
+    case drum::ride: return drum_name(which);
     }
     return {};
 }
@@ -269,6 +336,29 @@ public:
         tom2 = only;
     }
 
+    // The cymbal's instrument by key (in SFZ and SoundFonts) or else by name, a plain one
+    // before another stroke; nothing when the library has none.
+    std::optional<std::size_t> cymbal(drum which) const
+    {
+        const auto other_stroke = [&](std::size_t i) {
+            return any_name_says(library_.instruments[i],
+                                 [&](const std::vector<std::string>& w) { return cymbal_articulation(which, w); });
+        };
+        for (const bool allow_articulation : {false, true}) {
+            if (keyed(library_.format))
+                for (const int key : general_midi_keys(which))
+                    for (std::size_t i = 0; key != 0 && i < library_.instruments.size(); ++i)
+                        if (library_.instruments[i].key == key && !any_name_says(library_.instruments[i], says_drum) &&
+                            (allow_articulation || !other_stroke(i)))
+                            return i;
+            for (std::size_t i = 0; i < library_.instruments.size(); ++i) {
+                const std::vector<std::string> name = name_words(library_.instruments[i].name);
+                if (fits_cymbal(which, name) && (allow_articulation || !other_stroke(i))) return i;
+            }
+        }
+        return std::nullopt;
+    }
+
 private:
     std::size_t index_of(const library_instrument& instrument) const
     {
@@ -363,4 +453,16 @@ std::array<std::size_t, kDrums> match_drums(const sample_library& library,
     std::array<std::size_t, kDrums> chosen{};
     for (std::size_t d = 0; d < kDrums; ++d) chosen[d] = found[d].value();
     return chosen;
+}
+
+std::array<std::optional<std::size_t>, kKitVoices> match_cymbals(const sample_library& library,
+                                                                 const std::array<std::string, kKitVoices>& requested)
+{
+    const matcher match(library);
+    std::array<std::optional<std::size_t>, kKitVoices> found;
+    for (const drum_option& o : kCymbalOptions) {
+        const std::size_t c = static_cast<std::size_t>(o.which);
+        found[c] = requested[c].empty() ? match.cymbal(o.which) : match.requested(o.which, requested[c]);
+    }
+    return found;
 }

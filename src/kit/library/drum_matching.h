@@ -1,7 +1,8 @@
-// Which instrument of a sample library plays each of the kit's five drums.
+// Which instrument of a sample library plays each of the kit's five drums and four cymbals.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,3 +26,14 @@ std::vector<std::string> name_words(std::string_view name);
 // there; the message lists the instruments and the option to choose one with.
 std::array<std::size_t, kDrums> match_drums(const sample_library& library,
                                             const std::array<std::string, kDrums>& requested);
+
+// The same for the cymbals, by the enum value of drum (the drums' entries stay empty):
+// requested holds every voice's named instrument, as the command line gave them. In SFZ and
+// SoundFonts the General MIDI keys decide first (closed hi-hat 42, else 44; open hi-hat 46;
+// crash 49, else 57, else 55; ride 51, else 59), then the names: hat or hh with closed or
+// open, crash, ride. A bell, choke, splash, china or other stroke of a cymbal plays it only
+// where no plain one is there, and a name that says a drum never plays a cymbal. A cymbal
+// the library does not have stays empty. Throws kit_error when a requested instrument is not
+// there.
+std::array<std::optional<std::size_t>, kKitVoices> match_cymbals(const sample_library& library,
+                                                                 const std::array<std::string, kKitVoices>& requested);

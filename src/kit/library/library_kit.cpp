@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "audio/drum_kit.h"
 #include "kit/drum_options.h"
 #include "kit/drum_pitch.h"
 #include "kit/kit_error.h"
 #include "kit/kit_writer.h"
+#include "kit/sample_text_writer.h"
 #include "kit/library/drum_matching.h"
 #include "kit/library/library_reader.h"
 #include "kit/library/soundfont_library.h"
@@ -129,16 +131,22 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
                         "' is not a SoundFont (.sf2 or .sf3); leave --preset out.");
     }
     const sample_library library = font ? font->library : read_library(request.library);
-    const std::array<std::size_t, kDrums> chosen = match_drums(library, request.instruments);
+    // Each voice's instrument: every drum's, and each cymbal's that the library has.
+    std::array<std::optional<std::size_t>, kKitVoices> chosen = match_cymbals(library, request.instruments);
+    std::array<std::string, kDrums> drum_requests;
+    std::copy_n(request.instruments.begin(), kDrums, drum_requests.begin());
+    const std::array<std::size_t, kDrums> drums = match_drums(library, drum_requests);
+    std::copy(drums.begin(), drums.end(), chosen.begin());
     // A dry run of a SoundFont plays no note: the mapping comes from the font's headers alone,
     // and only the levels need the player.
     const bool play = !(font && request.dry_run);
 
-    std::array<drum_plan, kDrums> plans;
+    std::array<drum_plan, kKitVoices> plans;
     std::map<std::string, sample> records;  // by variant_name
-    for (std::size_t d = 0; d < kDrums; ++d) {
+    for (std::size_t d = 0; d < kKitVoices; ++d) {
+        if (!chosen[d]) continue;
         drum_plan& plan = plans[d];
-        plan.instrument = chosen[d];
+        plan.instrument = *chosen[d];
         const library_instrument& instrument = library.instruments[plan.instrument];
         if (font)
             choose_soundfont_variants(instrument, plan);
@@ -168,12 +176,19 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
                             std::string(option_for(static_cast<drum>(d))) + " NAME.");
         plan.gain = kLibraryPeak / loudest;
     }
+    const auto has_voice = [&](drum which) { return chosen[static_cast<std::size_t>(which)].has_value(); };
 
     out << "Library '" << printable_path(library.file) << "'";
     if (font) out << ", preset " << preset_label(font->preset);
     out << ": " << library.instruments.size() << " instruments with samples.\n";
     const char* const unit = font ? " velocity layer" : " sample";
-    for (const drum_option& o : kDrumOptions) {
+    std::vector<std::string> not_found;
+    for (const drum_option& o : kVoiceOptions) {
+        if (!has_voice(o.which)) {
+            out << drum_name(o.which) << ": none in the library; no files written\n";
+            not_found.push_back(std::string(drum_name(o.which)) + " (" + std::string(o.name) + ")");
+            continue;
+        }
         const drum_plan& plan = plans[static_cast<std::size_t>(o.which)];
         const library_instrument& instrument = library.instruments[plan.instrument];
         out << drum_name(o.which) << ": '" << instrument_label(instrument) << "', " << instrument.samples.size()
@@ -187,11 +202,20 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
         for (int v = 1; v <= kVariantsPerDrum; ++v) {
             const std::size_t i = static_cast<std::size_t>(v - 1);
             const library_sample& s = instrument.samples[plan.variants[i]];
-            out << "  " << kKitLoadOrder[static_cast<std::size_t>(first_variant(o.which) + v - 1)].file_name << "  "
-                << printable_path(s.file) << "  (" << velocities(library, s);
+            out << "  " << kit_file_entry(kit_file_index(o.which, v)).file_name << "  " << printable_path(s.file)
+                << "  (" << velocities(library, s);
             if (plan.velocities[i] != 0) out << ", played at " << plan.velocities[i];
             out << ")\n";
         }
+    }
+    if (!not_found.empty()) {
+        std::string list;
+        for (std::size_t i = 0; i < not_found.size(); ++i)
+            list += (i == 0 ? "" : i + 1 == not_found.size() ? " and " : ", ") + not_found[i];
+        warnings << "drumdice-kit: note: '" << printable_path(library.file) << "' has no " << list
+                 << " that the kit could tell; the kit is written without, and files of them already in the folder "
+                    "are left as they are. Name an instrument with the option to use one."
+                 << std::endl;
     }
     const std::size_t tom1 = plans[static_cast<std::size_t>(drum::tom1)].instrument;
     const std::size_t tom2 = plans[static_cast<std::size_t>(drum::tom2)].instrument;
@@ -200,7 +224,7 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
         warnings << "drumdice-kit: note: '" << printable_path(library.file) << "' has one rack tom, '"
                  << instrument_label(library.instruments[tom1])
                  << "'; it plays tom 1 and tom 2. Name another with --tom1 NAME or --tom2 NAME." << std::endl;
-    // The record of variant v (0 to 4) of a drum's plan.
+    // The record of variant v (0 to 4) of a voice's plan.
     const auto record_of = [&](const drum_plan& plan, std::size_t v) -> const sample& {
         const library_instrument& instrument = library.instruments[plan.instrument];
         return records.at(variant_name(instrument, instrument.samples[plan.variants[v]], plan.velocities[v]));
@@ -220,9 +244,10 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
         out << "Dry run: nothing written to '" << printable_path(request.folder) << "'.\n" << std::flush;
         return;
     }
-    std::array<sample, kKitFiles> kit;
-    for (std::size_t k = 0; k < kKitFiles; ++k) {
-        const kit_entry& entry = kKitLoadOrder[k];
+    const std::vector<std::size_t> files = kit_files_where(has_voice);
+    std::array<sample, kAllKitFiles> kit;
+    for (const std::size_t k : files) {
+        const kit_entry& entry = kit_file_entry(k);
         const drum_plan& plan = plans[static_cast<std::size_t>(entry.which)];
         const sample& record = record_of(plan, static_cast<std::size_t>(entry.variant - 1));
         kit[k].header = record.header;
@@ -235,6 +260,6 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
     }
 
     prepare_kit_folder(request.folder);
-    write_kit(request.folder, kit);
-    out << "Wrote the 25 kit files to '" << printable_path(request.folder) << "'.\n" << std::flush;
+    write_kit_texts(request.folder, files, [&](std::size_t k) { return sample_file_text(kit[k]); });
+    out << "Wrote the " << files.size() << " kit files to '" << printable_path(request.folder) << "'.\n" << std::flush;
 }

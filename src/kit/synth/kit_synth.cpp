@@ -1,5 +1,6 @@
 // The kit's layout, as the audience sees the drummer: kick centre, snare a little right,
-// tom 1 right, tom 2 a little left, floor tom left. The kick stands in a room: its tail is
+// tom 1 right, tom 2 a little left, floor tom left; the hi-hat right, by the drummer's left
+// hand, the crash above it a little nearer the middle, the ride left. The kick stands in a room: its tail is
 // the "big ambience" the kit's file names promise. The toms get a little of the same room,
 // as microphones over a kit pick it up; the snare stays dry and tight.
 #include "kit/synth/kit_synth.h"
@@ -10,6 +11,7 @@
 
 #include "audio/kit_problems.h"
 #include "audio/track_timing.h"
+#include "kit/synth/cymbal_voices.h"
 #include "kit/synth/filters.h"
 #include "kit/synth/hit_variation.h"
 #include "kit/synth/kick_voice.h"
@@ -44,6 +46,12 @@ placement placement_of(drum which)
     case drum::tom1: return {0.5, 0.51, 0.07};
     case drum::tom2: return {-0.25, 0.51, 0.07};
     case drum::floor_tom: return {-0.6, 0.51, 0.07};
+    // The cymbals are struck as hard as the drums: recorded kits' loudest hats and cymbals
+    // peak as high as their drums.
+    case drum::hihat_closed: return {0.45, 0.55, 0.0};
+    case drum::hihat_open: return {0.45, 0.55, 0.0};
+    case drum::crash: return {0.3, 0.6, 0.0};
+    case drum::ride: return {-0.45, 0.55, 0.0};
     }
     return {0.0, 0.5, 0.0};
 }
@@ -56,6 +64,10 @@ void render_dry(drum which, const hit& stroke, std::vector<double>& out)
     case drum::tom1: tom1_voice{}.render(stroke, kFramesPerSecond, out); return;
     case drum::tom2: tom2_voice{}.render(stroke, kFramesPerSecond, out); return;
     case drum::floor_tom: floor_tom_voice{}.render(stroke, kFramesPerSecond, out); return;
+    case drum::hihat_closed: hihat_closed_voice{}.render(stroke, kFramesPerSecond, out); return;
+    case drum::hihat_open: hihat_open_voice{}.render(stroke, kFramesPerSecond, out); return;
+    case drum::crash: crash_voice{}.render(stroke, kFramesPerSecond, out); return;
+    case drum::ride: ride_voice{}.render(stroke, kFramesPerSecond, out); return;
     }
 }
 
@@ -136,11 +148,11 @@ sample synthesise_hit(drum which, int variant)
     return synthesise_hit(which, variant, work);
 }
 
-std::array<sample, kKitFiles> synthesise_kit()
+std::array<sample, kAllKitFiles> synthesise_kit()
 {
     hit_workspace work;
-    std::array<sample, kKitFiles> kit;
+    std::array<sample, kAllKitFiles> kit;
     for (std::size_t k = 0; k < kit.size(); ++k)
-        kit[k] = synthesise_hit(kKitLoadOrder[k].which, kKitLoadOrder[k].variant, work);
+        kit[k] = synthesise_hit(kit_file_entry(k).which, kit_file_entry(k).variant, work);
     return kit;
 }

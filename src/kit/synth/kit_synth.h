@@ -1,10 +1,11 @@
-// The default kit, synthesised from scratch: 25 hits in the kit's load order.
+// The default kit, synthesised from scratch: the drums' 25 hits and the cymbals' 20.
 #pragma once
 
 #include <array>
 
 #include "audio/drum_kit.h"
 #include "audio/sample.h"
+#include "kit/kit_files.h"
 
 // Full scale is 1.0; the kit trims each hit where it falls below -60 dB of it.
 inline constexpr double kTrimLevel = 0.001;
@@ -16,8 +17,8 @@ inline constexpr double kFadeSeconds = 0.01;
 // that ring into later hits.
 double loudest_peak(drum which);
 
-// The same 25 records, bit for bit, on every call: entry k is kKitLoadOrder[k].
-std::array<sample, kKitFiles> synthesise_kit();
+// The same 45 records, bit for bit, on every call: entry k is kit_file_entry(k).
+std::array<sample, kAllKitFiles> synthesise_kit();
 
 // One hit of one drum, variant 1 to 5, as a record with the standard header.
 sample synthesise_hit(drum which, int variant);

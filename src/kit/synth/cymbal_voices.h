@@ -1,0 +1,122 @@
+// The four cymbal voices: closed and open hi-hat, crash and ride, each struck metal with its
+// own spread of partials, its own wash of noise bands and the stick's tick. Levels are
+// relative within a voice (a partial's mean amplitude, a band's gain on white noise in
+// [-1, 1)); the kit scales each hit to its peak. Tuned side by side with recorded hats and
+// cymbals (the README's sound table).
+#pragma once
+
+#include <vector>
+
+#include "kit/synth/hit_variation.h"
+#include "kit/synth/metal.h"
+
+// Above what the kit's rate holds: a band that reaches it is open to the top.
+inline constexpr double kCymbalTopHz = 22050.0;
+
+// A pair of 14-inch hi-hats pressed together: the plates damp each other, so everything is
+// gone within about a tenth of a second but a faint rattle.
+class hihat_closed_voice {
+public:
+    static constexpr partial_spread kPlates = {.count = 110,
+                                               .lowest_hz = 450.0,
+                                               .highest_hz = 15000.0,
+                                               .level = 0.05,
+                                               .low_decay_seconds = 0.06,
+                                               .high_decay_seconds = 0.032,
+                                               .high_rise_seconds = 0.0,
+                                               .tilt_db_per_octave = 0.0,
+                                               .soft_tilt_db_per_octave = 3.0,
+                                               .layout_seed = 0x68682D636C6F7365ull};
+    static constexpr noise_band kSizzle = {.low_hz = 5000.0, .high_hz = kCymbalTopHz, .level = 0.8,
+                                           .soft_level = 0.4, .rise_seconds = 0.0, .decay_seconds = 0.038};
+    // The plates knocking together ("chick"): a short band low in the hat's range.
+    static constexpr noise_band kChick = {.low_hz = 300.0, .high_hz = 2500.0, .level = 0.6,
+                                          .soft_level = 1.0, .rise_seconds = 0.0, .decay_seconds = 0.015};
+    // The plates still touch loosely: a faint rattle outlasts the ring, as recorded closed
+    // hats keep 30 to 50 dB under their attack from 0.2 to 0.4 s.
+    static constexpr noise_band kRattle = {.low_hz = 190.0, .high_hz = kCymbalTopHz, .level = 0.03,
+                                           .soft_level = 0.7, .rise_seconds = 0.0, .decay_seconds = 0.075};
+    static constexpr double kLengthSeconds = 0.5;
+
+    // Mono, kLengthSeconds long.
+    void render(const hit& stroke, int sample_rate, std::vector<double>& out) const;
+};
+
+// The same hats apart: the top plate rings freely for about a second, bright and hissing.
+class hihat_open_voice {
+public:
+    static constexpr partial_spread kPlates = {.count = 150,
+                                               .lowest_hz = 700.0,
+                                               .highest_hz = 13000.0,
+                                               .level = 0.04,
+                                               .low_decay_seconds = 0.34,
+                                               .high_decay_seconds = 0.19,
+                                               .high_rise_seconds = 0.008,
+                                               .tilt_db_per_octave = -2.0,
+                                               .soft_tilt_db_per_octave = 3.0,
+                                               .layout_seed = 0x68682D6F70656E21ull};
+    static constexpr noise_band kSizzle = {.low_hz = 4000.0, .high_hz = 11000.0, .level = 0.5,
+                                           .soft_level = 0.4, .rise_seconds = 0.008, .decay_seconds = 0.2};
+    // The loose plates brush each other: a faint band below the partials that lasts as long.
+    static constexpr noise_band kBrush = {.low_hz = 100.0, .high_hz = 1500.0, .level = 0.03,
+                                          .soft_level = 1.0, .rise_seconds = 0.008, .decay_seconds = 0.25};
+    static constexpr double kLengthSeconds = 2.5;
+
+    void render(const hit& stroke, int sample_rate, std::vector<double>& out) const;
+};
+
+// An 18-inch crash: struck on its edge, its low modes pass their energy up to the high ones
+// over the first tens of milliseconds (the top partials' rise), so it swells bright, then
+// falls over some three seconds.
+class crash_voice {
+public:
+    static constexpr partial_spread kPlate = {.count = 180,
+                                              .lowest_hz = 280.0,
+                                              .highest_hz = 15000.0,
+                                              .level = 0.03,
+                                              .low_decay_seconds = 0.65,
+                                              .high_decay_seconds = 0.42,
+                                              .high_rise_seconds = 0.05,
+                                              .tilt_db_per_octave = 0.5,
+                                              .soft_tilt_db_per_octave = 3.0,
+                                              .layout_seed = 0x63726173682D3138ull};
+    // The wash in two bands that meet at 8 kHz, the upper dying sooner.
+    static constexpr noise_band kWash = {.low_hz = 3000.0, .high_hz = 8000.0, .level = 0.25,
+                                         .soft_level = 0.6, .rise_seconds = 0.03, .decay_seconds = 0.45};
+    static constexpr noise_band kTopWash = {.low_hz = 8000.0, .high_hz = kCymbalTopHz, .level = 0.25,
+                                            .soft_level = 0.4, .rise_seconds = 0.03, .decay_seconds = 0.33};
+    static constexpr double kLengthSeconds = 4.5;
+
+    void render(const hit& stroke, int sample_rate, std::vector<double>& out) const;
+};
+
+// A 20-inch ride struck on its bow: the stick's clear ping, a few strong partials that ring
+// on, over a long wash ten times quieter.
+class ride_voice {
+public:
+    static constexpr partial_spread kPing = {.count = 7,
+                                             .lowest_hz = 700.0,
+                                             .highest_hz = 3200.0,
+                                             .level = 0.12,
+                                             .low_decay_seconds = 0.6,
+                                             .high_decay_seconds = 0.6,
+                                             .high_rise_seconds = 0.0,
+                                             .tilt_db_per_octave = 0.0,
+                                             .soft_tilt_db_per_octave = 2.0,
+                                             .layout_seed = 0x726964652D70696Eull};
+    static constexpr partial_spread kWash = {.count = 150,
+                                             .lowest_hz = 350.0,
+                                             .highest_hz = 13000.0,
+                                             .level = 0.012,
+                                             .low_decay_seconds = 0.52,
+                                             .high_decay_seconds = 0.36,
+                                             .high_rise_seconds = 0.02,
+                                             .tilt_db_per_octave = 0.0,
+                                             .soft_tilt_db_per_octave = 3.0,
+                                             .layout_seed = 0x726964652D776173ull};
+    static constexpr noise_band kSizzle = {.low_hz = 4000.0, .high_hz = kCymbalTopHz, .level = 0.05,
+                                           .soft_level = 0.4, .rise_seconds = 0.02, .decay_seconds = 0.35};
+    static constexpr double kLengthSeconds = 4.5;
+
+    void render(const hit& stroke, int sample_rate, std::vector<double>& out) const;
+};
