@@ -111,6 +111,15 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
                  "Write files that loop seamlessly: exactly the length of the measures, with what rings past the "
                  "end mixed onto the start, and a loop that samplers and DAWs follow by themselves");
 
+    CLI::Option* cymbals_option =
+        app.add_flag("--cymbals", options.cymbals,
+                     "Also play a hi-hat that keeps time and a crash on each new section, and ask a ninth "
+                     "question, the hi-hat's density; the kit needs the cymbal files (drumdice-kit synth DIR "
+                     "writes them)");
+    app.add_flag("--ride", options.ride,
+                 "With --cymbals: keep time on the ride instead of the hi-hat")
+        ->needs(cymbals_option);
+
     command_line result;
     try {
         app.parse(argc, argv);
