@@ -26,17 +26,21 @@ struct voice_entry {
 inline constexpr int kVoices = 8;
 inline constexpr int kDrumVoices = 5;
 
-// The drums' gains sum to 2.0 on the left and 2.1 on the right. The cymbals sit under the
-// drums, the hi-hat to the drummer's left and the ride to the right.
+// The drums' gains sum to 2.0 on the left and 2.1 on the right; the snare leans right, as a
+// right-handed kit does seen from the audience. The cymbals' gains come from seven of Debian's
+// hydrogen-drumkits (README, "Mix levels of the cymbals"): each cymbal's loudest layer peaks
+// a median 6.4 to 7.3 dB under the snare's there, so 0.47 of the snare's mean gain 0.25; the
+// kits that pan a cymbal give its far channel a median 0.64 of the near one. The hi-hat stands
+// on the snare's side, the ride on the other, the crash in the middle.
 inline constexpr std::array<voice_entry, kVoices> kVoiceTable = {{
     {voice::bass, drum::bass, drum::bass, 0.6, 0.6, 36, 36, "Bass drum", "kick", "Bass Drum:"},
     {voice::tom1, drum::tom1, drum::tom1, 0.4, 0.4, 48, 48, "Tom 1", "tom1", "Tom1     :"},
     {voice::tom2, drum::tom2, drum::tom2, 0.4, 0.4, 45, 45, "Tom 2", "tom2", "Tom2     :"},
     {voice::floor_tom, drum::floor_tom, drum::floor_tom, 0.4, 0.4, 41, 41, "Floor tom", "floor", "Floor Tom:"},
     {voice::snare, drum::snare, drum::snare, 0.2, 0.3, 38, 38, "Snare", "snare", "Snare    :"},
-    {voice::hihat, drum::hihat_closed, drum::hihat_open, 0.16, 0.11, 42, 46, "Hi-hat", "hihat", "Hi-Hat   :"},
-    {voice::crash, drum::crash, drum::crash, 0.13, 0.17, 49, 49, "Crash", "crash", nullptr},
-    {voice::ride, drum::ride, drum::ride, 0.11, 0.16, 51, 51, "Ride", "ride", "Ride     :"},
+    {voice::hihat, drum::hihat_closed, drum::hihat_open, 0.075, 0.118, 42, 46, "Hi-hat", "hihat", "Hi-Hat   :"},
+    {voice::crash, drum::crash, drum::crash, 0.12, 0.12, 49, 49, "Crash", "crash", nullptr},
+    {voice::ride, drum::ride, drum::ride, 0.118, 0.075, 51, 51, "Ride", "ride", "Ride     :"},
 }};
 
 inline constexpr const voice_entry& voice_of(voice which) { return kVoiceTable[static_cast<int>(which)]; }
