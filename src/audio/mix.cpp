@@ -12,40 +12,56 @@
 namespace {
 
 // One channel of the mix from the five drums' blocks of that channel, which stand two blocks
-// apart from the first.
-inline void mix_channel(const float* first, const double gains[5], std::size_t n, float* out)
+// apart from the first. The gains are copied first: out might alias them, as far as the
+// compiler knows, which would reload them for every frame. Each kernel is inlined into
+// mix_into, whose wide-vector copy is where the time goes.
+[[gnu::always_inline]] inline void mix_channel(const float* first, const double* gains, std::size_t n, float* out)
 {
     const float* const a = first;
     const float* const b = first + 2 * kBlockFrames;
     const float* const c = first + 4 * kBlockFrames;
     const float* const d = first + 6 * kBlockFrames;
     const float* const e = first + 8 * kBlockFrames;
+    const double ga = gains[0], gb = gains[1], gc = gains[2], gd = gains[3], ge = gains[4];
     for (std::size_t i = 0; i < n; ++i)
-        out[i] = static_cast<float>(static_cast<double>(a[i]) * gains[0] + static_cast<double>(b[i]) * gains[1] +
-                                    static_cast<double>(c[i]) * gains[2] + static_cast<double>(d[i]) * gains[3] +
-                                    static_cast<double>(e[i]) * gains[4]);
+        out[i] = static_cast<float>(static_cast<double>(a[i]) * ga + static_cast<double>(b[i]) * gb +
+                                    static_cast<double>(c[i]) * gc + static_cast<double>(d[i]) * gd +
+                                    static_cast<double>(e[i]) * ge);
 }
 
-// The same for any number of inputs, added in input order as the five are.
-template <std::size_t Inputs>
-inline void mix_channel_of(const float* first, const double* gains, std::size_t inputs, std::size_t n, float* out)
+// The same for seven inputs, added in input order as the five are.
+[[gnu::always_inline]] inline void mix_channel_of_seven(const float* first, const double* gains, std::size_t n,
+                                                        float* out)
 {
-    const std::size_t count = Inputs > 0 ? Inputs : inputs;
+    double g[7];
+    std::copy_n(gains, 7, g);
     for (std::size_t i = 0; i < n; ++i) {
-        double sum = static_cast<double>(first[i]) * gains[0];
-        for (std::size_t k = 1; k < count; ++k) sum += static_cast<double>(first[2 * k * kBlockFrames + i]) * gains[k];
+        double sum = static_cast<double>(first[i]) * g[0];
+        for (std::size_t k = 1; k < 7; ++k) sum += static_cast<double>(first[2 * k * kBlockFrames + i]) * g[k];
         out[i] = static_cast<float>(sum);
     }
 }
 
-void mix_channel(const float* first, const double* gains, std::size_t inputs, std::size_t n, float* out)
+// And for any other count.
+void mix_channel_of(const float* first, const double* gains, std::size_t inputs, std::size_t n, float* out)
+{
+    const std::vector<double> g(gains, gains + inputs);
+    for (std::size_t i = 0; i < n; ++i) {
+        double sum = static_cast<double>(first[i]) * g[0];
+        for (std::size_t k = 1; k < inputs; ++k) sum += static_cast<double>(first[2 * k * kBlockFrames + i]) * g[k];
+        out[i] = static_cast<float>(sum);
+    }
+}
+
+[[gnu::always_inline]] inline void mix_channel(const float* first, const double* gains, std::size_t inputs,
+                                               std::size_t n, float* out)
 {
     if (inputs == 5)
         mix_channel(first, gains, n, out);
     else if (inputs == 7)  // the five drums and two cymbals
-        mix_channel_of<7>(first, gains, inputs, n, out);
+        mix_channel_of_seven(first, gains, n, out);
     else if (inputs > 0)
-        mix_channel_of<0>(first, gains, inputs, n, out);
+        mix_channel_of(first, gains, inputs, n, out);
     else
         std::fill(out, out + n, 0.0f);
 }
