@@ -40,19 +40,25 @@ namespace {
 
 void line_break(std::ostream& out) { out << '\n' << std::flush; }
 
+// A drum's pattern in the set.
+const pattern& pattern_of(const drum_patterns& p, voice which)
+{
+    switch (which) {
+    case voice::tom1: return p.tom1;
+    case voice::tom2: return p.tom2;
+    case voice::floor_tom: return p.floor_tom;
+    case voice::snare: return p.snare;
+    default: return p.bass;
+    }
+}
+
 // The drums' rows, then the time-keeper's, when the run plays one.
 void print_patterns(std::ostream& out, const drum_patterns& p, const pattern* time_keeper, const char* time_label)
 {
-    out << "Bass Drum:";
-    printout_vector(p.bass, out);
-    out << "Tom1     :";
-    printout_vector(p.tom1, out);
-    out << "Tom2     :";
-    printout_vector(p.tom2, out);
-    out << "Floor Tom:";
-    printout_vector(p.floor_tom, out);
-    out << "Snare    :";
-    printout_vector(p.snare, out);
+    for (int k = 0; k < kDrumVoices; ++k) {
+        out << kVoiceTable[static_cast<std::size_t>(k)].print_label;
+        printout_vector(pattern_of(p, kVoiceTable[static_cast<std::size_t>(k)].which), out);
+    }
     if (time_keeper == nullptr) return;
     out << time_label;
     printout_vector(*time_keeper, out);
@@ -215,17 +221,11 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const r
 
     out << "Rendering tracks." << std::flush;
     // The snare renders before the floor tom: that order decides which draws each receives.
-    const struct {
-        voice which;
-        const pattern& line;
-    } renders[] = {{voice::bass, lines.drums.bass},
-                   {voice::tom1, lines.drums.tom1},
-                   {voice::tom2, lines.drums.tom2},
-                   {voice::snare, lines.drums.snare},
-                   {voice::floor_tom, lines.drums.floor_tom}};
+    const voice renders[] = {voice::bass, voice::tom1, voice::tom2, voice::snare, voice::floor_tom};
     for (int k = 0; k < 5; ++k) {
-        const sample* v = &kit.drums[first_variant(voice_of(renders[k].which).strike)];
-        render_sample(track_of(renders[k].which), renders[k].line, v[0], v[1], v[2], v[3], v[4], options.swing);
+        const sample* v = &kit.drums[first_variant(voice_of(renders[k]).strike)];
+        render_sample(track_of(renders[k]), pattern_of(lines.drums, renders[k]), v[0], v[1], v[2], v[3], v[4],
+                      options.swing);
         if (k < 4) out << "." << std::flush;
     }
     // The cymbals draw from their own generator, the time-keeper before the crash.
