@@ -393,3 +393,24 @@ TEST(CymbalOptions, RideNeedsCymbalsAndBothAreOffByDefault)
         EXPECT_EQ(parsed.run->ride, c.ride);
     }
 }
+
+TEST(CymbalProgram, ExitsOneBeforeAnyQuestionWithAKitOfDrumsAloneAndTwoForRideAlone)
+{
+    const temp_dir dir;
+    write_cymbal_kit(dir.path(), false);
+    const auto refused = test_support::run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 50 50 50 50\n", dir.path(), "",
+                                                   "--cymbals --midi --stems");
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("V_01_hihat_closed.txt"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("drumdice-kit synth DIR"), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "beat.wav"));
+
+    const auto mistaken = test_support::run_program(DRUMDICE_BINARY, "", dir.path(), "", "--ride");
+    EXPECT_EQ(mistaken.exit_status, 2);
+    EXPECT_EQ(mistaken.out, "");
+
+    const auto plain = test_support::run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 50 50 50\n", dir.path());
+    EXPECT_EQ(plain.exit_status, 0) << plain.err;
+    EXPECT_EQ(plain.err, "");
+}
