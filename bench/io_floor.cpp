@@ -1,5 +1,6 @@
-// drumdice-io-floor KITDIR N OUTFILE: the I/O any run that writes N frames must do, nothing else.
-// It reads each of the 25 kit files in KITDIR to its end and throws the bytes away, then
+// drumdice-io-floor KITDIR N OUTFILE [--cymbals [--ride]]: the I/O any run that writes N frames
+// must do, nothing else. It reads each of the 25 kit files in KITDIR to its end (and, for a run
+// with cymbals, the cymbal files that run plays) and throws the bytes away, then
 // writes the 44 + 4N bytes of a WAV file of N frames (header and zero PCM) beside OUTFILE,
 // fsyncs it, renames it into place and fsyncs the folder, as drumdice does. It is the
 // yardstick for the end-to-end timings of scripts/bench.sh.
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "audio/drum_kit.h"
+#include "audio/voices.h"
 
 namespace {
 
@@ -120,8 +122,10 @@ int main(int argc, char** argv)
 {
     // The largest frame count whose RIFF sizes fit in 32 bits.
     constexpr long long kMaxFrames = (INT32_MAX - 36) / 4;
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: drumdice-io-floor KITDIR N OUTFILE (N frames)\n");
+    const bool cymbals = argc >= 5 && std::strcmp(argv[4], "--cymbals") == 0;
+    const bool ride = cymbals && argc == 6 && std::strcmp(argv[5], "--ride") == 0;
+    if (argc < 4 || argc > 6 || (argc >= 5 && !cymbals) || (argc == 6 && !ride)) {
+        std::fprintf(stderr, "usage: drumdice-io-floor KITDIR N OUTFILE [--cymbals [--ride]] (N frames)\n");
         return 2;
     }
     char* end = nullptr;
@@ -135,6 +139,10 @@ int main(int argc, char** argv)
     const std::unique_ptr<char[]> buffer(new char[kReadBytes]);
     const std::string folder = argv[1];
     for (const kit_entry& entry : kKitLoadOrder) read_to_end(folder + "/" + entry.file_name, buffer.get());
+    const std::vector<drum> played = cymbals ? cymbals_needed(ride) : std::vector<drum>();
+    for (const kit_entry& entry : kCymbalLoadOrder)
+        if (std::find(played.begin(), played.end(), entry.which) != played.end())
+            read_to_end(folder + "/" + entry.file_name, buffer.get());
     write_wav(argv[3], static_cast<std::uint32_t>(frames));
     return 0;
 }

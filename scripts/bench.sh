@@ -18,16 +18,30 @@ kit=$work/kit
 "$bin/drumdice-kit" synth "$kit" >/dev/null
 kit_name="the default kit"
 
-# name | tempo | measures | phrase repetitions | complete repetitions | densities | runs
-# The one-hour run writes some 635 MB each time, so it has the fewest rounds.
+# name | tempo | measures | phrase repetitions | complete repetitions | densities | runs | options
+# The one-hour run writes some 635 MB each time, so it has the fewest rounds. The runs with
+# cymbals answer a fourth density, the hi-hat's, and are the first two again with the hi-hat
+# and crash; the I/O floor of those reads the cymbal files too.
 workloads=(
-  "1: one minute|120|4|3|2|60 50 50|10"
-  "2: ten minutes|120|8|3|10|60 50 50|5"
-  "3: 2000 silent measures|500|2000|1|1|0 0 0|5"
-  "4: one hour|120|8|2|75|60 50 50|3"
+  "1: one minute|120|4|3|2|60 50 50|10|"
+  "2: ten minutes|120|8|3|10|60 50 50|5|"
+  "3: 2000 silent measures|500|2000|1|1|0 0 0|5|"
+  "4: one hour|120|8|2|75|60 50 50|3|"
+  "5: one minute, cymbals|120|4|3|2|60 50 50 80|10|--cymbals"
+  "6: ten minutes, cymbals|120|8|3|10|60 50 50 80|5|--cymbals"
 )
+# A kit without the cymbal files cannot play the runs with cymbals.
+if [ ! -e "$kit/V_01_crash.txt" ]; then
+  echo "The kit has no cymbal files: the runs with --cymbals are left out." >&2
+  workloads=("${workloads[@]:0:4}")
+fi
 
-answers_for() { printf 'bench\\n%s\\n%s\\n%s\\n%s\\n%s\\n%s\\n%s\\n' "$@"; }
+# The answers as printf's format: one a line, after the name.
+answers_for() {
+  local text='bench\n'
+  for answer in "$@"; do text+="$answer\\n"; done
+  printf '%s' "$text"
+}
 # The median of the numbers on standard input, one a line.
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 # The median time, in seconds, of command N of the workload's rounds.
@@ -35,19 +49,20 @@ median_of() { awk -F'\t' -v c="$1" '$1 == c { print $2 }' "$work/times.tsv" | me
 
 summary=()
 for w in "${workloads[@]}"; do
-  IFS='|' read -r name bpm measures phrase complete densities runs <<<"$w"
-  read -r bass toms snares <<<"$densities"
-  answers=$(answers_for "$bpm" "$measures" "$phrase" "$complete" "$bass" "$toms" "$snares")
+  IFS='|' read -r name bpm measures phrase complete densities runs options <<<"$w"
+  # shellcheck disable=SC2086
+  answers=$(answers_for "$bpm" "$measures" "$phrase" "$complete" $densities)
   echo
-  echo "== Workload $name: tempo $bpm, $measures measures, $phrase phrase and $complete complete repetitions, densities $bass/$toms/$snares"
+  echo "== Workload $name: tempo $bpm, $measures measures, $phrase phrase and $complete complete repetitions, densities ${densities// //}${options:+, $options}"
 
   # One run for the frame count and the peak memory.
-  (cd "$kit" && printf "$answers" | /usr/bin/time -v "$bin/drumdice" >"$work/out.txt" 2>"$work/time.txt")
+  # shellcheck disable=SC2086
+  (cd "$kit" && printf "$answers" | /usr/bin/time -v "$bin/drumdice" $options >"$work/out.txt" 2>"$work/time.txt")
   frames=$(awk '/DataSize:/ { print $2 }' "$work/out.txt")
   peak_kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
 
   # The floor writes as many frames as the run did, in the same folder.
-  commands=("printf '$answers' | '$bin/drumdice'" "'$bin/drumdice-io-floor' '$kit' $frames '$kit/floor.wav'")
+  commands=("printf '$answers' | '$bin/drumdice' $options" "'$bin/drumdice-io-floor' '$kit' $frames '$kit/floor.wav' $options")
   # The commands take turns, one hyperfine run each round, so that the load of the shared
   # machine falls on both alike; the medians are taken over the rounds.
   : >"$work/times.tsv"

@@ -3,6 +3,7 @@
 #include "audio/mix.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "audio/loop_fold.h"
 #include "audio/wide_vectors.h"
@@ -10,27 +11,84 @@
 
 namespace {
 
-// One channel of the mix from the five tracks' blocks of that channel, which stand two
-// blocks apart from the first.
-inline void mix_channel(const float* first, const double gains[5], std::size_t n, float* out)
+// One channel of the mix from the five drums' blocks of that channel, which stand two blocks
+// apart from the first. The gains are copied first: out might alias them, as far as the
+// compiler knows, which would reload them for every frame. Each kernel is inlined into
+// mix_into, whose wide-vector copy is where the time goes.
+[[gnu::always_inline]] inline void mix_channel(const float* first, const double* gains, std::size_t n, float* out)
 {
     const float* const a = first;
     const float* const b = first + 2 * kBlockFrames;
     const float* const c = first + 4 * kBlockFrames;
     const float* const d = first + 6 * kBlockFrames;
     const float* const e = first + 8 * kBlockFrames;
+    const double ga = gains[0], gb = gains[1], gc = gains[2], gd = gains[3], ge = gains[4];
     for (std::size_t i = 0; i < n; ++i)
-        out[i] = static_cast<float>(static_cast<double>(a[i]) * gains[0] + static_cast<double>(b[i]) * gains[1] +
-                                    static_cast<double>(c[i]) * gains[2] + static_cast<double>(d[i]) * gains[3] +
-                                    static_cast<double>(e[i]) * gains[4]);
+        out[i] = static_cast<float>(static_cast<double>(a[i]) * ga + static_cast<double>(b[i]) * gb +
+                                    static_cast<double>(c[i]) * gc + static_cast<double>(d[i]) * gd +
+                                    static_cast<double>(e[i]) * ge);
+}
+
+// The same for seven inputs, added in input order as the five are.
+[[gnu::always_inline]] inline void mix_channel_of_seven(const float* first, const double* gains, std::size_t n,
+                                                        float* out)
+{
+    double g[7];
+    std::copy_n(gains, 7, g);
+    for (std::size_t i = 0; i < n; ++i) {
+        double sum = static_cast<double>(first[i]) * g[0];
+        for (std::size_t k = 1; k < 7; ++k) sum += static_cast<double>(first[2 * k * kBlockFrames + i]) * g[k];
+        out[i] = static_cast<float>(sum);
+    }
+}
+
+// And for any other count.
+void mix_channel_of(const float* first, const double* gains, std::size_t inputs, std::size_t n, float* out)
+{
+    const std::vector<double> g(gains, gains + inputs);
+    for (std::size_t i = 0; i < n; ++i) {
+        double sum = static_cast<double>(first[i]) * g[0];
+        for (std::size_t k = 1; k < inputs; ++k) sum += static_cast<double>(first[2 * k * kBlockFrames + i]) * g[k];
+        out[i] = static_cast<float>(sum);
+    }
+}
+
+[[gnu::always_inline]] inline void mix_channel(const float* first, const double* gains, std::size_t inputs,
+                                               std::size_t n, float* out)
+{
+    if (inputs == 5)
+        mix_channel(first, gains, n, out);
+    else if (inputs == 7)  // the five drums and two cymbals
+        mix_channel_of_seven(first, gains, n, out);
+    else if (inputs > 0)
+        mix_channel_of(first, gains, inputs, n, out);
+    else
+        std::fill(out, out + n, 0.0f);
+}
+
+std::vector<mix_input> drum_inputs(const drum_track& bass, const drum_track& tom1, const drum_track& tom2,
+                                   const drum_track& floor_tom, const drum_track& snare)
+{
+    return {{voice::bass, &bass}, {voice::tom1, &tom1}, {voice::tom2, &tom2}, {voice::floor_tom, &floor_tom},
+            {voice::snare, &snare}};
+}
+
+void set_inputs(mix_record& mix, std::vector<mix_input> inputs)
+{
+    mix.inputs = std::move(inputs);
+    mix.left_gains.clear();
+    mix.right_gains.clear();
+    for (const mix_input& input : mix.inputs) {
+        mix.left_gains.push_back(voice_of(input.which).left_gain);
+        mix.right_gains.push_back(voice_of(input.which).right_gain);
+    }
 }
 
 }  // namespace
 
-mix_record::mix_record() : scratch_(kTrackRoomFloats) {}
-
 bool mix_record::read_block(std::int64_t from, std::size_t n, float* left, float* right)
 {
+    scratch_.resize(track_room_floats());
     mix_into(from, n, left, right, scratch_.data());
     return true;
 }
@@ -38,22 +96,27 @@ bool mix_record::read_block(std::int64_t from, std::size_t n, float* left, float
 DRUMDICE_WIDE_VECTORS
 void mix_record::mix_into(std::int64_t from, std::size_t n, float* left, float* right, float* tracks) const
 {
-    for (int k = 0; k < 5; ++k) {
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
         float* const track_left = tracks + (2 * k) * kBlockFrames;
         float* const track_right = tracks + (2 * k + 1) * kBlockFrames;
         if (loop_frames > 0)
-            render_folded_block(*inputs[k], loop_frames, from, n, track_left, track_right);
+            render_folded_block(*inputs[k].track, loop_frames, from, n, track_left, track_right);
         else
-            render_block(*inputs[k], from, n, track_left, track_right);
+            render_block(*inputs[k].track, from, n, track_left, track_right);
     }
-    mix_channel(tracks, kLeftGains, n, left);
-    mix_channel(tracks + kBlockFrames, kRightGains, n, right);
+    mix_channel(tracks, left_gains.data(), inputs.size(), n, left);
+    mix_channel(tracks + kBlockFrames, right_gains.data(), inputs.size(), n, right);
 }
 
 void mix_samples(mix_record& mix, const drum_track& bass, const drum_track& tom1, const drum_track& tom2,
                  const drum_track& floor_tom, const drum_track& snare)
 {
-    mix.inputs = {&bass, &tom1, &tom2, &floor_tom, &snare};
+    mix_samples(mix, drum_inputs(bass, tom1, tom2, floor_tom, snare));
+}
+
+void mix_samples(mix_record& mix, std::vector<mix_input> inputs)
+{
+    set_inputs(mix, std::move(inputs));
     mix.loop_frames = 0;
     const std::int64_t frames = timing_from_settings().track_frames;
 
@@ -61,7 +124,7 @@ void mix_samples(mix_record& mix, const drum_track& bass, const drum_track& tom1
     // there, a block at a time, for a frame that is not silent. Negative zero compares equal
     // to zero; not-a-number and tiny values end the trim.
     std::int64_t end = 0;
-    for (const drum_track* track : mix.inputs) end = std::max(end, std::min(track->sound_end, frames));
+    for (const mix_input& input : mix.inputs) end = std::max(end, std::min(input.track->sound_end, frames));
     float left[kBlockFrames];
     float right[kBlockFrames];
     std::int64_t kept = 0;
@@ -82,7 +145,12 @@ void mix_samples(mix_record& mix, const drum_track& bass, const drum_track& tom1
 void mix_looped(mix_record& mix, const drum_track& bass, const drum_track& tom1, const drum_track& tom2,
                 const drum_track& floor_tom, const drum_track& snare, std::int64_t loop_frames)
 {
-    mix.inputs = {&bass, &tom1, &tom2, &floor_tom, &snare};
+    mix_looped(mix, drum_inputs(bass, tom1, tom2, floor_tom, snare), loop_frames);
+}
+
+void mix_looped(mix_record& mix, std::vector<mix_input> inputs, std::int64_t loop_frames)
+{
+    set_inputs(mix, std::move(inputs));
     mix.loop_frames = loop_frames;
     mix.frames = loop_frames;
     mix.header = standard_header(static_cast<int>(loop_frames));

@@ -12,22 +12,23 @@ constexpr std::size_t kSlots = 4;
 }  // namespace
 
 struct mix_stream::slot {
+    explicit slot(std::size_t track_room) : tracks(track_room) {}
     enum class state { free, ready, held };
     state now = state::free;
     std::int64_t block = -1;  // the block it holds when ready or held
     float left[kBlockFrames];
     float right[kBlockFrames];
-    float tracks[mix_record::kTrackRoomFloats];
+    std::vector<float> tracks;
 };
 
 mix_stream::mix_stream(mix_record& mix)
     : mix_(mix),
       blocks_((mix.frames + static_cast<std::int64_t>(kBlockFrames) - 1) / static_cast<std::int64_t>(kBlockFrames)),
-      own_tracks_(mix_record::kTrackRoomFloats),
+      own_tracks_(mix.track_room_floats()),
       tracks_(own_tracks_.data())
 {
     if (blocks_ < 2 || std::thread::hardware_concurrency() < 2) return;
-    for (std::size_t k = 0; k < kSlots; ++k) slots_.push_back(std::make_unique<slot>());
+    for (std::size_t k = 0; k < kSlots; ++k) slots_.push_back(std::make_unique<slot>(mix.track_room_floats()));
     try {
         worker_ = std::thread([this] { work(); });
     } catch (const std::system_error&) {
@@ -64,7 +65,8 @@ void mix_stream::work()
             changed_.wait(lock, [&] { return stopping_ || s.now == slot::state::free; });
             if (stopping_) return;
         }
-        mix_.mix_into(block * static_cast<std::int64_t>(kBlockFrames), frames_of(block), s.left, s.right, s.tracks);
+        mix_.mix_into(block * static_cast<std::int64_t>(kBlockFrames), frames_of(block), s.left, s.right,
+                      s.tracks.data());
         {
             const std::lock_guard lock(mutex_);
             s.block = block;
@@ -110,6 +112,6 @@ bool mix_stream::read_block(std::int64_t from, std::size_t n, float* left, float
     }
     std::copy_n(s.left, n, left);
     std::copy_n(s.right, n, right);
-    tracks_ = s.tracks;
+    tracks_ = s.tracks.data();
     return true;
 }

@@ -6,6 +6,7 @@
 #include "audio/wide_vectors.h"
 #include "audio/track_timing.h"
 #include "patterns/random_generator.h"
+#include "patterns/cymbal_patterns.h"
 #include "settings/track_settings.h"
 
 namespace {
@@ -18,18 +19,22 @@ std::int64_t hit_frames(const sample& variant)
 
 }  // namespace
 
-void render_sample(drum_track& track, const pattern& line, const sample& variant1, const sample& variant2,
-                   const sample& variant3, const sample& variant4, const sample& variant5, double swing_percent)
+namespace {
+
+// Records the hits of the line, drawing (through draw(), a non-negative value) the jitter for
+// every strike but slot 0's and then the variant. The variants must be set.
+template <class Draw>
+void record_hits(drum_track& track, const pattern& line, double swing_percent, Draw draw)
 {
     const track_timing timing = timing_from_settings();
     const std::int64_t swing_delay = swing_delay_frames(swing_percent, timing.frames_per_slot);
     track.header = standard_header(timing.track_frames);
     track.frames = timing.track_frames;
-    track.variants = {&variant1, &variant2, &variant3, &variant4, &variant5};
     track.hits.clear();
     track.longest_hit = 0;
     track.sound_end = 0;
-    for (const sample* variant : track.variants) track.longest_hit = std::max(track.longest_hit, hit_frames(*variant));
+    for (const sample* variant : track.variants)
+        if (variant != nullptr) track.longest_hit = std::max(track.longest_hit, hit_frames(*variant));
 
     const std::int64_t slots = std::min<std::int64_t>(track_length, static_cast<std::int64_t>(line.size()));
     for (std::int64_t i = 0; i < slots; ++i) {
@@ -37,16 +42,44 @@ void render_sample(drum_track& track, const pattern& line, const sample& variant
         const std::int64_t nominal_start = i * timing.frames_per_slot + (i % 2 == 1 ? swing_delay : 0);
         std::int64_t start = 0;
         if (nominal_start != 0) {
-            const int k = run_rand() % 100;
+            const auto k = static_cast<int>(draw() % 100);
             start = static_cast<std::int64_t>((k / 100.0) * timing.jitter_range - timing.jitter_range / 2.0 +
                                               static_cast<double>(nominal_start));
         }
-        const int variant = run_rand() % 5;
+        const int variant = static_cast<int>(draw() % 5) + (line[i] == kOpenStrike ? kOpenVariants : 0);
         if (start < 0 || start >= track.frames) continue;
         track.hits.push_back({static_cast<std::int32_t>(start), variant});
-        const std::int64_t end = std::min(track.frames, start + hit_frames(*track.variants[variant]));
-        track.sound_end = std::max(track.sound_end, end);
     }
+    for (std::size_t k = 0; k < track.hits.size(); ++k)
+        track.sound_end = std::max(track.sound_end, hit_end(track, k));
+}
+
+}  // namespace
+
+std::int64_t hit_end(const drum_track& track, std::size_t k)
+{
+    const hit& h = track.hits[k];
+    std::int64_t end = std::min(track.frames, h.start_frame + hit_frames(*track.variants[static_cast<std::size_t>(h.variant)]));
+    if (h.variant >= kOpenVariants && k + 1 < track.hits.size())
+        end = std::min(end, std::int64_t{track.hits[k + 1].start_frame} + kChokeFadeFrames);
+    return end;
+}
+
+void render_sample(drum_track& track, const pattern& line, const sample& variant1, const sample& variant2,
+                   const sample& variant3, const sample& variant4, const sample& variant5, double swing_percent)
+{
+    track.variants = {&variant1, &variant2, &variant3, &variant4, &variant5};
+    record_hits(track, line, swing_percent, [] { return static_cast<unsigned>(run_rand()); });
+}
+
+void render_cymbal(drum_track& track, const pattern& line, const std::array<const sample*, 5>& variants,
+                   const std::array<const sample*, 5>& open_variants, std::mt19937& draws, double swing_percent)
+{
+    for (int k = 0; k < kOpenVariants; ++k) {
+        track.variants[static_cast<std::size_t>(k)] = variants[static_cast<std::size_t>(k)];
+        track.variants[static_cast<std::size_t>(kOpenVariants + k)] = open_variants[static_cast<std::size_t>(k)];
+    }
+    record_hits(track, line, swing_percent, [&draws] { return static_cast<std::uint32_t>(draws()); });
 }
 
 DRUMDICE_WIDE_VECTORS
@@ -69,8 +102,23 @@ void render_block(const drum_track& track, std::int64_t from, std::size_t n, flo
         const float* const in_right = variant.right.data() + (begin - h->start_frame);
         float* const out_left = left + (begin - from);
         float* const out_right = right + (begin - from);
-        const auto count = static_cast<std::size_t>(end - begin);
-        for (std::size_t j = 0; j < count; ++j) out_left[j] += in_left[j];
-        for (std::size_t j = 0; j < count; ++j) out_right[j] += in_right[j];
+        auto count = static_cast<std::size_t>(end - begin);
+        std::int64_t choke = end;  // where the next hit closes an open hit
+        if (h->variant >= kOpenVariants && h + 1 != track.hits.end())
+            choke = std::clamp<std::int64_t>((h + 1)->start_frame, begin, end);
+        const auto full = static_cast<std::size_t>(choke - begin);
+        for (std::size_t j = 0; j < full; ++j) out_left[j] += in_left[j];
+        for (std::size_t j = 0; j < full; ++j) out_right[j] += in_right[j];
+        if (full == count) continue;
+        // Frame f after the choke keeps (kChokeFadeFrames - f) / kChokeFadeFrames of its value.
+        const std::int64_t fade_end = std::int64_t{(h + 1)->start_frame} + kChokeFadeFrames;
+        count = static_cast<std::size_t>(std::clamp<std::int64_t>(fade_end - begin, static_cast<std::int64_t>(full),
+                                                                  static_cast<std::int64_t>(count)));
+        for (std::size_t j = full; j < count; ++j) {
+            const auto gain = static_cast<float>(fade_end - (begin + static_cast<std::int64_t>(j))) /
+                              static_cast<float>(kChokeFadeFrames);
+            out_left[j] += in_left[j] * gain;
+            out_right[j] += in_right[j] * gain;
+        }
     }
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,15 +15,22 @@
 // One strike that lands in the track.
 struct hit {
     std::int32_t start_frame;
-    std::int32_t variant;  // 0 to 4: variant 1 to 5
+    std::int32_t variant;  // 0 to 4: variant 1 to 5; 5 to 9: open variant 1 to 5
 };
 
-// A drum track: the hits of one drum over the track's frames. It refers to the drum's five
-// variant records, which must outlive it.
+inline constexpr int kOpenVariants = 5;  // where the open strikes' variants begin
+
+// An open hi-hat rings until the hat's next strike, whose pedal closes it: 5 ms, about the
+// time the two cymbals take to close and damp each other, fades it out from that strike on.
+inline constexpr int kChokeFadeFrames = 220;
+
+// A drum track: the hits of one voice over the track's frames. It refers to the voice's five
+// variant records (and the hi-hat's five open ones), which must outlive it.
 struct drum_track {
     std::string header;  // the standard header with the track frame count
     std::int64_t frames = 0;
-    std::array<const sample*, 5> variants{};
+    // The open variants are empty but for the hi-hat's; an open hit is choked by the next hit.
+    std::array<const sample*, 2 * kOpenVariants> variants{};
     // In strike order, which is also start order: a slot's latest start lies before the next
     // slot's earliest, since half a jitter range is far less than a slot.
     std::vector<hit> hits;
@@ -38,6 +46,18 @@ void render_sample(drum_track& track, const pattern& line, const sample& variant
                    const sample& variant3, const sample& variant4, const sample& variant5,
                    double swing_percent = 50.0);
 
+// The same for a cymbal, drawing from the cymbals' own generator (each draw reduced by the
+// remainder, as rand()'s are): a strike of kOpenStrike plays one of the open variants, and
+// the hit after it chokes it.
+void render_cymbal(drum_track& track, const pattern& line, const std::array<const sample*, 5>& variants,
+                   const std::array<const sample*, 5>& open_variants, std::mt19937& draws,
+                   double swing_percent = 50.0);
+
+// One past the last frame hit k of the track reaches: the end of its variant or of the
+// track, or for an open hit followed by another, the end of its fade.
+std::int64_t hit_end(const drum_track& track, std::size_t k);
+
 // Frames [from, from + n) of the track into left and right: silence plus every hit that
-// reaches them, added in strike order as float sums, frame by frame.
+// reaches them, added in strike order as float sums, frame by frame. An open hit sounds in
+// full until the next hit starts, then fades linearly to silence over kChokeFadeFrames.
 void render_block(const drum_track& track, std::int64_t from, std::size_t n, float* left, float* right);

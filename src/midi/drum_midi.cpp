@@ -53,7 +53,7 @@ std::array<unsigned char, 4> time_signature_data(const meter& measure)
 }
 
 std::string write_drum_midi(replacement_file& file, const std::string& title, int bpm,
-                            const std::array<midi_part, 5>& parts, const meter& measure, std::int64_t end_tick)
+                            const std::vector<midi_part>& parts, const meter& measure, std::int64_t end_tick)
 {
     const std::unique_ptr<smf_t, smf_deleter> smf(smf_new());
     if (!smf || smf_set_ppqn(smf.get(), kTicksPerQuarter) != 0 || smf_set_format(smf.get(), 1) != 0)
@@ -85,9 +85,9 @@ std::string write_drum_midi(replacement_file& file, const std::string& title, in
             std::int64_t off = tick + kSixteenthTicks;
             if (k + 1 < hits.size()) off = std::min(off, tick_of_frame(hits[k + 1].start_frame, tempo));
             if (end_tick > 0) off = std::min(off, end_tick);
-            smf_track_add_event_pulses(track, smf_event_new_from_bytes(kDrumChannelStatusOn, part.note, kVelocity),
-                                       tick);
-            smf_track_add_event_pulses(track, smf_event_new_from_bytes(kDrumChannelStatusOff, part.note, 0),
+            const int note = hits[k].variant >= kOpenVariants && part.open_note != 0 ? part.open_note : part.note;
+            smf_track_add_event_pulses(track, smf_event_new_from_bytes(kDrumChannelStatusOn, note, kVelocity), tick);
+            smf_track_add_event_pulses(track, smf_event_new_from_bytes(kDrumChannelStatusOff, note, 0),
                                        static_cast<int>(off));
         }
     }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "audio/render.h"
 #include "settings/meter.h"
@@ -12,11 +13,12 @@
 inline constexpr int kTicksPerQuarter = 960;
 inline constexpr int kSixteenthTicks = kTicksPerQuarter / 4;
 
-// One drum's part: its track name, its General MIDI note and the hits it plays.
+// One voice's part: its track name, its General MIDI notes and the hits it plays.
 struct midi_part {
     const char* name;
     int note;
     const drum_track* track;
+    int open_note = 0;  // the note of its open hits (the open hi-hat's); 0: note
 };
 
 // The whole microseconds per quarter note nearest to the tempo.
@@ -36,5 +38,5 @@ std::array<unsigned char, 4> time_signature_data(const meter& measure);
 // With an end tick above 0 every track ends there, and a note still sounding stops there.
 // Returns the empty text, or why it could not.
 std::string write_drum_midi(replacement_file& file, const std::string& title, int bpm,
-                            const std::array<midi_part, 5>& parts, const meter& measure = kFourFour,
+                            const std::vector<midi_part>& parts, const meter& measure = kFourFour,
                             std::int64_t end_tick = 0);

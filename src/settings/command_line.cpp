@@ -92,10 +92,12 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
                                                 : "\"" + printable(text) + "\" is not a whole number from 0 to 4294967295";
                 },
                 "N"));
-    app.add_flag("--midi", options.midi, "Also write NAME.mid: the strikes as General MIDI drum notes, a track per drum");
+    app.add_flag("--midi", options.midi,
+                 "Also write NAME.mid: the strikes as General MIDI drum notes, a track per drum (and per cymbal)");
     app.add_flag("--stems", options.stems,
-                 "Also write NAME-kick.wav, NAME-snare.wav, NAME-tom1.wav, NAME-tom2.wav and NAME-floor.wav: "
-                 "each drum alone, as 32-bit float stereo, with its mix gains");
+                 "Also write NAME-kick.wav, NAME-snare.wav, NAME-tom1.wav, NAME-tom2.wav and NAME-floor.wav "
+                 "(with --cymbals also NAME-hihat.wav or NAME-ride.wav, and NAME-crash.wav): each alone, as "
+                 "32-bit float stereo, with its mix gains");
     std::string kit;
     CLI::Option* kit_option = app.add_option("--kit", kit,
                    "Play the kit in the folder DIR instead of looking for one; the files written still go "
@@ -132,6 +134,15 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
     app.add_flag("--loop", options.loop,
                  "Write files that loop seamlessly: exactly the length of the measures, with what rings past the "
                  "end mixed onto the start, and a loop that samplers and DAWs follow by themselves");
+
+    CLI::Option* cymbals_option =
+        app.add_flag("--cymbals", options.cymbals,
+                     "Also play a hi-hat that keeps time and a crash on each new section, and ask a ninth "
+                     "question, the hi-hat's density; the kit needs the cymbal files (drumdice-kit synth DIR "
+                     "writes them)");
+    app.add_flag("--ride", options.ride,
+                 "With --cymbals: keep time on the ride instead of the hi-hat")
+        ->needs(cymbals_option);
 
     command_line result;
     try {

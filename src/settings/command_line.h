@@ -17,6 +17,8 @@ struct run_options {
     double swing = 50.0;                // percent of a beat its first eighth takes; 50 is straight
     meter measure = kFourFour;          // the meter of the measures
     bool loop = false;                  // files of exactly the slot grid's length that loop seamlessly
+    bool cymbals = false;               // also play the hi-hat and the crash, and ask a ninth question
+    bool ride = false;                  // with cymbals: keep time on the ride instead of the hi-hat
 };
 
 // What the command line asks for: the options of a run, or an exit status when it was

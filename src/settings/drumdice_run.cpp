@@ -1,6 +1,7 @@
 // The run driver: a fixed script of calls whose order fixes the order of the random draws.
 #include "settings/drumdice_run.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -9,9 +10,11 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "audio/cymbal_kit.h"
 #include "audio/drum_kit.h"
 #include "audio/kit_folder.h"
 #include "audio/kit_loading.h"
@@ -21,7 +24,9 @@
 #include "audio/render.h"
 #include "audio/sample.h"
 #include "audio/track_timing.h"
+#include "audio/voices.h"
 #include "midi/drum_midi.h"
+#include "patterns/cymbal_patterns.h"
 #include "patterns/drum_patterns.h"
 #include "patterns/random_generator.h"
 #include "settings/init_stuff.h"
@@ -36,58 +41,93 @@ namespace {
 
 void line_break(std::ostream& out) { out << '\n' << std::flush; }
 
-void print_patterns(std::ostream& out, const drum_patterns& p)
+// A drum's pattern in the set.
+const pattern& pattern_of(const drum_patterns& p, voice which)
 {
-    out << "Bass Drum:";
-    printout_vector(p.bass, out);
-    out << "Tom1     :";
-    printout_vector(p.tom1, out);
-    out << "Tom2     :";
-    printout_vector(p.tom2, out);
-    out << "Floor Tom:";
-    printout_vector(p.floor_tom, out);
-    out << "Snare    :";
-    printout_vector(p.snare, out);
+    switch (which) {
+    case voice::tom1: return p.tom1;
+    case voice::tom2: return p.tom2;
+    case voice::floor_tom: return p.floor_tom;
+    case voice::snare: return p.snare;
+    default: return p.bass;
+    }
 }
 
-// Patterns: shaped, printed, laid out.
-drum_patterns pattern_phase(std::ostream& out, const meter& measure)
+// The drums' rows, then the time-keeper's, when the run plays one.
+void print_patterns(std::ostream& out, const drum_patterns& p, const pattern* time_keeper, const char* time_label)
 {
+    for (int k = 0; k < kDrumVoices; ++k) {
+        out << kVoiceTable[static_cast<std::size_t>(k)].print_label;
+        printout_vector(pattern_of(p, kVoiceTable[static_cast<std::size_t>(k)].which), out);
+    }
+    if (time_keeper == nullptr) return;
+    out << time_label;
+    printout_vector(*time_keeper, out);
+}
+
+struct run_lines {
+    drum_patterns drums;
+    std::optional<cymbal_lines> cymbals;
+};
+
+// Patterns: shaped, printed, laid out. The cymbals draw from their own generator, after the
+// drums have drawn all of theirs.
+run_lines pattern_phase(std::ostream& out, const run_options& options, std::mt19937& cymbal_draws)
+{
+    const meter& measure = options.measure;
     const phrase_and_fill patterns = make_shaped_patterns(measure);
+    std::optional<time_keeper_patterns> time_keeper;
+    if (options.cymbals) time_keeper = make_time_keeper_patterns(patterns, measure, cymbal_draws);
+    const char* const time_label = voice_of(options.ride ? voice::ride : voice::hihat).print_label;
     line_break(out);
-    print_patterns(out, patterns.phrase);
+    print_patterns(out, patterns.phrase, time_keeper ? &time_keeper->phrase : nullptr, time_label);
     line_break(out);
     out << "Fill data:";
     line_break(out);
-    print_patterns(out, patterns.fill);
+    print_patterns(out, patterns.fill, time_keeper ? &time_keeper->fill : nullptr, time_label);
     line_break(out);
     line_break(out);
 
     out << "Building completed drum lines......" << std::flush;
-    drum_patterns lines = build_drum_lines(patterns, measure);
+    run_lines lines{build_drum_lines(patterns, measure), std::nullopt};
+    if (time_keeper) lines.cymbals = build_cymbal_lines(*time_keeper, measure, !options.ride);
     out << "done.";
     line_break(out);
     return lines;
 }
 
-// The 25 variant records in load order, with a line on err for every file with a problem;
-// folder is empty for the working directory.
+// "drumdice: kit file 'NAME' PROBLEM." for each problem of the loaded files.
+void add_problems(std::vector<std::string>& problems, const kit_entry& entry, const sample_file_report& report,
+                  const sample& record)
+{
+    for (const std::string& problem : sample_file_problems(report, record))
+        problems.push_back(std::string("drumdice: kit file '") + entry.file_name + "' " + problem + ".");
+}
+
+// The 25 variant records in load order, and those of the cymbals the run plays, with a line
+// on err for every file with a problem; folder is empty for the working directory.
 void load_kit(const std::array<sample, kKitFiles>& kit, const std::array<sample_file_report, kKitFiles>& reports,
-              kit_load& loading, const std::filesystem::path& folder, std::ostream& out, std::ostream& err)
+              kit_load& loading, const std::filesystem::path& folder, std::ostream& out, std::ostream& err,
+              const std::array<sample, kCymbalKitFiles>& cymbal_kit,
+              const std::array<sample_file_report, kCymbalKitFiles>& cymbal_reports, cymbal_kit_load* cymbal_loading,
+              const std::vector<drum>& cymbals)
 {
     out << "Loading drum samples." << std::flush;
     loading.wait([&](int k) {
         if (k % 5 == 4) out << (k == kKitFiles - 1 ? ".done." : ".") << std::flush;
     });
+    if (cymbal_loading != nullptr) cymbal_loading->wait();
     line_break(out);
 
     std::vector<std::string> problems;
     int opened = 0;
     for (int k = 0; k < kKitFiles; ++k) {
         opened += reports[k].opened;
-        for (const std::string& problem : sample_file_problems(reports[k], kit[k]))
-            problems.push_back(std::string("drumdice: kit file '") + kKitLoadOrder[k].file_name + "' " + problem + ".");
+        add_problems(problems, kKitLoadOrder[k], reports[k], kit[k]);
     }
+    for (int k = 0; k < kCymbalKitFiles; ++k)
+        if (std::find(cymbals.begin(), cymbals.end(), kCymbalLoadOrder[k].which) != cymbals.end())
+            add_problems(problems, kCymbalLoadOrder[k], cymbal_reports[k], cymbal_kit[k]);
     if (opened == 0 && folder.empty()) {
         err << "drumdice: none of the 25 kit files could be opened in this folder, so the track is silent; "
                "make a kit here with 'drumdice-kit synth .' or run drumdice in a folder that holds one."
@@ -107,8 +147,7 @@ void load_kit(const std::array<sample, kKitFiles>& kit, const std::array<sample_
 
 // Every file of the run, complete and on disk before the first is put in place. The MIDI file
 // and the stems are placed after the WAV file, which is what the run is for.
-int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix,
-                const std::array<const drum_track*, 5>& tracks, const run_options& options)
+int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const run_options& options)
 {
     const auto report = [&](const std::string& failure, const char* outcome) {
         err << "drumdice: " << failure << "; " << outcome << std::endl;
@@ -122,11 +161,11 @@ int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix,
     std::optional<replacement_file> midi;
     if (options.midi) {
         midi.emplace(filename + ".mid");
-        const std::array<midi_part, 5> parts = {{{"Bass drum", 36, tracks[0]},
-                                                 {"Tom 1", 48, tracks[1]},
-                                                 {"Tom 2", 45, tracks[2]},
-                                                 {"Floor tom", 41, tracks[3]},
-                                                 {"Snare", 38, tracks[4]}}};
+        std::vector<midi_part> parts;
+        for (const mix_input& input : mix.inputs) {
+            const voice_entry& v = voice_of(input.which);
+            parts.push_back({v.midi_name, v.midi_note, input.track, v.open_midi_note});
+        }
         std::string failure = midi->create();
         // A loop's MIDI file ends where the loop does, an eighth note being half a quarter's ticks.
         const std::int64_t end_tick = options.loop ? std::int64_t{track_length} * (kTicksPerQuarter / 2) : 0;
@@ -139,7 +178,7 @@ int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix,
     std::optional<mix_with_stems> mix_and_stems;
     block_source* source = &stream;
     if (options.stems) {
-        stems.emplace(filename);
+        stems.emplace(filename, run_voices(options.cymbals, options.ride));
         if (const std::string failure = stems->create(); !failure.empty()) return report(failure, nothing_written);
         if (options.loop)
             if (const std::string failure = stems->loop_whole(mix.frames); !failure.empty())
@@ -156,47 +195,65 @@ int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix,
     return 0;
 }
 
-int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const drum_patterns& lines,
-                const run_options& options, std::array<sample, kKitFiles>& kit,
-                std::array<sample_file_report, kKitFiles>& reports, kit_load& loading,
-                const std::filesystem::path& kit_folder)
+// The kit of a run: the drums' 25 records, and the cymbals' when it plays them.
+struct run_kit {
+    std::array<sample, kKitFiles> drums;
+    std::array<sample_file_report, kKitFiles> drum_reports;
+    std::array<sample, kCymbalKitFiles> cymbals;
+    std::array<sample_file_report, kCymbalKitFiles> cymbal_reports;
+};
+
+// A cymbal's five variant records, variant 1 first.
+std::array<const sample*, 5> cymbal_variants(const run_kit& kit, drum which)
 {
-    load_kit(kit, reports, loading, kit_folder, out, err);
-    drum_track bass_track, tom1_track, tom2_track, floor_track, snare_track;
+    const sample* v = &kit.cymbals[static_cast<std::size_t>(first_cymbal_variant(which))];
+    return {v, v + 1, v + 2, v + 3, v + 4};
+}
+
+int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const run_lines& lines,
+                const run_options& options, run_kit& kit, kit_load& loading, cymbal_kit_load* cymbal_loading,
+                const std::filesystem::path& kit_folder, std::mt19937& cymbal_draws)
+{
+    load_kit(kit.drums, kit.drum_reports, loading, kit_folder, out, err, kit.cymbals, kit.cymbal_reports,
+             cymbal_loading, options.cymbals ? cymbals_needed(options.ride) : std::vector<drum>());
+    std::array<drum_track, kVoices> tracks;
+    const auto track_of = [&](voice v) -> drum_track& { return tracks[static_cast<std::size_t>(v)]; };
     mix_record mix;
 
     out << "Rendering tracks." << std::flush;
     // The snare renders before the floor tom: that order decides which draws each receives.
-    const struct {
-        drum_track& track;
-        const pattern& line;
-        drum which;
-    } renders[] = {{bass_track, lines.bass, drum::bass},
-                   {tom1_track, lines.tom1, drum::tom1},
-                   {tom2_track, lines.tom2, drum::tom2},
-                   {snare_track, lines.snare, drum::snare},
-                   {floor_track, lines.floor_tom, drum::floor_tom}};
+    const voice renders[] = {voice::bass, voice::tom1, voice::tom2, voice::snare, voice::floor_tom};
     for (int k = 0; k < 5; ++k) {
-        const sample* v = &kit[first_variant(renders[k].which)];
-        render_sample(renders[k].track, renders[k].line, v[0], v[1], v[2], v[3], v[4], options.swing);
-        out << (k == 4 ? "done." : ".") << std::flush;
+        const sample* v = &kit.drums[first_variant(voice_of(renders[k]).strike)];
+        render_sample(track_of(renders[k]), pattern_of(lines.drums, renders[k]), v[0], v[1], v[2], v[3], v[4],
+                      options.swing);
+        if (k < 4) out << "." << std::flush;
     }
+    // The cymbals draw from their own generator, the time-keeper before the crash.
+    if (lines.cymbals) {
+        const voice_entry& keeper = voice_of(options.ride ? voice::ride : voice::hihat);
+        render_cymbal(track_of(keeper.which), lines.cymbals->time_keeper, cymbal_variants(kit, keeper.strike),
+                      cymbal_variants(kit, keeper.open_strike), cymbal_draws, options.swing);
+        const std::array<const sample*, 5> crash = cymbal_variants(kit, drum::crash);
+        render_cymbal(track_of(voice::crash), lines.cymbals->crash, crash, crash, cymbal_draws, options.swing);
+    }
+    out << "done." << std::flush;
     line_break(out);
 
+    std::vector<mix_input> inputs;
+    for (const voice v : run_voices(options.cymbals, options.ride)) inputs.push_back({v, &track_of(v)});
     out << "Mixing tracks..." << std::flush;
     if (options.loop)
-        mix_looped(mix, bass_track, tom1_track, tom2_track, floor_track, snare_track, loop_frames_from_settings());
+        mix_looped(mix, std::move(inputs), loop_frames_from_settings());
     else
-        mix_samples(mix, bass_track, tom1_track, tom2_track, floor_track, snare_track);
+        mix_samples(mix, std::move(inputs));
     out << "done.";
     line_break(out);
 
     out << "creating .wav file (" << filename2 << ")...";
     line_break(out);
     const auto wav = std::make_unique<WavFileForIO>();
-    if (const int status = write_files(err, *wav, mix,
-                                       {&bass_track, &tom1_track, &tom2_track, &floor_track, &snare_track}, options);
-        status != 0)
+    if (const int status = write_files(err, *wav, mix, options); status != 0)
         return status;
 
     const std::unique_ptr<char[]> summary = wav->getSummary();
@@ -222,18 +279,33 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         return 1;
     }
     for (const std::string& line : unplayable_kit_lines(found)) err << "drumdice: " << line << '\n';
+    const std::filesystem::path kit_folder = found.working_directory ? std::filesystem::path() : *found.folder;
+    const std::vector<drum> cymbals = options.cymbals ? cymbals_needed(options.ride) : std::vector<drum>();
+    if (const std::vector<std::string> missing = missing_cymbal_files(kit_folder, cymbals); !missing.empty()) {
+        err << "drumdice: "
+            << missing_cymbals_message(missing,
+                                       found.working_directory ? "the kit in this folder" : kit_folder_label(kit_folder),
+                                       options.ride)
+            << " No question was asked and no file was written." << std::endl;
+        return 1;
+    }
     if (!found.working_directory) err << "drumdice: playing " << kit_folder_label(*found.folder) << "." << std::endl;
     run_srand(seed);
+    // The cymbals' own sequence, fixed by the C++ standard for a seed, so that their draws
+    // leave the drums' rand() sequence as it is without them.
+    std::mt19937 cymbal_draws(seed);
     try {
         // The kit loads on other threads while the questions are answered and the patterns
         // made and printed; nothing is shown of it until its turn comes.
-        std::array<sample, kKitFiles> kit;
-        std::array<sample_file_report, kKitFiles> reports;
-        const std::filesystem::path kit_folder = found.working_directory ? std::filesystem::path() : *found.folder;
-        kit_load loading(kit, reports, kit_folder);
-        Init_Stuff(in, out, err, options.stems ? stem_files::kLongestSuffix : ".wav", options.measure);
-        const drum_patterns lines = pattern_phase(out, options.measure);
-        return audio_phase(in, out, err, lines, options, kit, reports, loading, kit_folder);
+        const auto kit = std::make_unique<run_kit>();
+        kit_load loading(kit->drums, kit->drum_reports, kit_folder);
+        std::optional<cymbal_kit_load> cymbal_loading;
+        if (options.cymbals) cymbal_loading.emplace(kit->cymbals, kit->cymbal_reports, kit_folder, cymbals);
+        Init_Stuff(in, out, err, options.stems ? stem_files::kLongestSuffix : ".wav", options.measure,
+                   options.cymbals);
+        const run_lines lines = pattern_phase(out, options, cymbal_draws);
+        return audio_phase(in, out, err, lines, options, *kit, loading, cymbal_loading ? &*cymbal_loading : nullptr,
+                           kit_folder, cymbal_draws);
     } catch (const input_ended& e) {
         out << std::flush;
         err << "\ndrumdice: " << e.what() << std::endl;

@@ -130,7 +130,7 @@ void ask_name(console_input& in, std::ostream& out, std::ostream& err, std::stri
 }  // namespace
 
 void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, std::string_view longest_suffix,
-                const meter& measure)
+                const meter& measure, bool cymbals)
 {
     ask_name(in, out, err, longest_suffix);
 
@@ -152,6 +152,7 @@ void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, std::st
     Density_Bass = ask_int(in, out, err, "Bass drums--density (0-100%):", percent, no_problem);
     Density_Toms = ask_int(in, out, err, "Toms--------density (0-100%):", percent, no_problem);
     Density_Snare = ask_int(in, out, err, "Snares------density (0-100%):", percent, no_problem);
+    if (cymbals) Density_Hats = ask_int(in, out, err, "Hi-hats-----density (0-100%):", percent, no_problem);
 
     track_length = ((Number_of_phrase_reps + 1) * Number_of_Measures * Number_of_complete_reps) * slots;
 }

@@ -8,6 +8,7 @@ int Number_of_complete_reps = 0;
 int Density_Bass = 0;
 int Density_Toms = 0;
 int Density_Snare = 0;
+int Density_Hats = 0;
 int track_length = 0;
 std::string filename = " ";
 std::string filename2 = " ";

@@ -10,6 +10,7 @@ extern int Number_of_complete_reps;
 extern int Density_Bass;
 extern int Density_Toms;
 extern int Density_Snare;
+extern int Density_Hats;  // asked only in a run with cymbals: the hi-hat's or ride's density
 extern int track_length;
 extern std::string filename;
 extern std::string filename2;

@@ -5,15 +5,11 @@
 #include <cstring>
 #include <sndfile.h>
 
-namespace {
-
-constexpr const char* kStemNames[5] = {"kick", "tom1", "tom2", "floor", "snare"};
-
-}  // namespace
-
 struct stem_files::stem {
-    explicit stem(const std::string& path) : file(path) {}
+    stem(const std::string& path, const voice_entry& v) : file(path), left_gain(v.left_gain), right_gain(v.right_gain) {}
     replacement_file file;
+    double left_gain;
+    double right_gain;
     SNDFILE* sound = nullptr;
     float frames[2 * kBlockFrames];
 
@@ -24,9 +20,12 @@ struct stem_files::stem {
     }
 };
 
-stem_files::stem_files(const std::string& name)
+stem_files::stem_files(const std::string& name, const std::vector<voice>& voices)
 {
-    for (int k = 0; k < 5; ++k) stems_[k] = std::make_unique<stem>(name + "-" + kStemNames[k] + ".wav");
+    for (const voice which : voices) {
+        const voice_entry& v = voice_of(which);
+        stems_.push_back(std::make_unique<stem>(name + "-" + v.stem_name + ".wav", v));
+    }
 }
 
 stem_files::~stem_files()
@@ -76,13 +75,13 @@ std::string stem_files::loop_whole(std::int64_t frames)
 
 std::string stem_files::add_block(const mix_stream& mix, std::size_t n)
 {
-    for (int k = 0; k < 5; ++k) {
+    for (std::size_t k = 0; k < stems_.size(); ++k) {
         stem& s = *stems_[k];
-        const float* const left = mix.track_left(k);
-        const float* const right = mix.track_right(k);
+        const float* const left = mix.track_left(static_cast<int>(k));
+        const float* const right = mix.track_right(static_cast<int>(k));
         for (std::size_t i = 0; i < n; ++i) {
-            s.frames[2 * i] = static_cast<float>(static_cast<double>(left[i]) * kLeftGains[k]);
-            s.frames[2 * i + 1] = static_cast<float>(static_cast<double>(right[i]) * kRightGains[k]);
+            s.frames[2 * i] = static_cast<float>(static_cast<double>(left[i]) * s.left_gain);
+            s.frames[2 * i + 1] = static_cast<float>(static_cast<double>(right[i]) * s.right_gain);
         }
         if (sf_writef_float(s.sound, s.frames, static_cast<sf_count_t>(n)) != static_cast<sf_count_t>(n))
             return s.failed("write");

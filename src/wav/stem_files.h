@@ -1,27 +1,29 @@
-// Each drum alone, as a 32-bit float stereo WAV file, written from the same blocks as the mix.
+// Each voice alone, as a 32-bit float stereo WAV file, written from the same blocks as the mix.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/block_source.h"
 #include "audio/mix.h"
 #include "audio/mix_stream.h"
 #include "wav/file_replace.h"
 
-// The five stems of a run: NAME-kick.wav, NAME-tom1.wav, NAME-tom2.wav, NAME-floor.wav and
-// NAME-snare.wav, in the mix's input order. Each frame is the drum's track times its mix
-// gains, as the mix forms the product before summing, rounded to float.
+// The stems of a run, one per input of the mix and in its order: NAME-kick.wav, NAME-tom1.wav,
+// NAME-tom2.wav, NAME-floor.wav and NAME-snare.wav, then those of the cymbals played
+// (NAME-hihat.wav, NAME-crash.wav, NAME-ride.wav). Each frame is the voice's track times its
+// mix gains, as the mix forms the product before summing, rounded to float.
 class stem_files {
 public:
-    explicit stem_files(const std::string& name);
+    // One stem per voice, in the mix's input order; by default the five drums'.
+    explicit stem_files(const std::string& name, const std::vector<voice>& voices = run_voices(false, false));
     ~stem_files();
     stem_files(const stem_files&) = delete;
     stem_files& operator=(const stem_files&) = delete;
 
-    // The longest ending a stem adds to NAME.
+    // The longest ending a stem adds to NAME ("-hihat.wav" and "-crash.wav" are as long).
     static constexpr const char* kLongestSuffix = "-floor.wav";
 
     // Each returns the empty text, or what failed with the file's name.
@@ -37,7 +39,7 @@ public:
 
 private:
     struct stem;
-    std::array<std::unique_ptr<stem>, 5> stems_;
+    std::vector<std::unique_ptr<stem>> stems_;
 };
 
 // The mix, feeding the stems with every block it reads; the stems are finished before the
