@@ -4,14 +4,16 @@
 # Quick when everything is already there: it only asks dpkg.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libsndfile1-dev libsoxr-dev libcli11-dev libpugixml-dev libsmf-dev
-  libfftw3-dev)
+packages=(g++ cmake make pkg-config libsndfile1-dev libsoxr-dev libcli11-dev libpugixml-dev libfftw3-dev)
+# drumdice streams its MIDI file through drumstick's QSmf, a Qt 5 library.
+packages+=(libdrumstick-dev qtbase5-dev)
 # drumdice-kit plays SoundFonts with libfluidsynth (and quiets the GLib log under it).
 packages+=(libfluidsynth-dev libglib2.0-dev)
 for arg in "$@"; do
   case "$arg" in
     # The tests also check the manual pages with groff, and make, install and remove the package.
-    --test) packages+=(libgtest-dev clang libclang-rt-14-dev groff-base dpkg-dev man-db)
+    # The tests read the MIDI files back with another library, libsmf.
+    --test) packages+=(libgtest-dev clang libclang-rt-14-dev groff-base dpkg-dev man-db libsmf-dev)
       # A small General MIDI SoundFont (6 MB) for the SoundFont tests.
       packages+=(timgm6mb-soundfont) ;;
     # cpack reads the package's dependencies off the binaries with dpkg-shlibdeps.
