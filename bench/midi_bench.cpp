@@ -1,7 +1,6 @@
 // write_drum_midi: the time per note as the notes a track grow. A run of 500 BPM and 4000
-// repetitions at density 100 gives each drum some 20 000 notes; libsmf keeps every event in
-// memory and removes them one by one, each removal moving the rest, so the time per note
-// grows with the track's length.
+// repetitions at density 100 gives each drum some 20 000 notes; the events stream to the file
+// as they are made, so the time per note should stay the same however long the track.
 #include <benchmark/benchmark.h>
 
 #include <array>

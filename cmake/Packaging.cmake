@@ -17,8 +17,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The run-time libraries (libsndfile, libsoxr, libsmf, pugixml, the C++ library) are read off
-# the binaries by dpkg-shlibdeps, so the list follows what the programs link.
+# The run-time libraries (libsndfile, libsoxr, drumstick-file and Qt 5 Core, pugixml, the C++
+# library) are read off the binaries by dpkg-shlibdeps, so the list follows what the programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The default kit is 83 MB of text (its cymbals ring for seconds); xz packs the package into some

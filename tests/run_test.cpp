@@ -865,16 +865,32 @@ TEST_F(Program, KeepsTheEarlierFileWhenTheDiskFillsUp)
 
 TEST_F(Program, WritesNoFileOfTheRunWhenTheDiskFillsUpWithMidiAndStems)
 {
-    // The stems, at eight bytes a frame, pass the 100 KiB limit first; the main file would fit.
+    struct full_disk_case {
+        const char* why;
+        const char* answers;
+        const char* limit;
+        const char* arguments;
+        const char* earlier;  // a file of that name from before, which must stay as it was
+        const char* said;
+    };
+    const full_disk_case cases[] = {
+        {"the stems, at eight bytes a frame, pass the limit first; the main file would fit",
+         "beat\n120 1 1 1 100 0 0\n", "ulimit -f 200;", "--midi --stems", "beat.wav", "cannot write 'beat-"},
+        {"the MIDI file, written first, passes the limit with some 3 KB of notes", "beat\n120 4 3 2 100 100 100\n",
+         "ulimit -f 2;", "--midi", "beat.mid", "cannot write 'beat.mid': File too large"},
+    };
     write_kit(dir);
-    write_file(dir / "beat.wav", "an earlier take");
-    const auto result = run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 100 0 0\n", dir.path(), "ulimit -f 200;",
-                                    "--midi --stems");
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_NE(result.err.find("beat-"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("no file of this run was written"), std::string::npos) << result.err;
-    EXPECT_EQ(read_file(dir / "beat.wav"), "an earlier take");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 26) << "a file of the run was left";
+    for (const full_disk_case& c : cases) {
+        write_file(dir / c.earlier, "an earlier take");
+        const auto result = run_program(DRUMDICE_BINARY, c.answers, dir.path(), c.limit, c.arguments);
+        EXPECT_EQ(result.exit_status, 1) << c.why;
+        EXPECT_NE(result.err.find(c.said), std::string::npos) << c.why << "\n" << result.err;
+        EXPECT_NE(result.err.find("no file of this run was written"), std::string::npos) << c.why << "\n" << result.err;
+        EXPECT_EQ(read_file(dir / c.earlier), "an earlier take") << c.why;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 26)
+            << c.why << ": a file of the run was left";
+        std::filesystem::remove(dir / c.earlier);
+    }
 }
 
 TEST_F(Program, ExitsOneWhenItsStandardOutputCannotBeWrittenAndSaysTheTrackIsWritten)

@@ -1,30 +1,65 @@
-// Standard MIDI File writing through libsmf, which lays out the chunks, delta times and ends of tracks.
+// Standard MIDI File writing through drumstick's QSmf, which lays out the chunks, the delta
+// times and running status as each event streams to the file: memory stays the same however
+// many notes a track holds.
 #include "midi/drum_midi.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <memory>
+#include <initializer_list>
+#include <iterator>
 #include <vector>
-#include <smf.h>
+#include <QByteArray>
+#include <QDataStream>
+#include <QFile>
+#include <QString>
+#include <drumstick/qsmf.h>
 
 namespace {
 
-constexpr int kDrumChannelStatusOn = 0x99;   // note on, channel 10 (9 counted from 0)
-constexpr int kDrumChannelStatusOff = 0x89;  // note off, channel 10
+using drumstick::File::QSmf;
+
+constexpr int kDrumChannel = 9;  // channel 10, counted from 0
 constexpr int kVelocity = 100;
 
-struct smf_deleter {
-    void operator()(smf_t* smf) const { smf_delete(smf); }
-};
+// One track's events, given in time order at absolute ticks and written as the ticks since
+// the event before.
+class track_events {
+public:
+    explicit track_events(QSmf& smf) : smf_(smf) {}
 
-smf_event_t* meta_event(std::initializer_list<unsigned char> bytes)
-{
-    unsigned char data[8];
-    std::size_t n = 0;
-    for (unsigned char b : bytes) data[n++] = b;
-    return smf_event_new_from_pointer(data, static_cast<int>(n));
-}
+    void name(const std::string& text)
+    {
+        smf_.writeMetaEvent(delta_to(0), drumstick::File::sequence_name,
+                            QByteArray(text.data(), static_cast<int>(text.size())));
+    }
+    void meta(int type, std::initializer_list<unsigned char> bytes)
+    {
+        smf_.writeMetaEvent(delta_to(0), type,
+                            QByteArray(reinterpret_cast<const char*>(std::data(bytes)), static_cast<int>(bytes.size())));
+    }
+    void note_on(std::int64_t tick, int note)
+    {
+        smf_.writeMidiEvent(delta_to(tick), drumstick::File::note_on, kDrumChannel, note, kVelocity);
+    }
+    void note_off(std::int64_t tick, int note)
+    {
+        smf_.writeMidiEvent(delta_to(tick), drumstick::File::note_off, kDrumChannel, note, 0);
+    }
+    // The End Of Track event the format asks for, at the end tick when it is above 0, else
+    // with the last event.
+    void end(std::int64_t end_tick) { smf_.writeMetaEvent(delta_to(end_tick), drumstick::File::end_of_track); }
+
+private:
+    // An event never goes back in time: one given before the last one written comes with it.
+    long delta_to(std::int64_t tick)
+    {
+        const std::int64_t delta = std::max<std::int64_t>(tick - last_tick_, 0);
+        last_tick_ += delta;
+        return static_cast<long>(delta);
+    }
+
+    QSmf& smf_;
+    std::int64_t last_tick_ = 0;
+};
 
 }  // namespace
 
@@ -55,51 +90,55 @@ std::array<unsigned char, 4> time_signature_data(const meter& measure)
 std::string write_drum_midi(replacement_file& file, const std::string& title, int bpm,
                             const std::vector<midi_part>& parts, const meter& measure, std::int64_t end_tick)
 {
-    const std::unique_ptr<smf_t, smf_deleter> smf(smf_new());
-    if (!smf || smf_set_ppqn(smf.get(), kTicksPerQuarter) != 0 || smf_set_format(smf.get(), 1) != 0)
-        return "cannot make a MIDI file for '" + file.target() + "': out of memory";
-
-    smf_track_t* conductor = smf_track_new();
-    smf_add_track(smf.get(), conductor);
-    smf_track_add_event_pulses(conductor, smf_event_new_textual(0x03, title.c_str()), 0);
     const std::int32_t tempo = microseconds_per_quarter(bpm);
-    smf_track_add_event_pulses(conductor,
-                               meta_event({0xFF, 0x51, 0x03, static_cast<unsigned char>(tempo >> 16),
-                                           static_cast<unsigned char>(tempo >> 8), static_cast<unsigned char>(tempo)}),
-                               0);
-    const std::array<unsigned char, 4> signature = time_signature_data(measure);
-    smf_track_add_event_pulses(
-        conductor, meta_event({0xFF, 0x58, 0x04, signature[0], signature[1], signature[2], signature[3]}), 0);
-    std::vector<smf_track_t*> tracks{conductor};
-
-    for (const midi_part& part : parts) {
-        smf_track_t* track = smf_track_new();
-        smf_add_track(smf.get(), track);
-        tracks.push_back(track);
-        smf_track_add_event_pulses(track, smf_event_new_textual(0x03, part.name), 0);
+    QSmf smf;
+    smf.setFileFormat(1);
+    smf.setTracks(static_cast<int>(parts.size()) + 1);
+    smf.setDivision(kTicksPerQuarter);
+    QString library_error;
+    QObject::connect(&smf, &QSmf::signalSMFError, [&](const QString& why) { library_error = why; });
+    QObject::connect(&smf, &QSmf::signalSMFWriteTrack, [&](int number) {
+        track_events events(smf);
+        if (number == 0) {
+            events.name(title);
+            events.meta(drumstick::File::set_tempo, {static_cast<unsigned char>(tempo >> 16),
+                                                     static_cast<unsigned char>(tempo >> 8),
+                                                     static_cast<unsigned char>(tempo)});
+            const std::array<unsigned char, 4> signature = time_signature_data(measure);
+            events.meta(drumstick::File::time_signature, {signature[0], signature[1], signature[2], signature[3]});
+            events.end(end_tick);
+            return;
+        }
+        const midi_part& part = parts[static_cast<std::size_t>(number - 1)];
+        events.name(part.name);
         // Hits come in start order. Straight, a sixteenth ends long before the next eighth
         // begins; swung, an off-beat's sixteenth may reach the next beat's note, and ends there.
         const std::vector<hit>& hits = part.track->hits;
         for (std::size_t k = 0; k < hits.size(); ++k) {
-            const auto tick = static_cast<int>(tick_of_frame(hits[k].start_frame, tempo));
+            const std::int64_t tick = tick_of_frame(hits[k].start_frame, tempo);
             std::int64_t off = tick + kSixteenthTicks;
             if (k + 1 < hits.size()) off = std::min(off, tick_of_frame(hits[k + 1].start_frame, tempo));
             if (end_tick > 0) off = std::min(off, end_tick);
             const int note = hits[k].variant >= kOpenVariants && part.open_note != 0 ? part.open_note : part.note;
-            smf_track_add_event_pulses(track, smf_event_new_from_bytes(kDrumChannelStatusOn, note, kVelocity), tick);
-            smf_track_add_event_pulses(track, smf_event_new_from_bytes(kDrumChannelStatusOff, note, 0),
-                                       static_cast<int>(off));
+            events.note_on(tick, note);
+            events.note_off(off, note);
         }
-    }
-    if (end_tick > 0)
-        for (smf_track_t* track : tracks)
-            if (smf_track_add_eot_pulses(track, static_cast<int>(end_tick)) != 0)
-                return "cannot end the tracks of '" + file.target() + "' at the loop's end";
+        events.end(end_tick);
+    });
 
-    errno = 0;
-    if (smf_save(smf.get(), file.temporary_path().c_str()) != 0) {
-        const int error = errno;
-        return "cannot write '" + file.target() + "': " + (error != 0 ? std::strerror(error) : "the MIDI library failed");
-    }
+    // The library writes to the temporary's own descriptor, which the replacement file flushes
+    // to disk, closes and renames.
+    QFile out;
+    if (!out.open(file.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        return "cannot write '" + file.target() + "': " + out.errorString().toStdString();
+    QDataStream stream(&out);
+    smf.writeToStream(&stream);
+    out.flush();
+    if (out.error() != QFileDevice::NoError)
+        return "cannot write '" + file.target() + "': " + out.errorString().toStdString();
+    if (stream.status() != QDataStream::Ok)
+        return "cannot write '" + file.target() + "': the MIDI library could not write all of it";
+    if (!library_error.isEmpty())
+        return "cannot write '" + file.target() + "': " + library_error.toStdString();
     return {};
 }

@@ -23,7 +23,7 @@ dpkg-deb -f "$deb" Description | grep -q "SoundFonts" || fail "the Description d
 depends=$(dpkg-deb -f "$deb" Depends)
 # The package names alone, one a line, without their versions.
 names=$(printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-for library in libsndfile1 libsoxr0 libsmf0 libpugixml1v5 libfluidsynth3 libstdc++6 libc6; do
+for library in libsndfile1 libsoxr0 libdrumstick-file2 libqt5core5a libpugixml1v5 libfluidsynth3 libstdc++6 libc6; do
   printf '%s\n' "$names" | grep -qxF "$library" || fail "Depends lacks $library: $depends"
 done
 files=$(dpkg-deb -c "$deb" | awk '{print $NF}')
