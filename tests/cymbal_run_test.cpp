@@ -15,10 +15,13 @@
 #include "settings/command_line.h"
 #include "settings/drumdice_run.h"
 #include "test_support.h"
+#include "written_files.h"
 
 namespace {
 
+using test_support::load_midi;
 using test_support::read_file;
+using test_support::read_float_wav;
 using test_support::scripted_input;
 using test_support::temp_dir;
 using test_support::working_dir;
@@ -78,21 +81,6 @@ struct cymbal_run {
     }
 };
 
-std::vector<float> read_float_wav(const std::filesystem::path& path)
-{
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) return {};
-    std::vector<float> values(static_cast<std::size_t>(info.frames * info.channels));
-    sf_readf_float(file, values.data(), info.frames);
-    sf_close(file);
-    return values;
-}
-
-struct smf_closer {
-    void operator()(smf_t* smf) const { smf_delete(smf); }
-};
-
 struct note {
     long tick;
     int status, key;
@@ -107,7 +95,7 @@ struct midi_track {
 
 std::vector<midi_track> read_midi(const std::filesystem::path& path)
 {
-    const std::unique_ptr<smf_t, smf_closer> smf(smf_load(path.c_str()));
+    const auto smf = load_midi(path);
     std::vector<midi_track> tracks;
     if (!smf) return tracks;
     for (int t = 2; t <= smf->number_of_tracks; ++t) {

@@ -17,10 +17,13 @@
 #include "midi/drum_midi.h"
 #include "settings/drumdice_run.h"
 #include "test_support.h"
+#include "written_files.h"
 
 namespace {
 
+using test_support::load_midi;
 using test_support::read_file;
+using test_support::read_float_wav;
 using test_support::run_program;
 using test_support::scripted_input;
 using test_support::temp_dir;
@@ -383,21 +386,6 @@ struct optioned_run {
     }
 };
 
-std::vector<float> read_float_wav(const std::filesystem::path& path, SF_INFO& info)
-{
-    info = {};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) return {};
-    std::vector<float> values(static_cast<std::size_t>(info.frames * info.channels));
-    sf_readf_float(file, values.data(), info.frames);
-    sf_close(file);
-    return values;
-}
-
-struct smf_closer {
-    void operator()(smf_t* smf) const { smf_delete(smf); }
-};
-
 TEST(RunOptions, LeaveTheWavFileAndTheConsoleTextAsTheyAre)
 {
     const answers a{140, 2, 2, 2, 70, 60, 55};
@@ -485,7 +473,7 @@ TEST(RunOptions, MidiHoldsTheTempoAndANoteForEveryHitAtItsTick)
     const optioned_run run(31, a, options_with(std::nullopt, true, false));
     ASSERT_EQ(run.status, 0) << run.err;
 
-    const std::unique_ptr<smf_t, smf_closer> smf(smf_load((run.dir / "groove.mid").c_str()));
+    const auto smf = load_midi(run.dir / "groove.mid");
     ASSERT_NE(smf, nullptr);
     EXPECT_EQ(smf->format, 1);
     EXPECT_EQ(smf->ppqn, 960);
@@ -546,11 +534,6 @@ std::vector<long> note_on_ticks(smf_t* smf, int drum)
     while ((event = smf_track_get_next_event(track)) != nullptr)
         if (!smf_event_is_metadata(event) && (event->midi_buffer[0] & 0xF0) == 0x90) ticks.push_back(event->time_pulses);
     return ticks;
-}
-
-std::unique_ptr<smf_t, smf_closer> load_midi(const std::filesystem::path& path)
-{
-    return std::unique_ptr<smf_t, smf_closer>(smf_load(path.c_str()));
 }
 
 TEST(Grooves, StraightFourFourSpelledOutLeavesEveryFileAndTheConsoleTextAsTheyAre)
