@@ -169,10 +169,17 @@ run_result run_kit_program(const std::vector<std::string>& args) { return run_ki
 run_result run_kit_program_within(const std::vector<std::string>& args, std::size_t max_megabytes,
                                   int max_cpu_seconds)
 {
-    // The shell's ulimit sets the limits of the program it then becomes.
+    // The shell's ulimit sets the limits of the program it then becomes. AddressSanitizer
+    // reserves terabytes of address space for its shadow, so a sanitized build keeps only the
+    // processor-time limit.
+#if defined(__SANITIZE_ADDRESS__)
+    (void)max_megabytes;
+    return run_kit_command("ulimit -t " + std::to_string(max_cpu_seconds) + " && exec ", args);
+#else
     return run_kit_command("ulimit -v " + std::to_string(max_megabytes * 1024) + " && ulimit -t " +
                                std::to_string(max_cpu_seconds) + " && exec ",
                            args);
+#endif
 }
 
 void write_audio_file(const std::filesystem::path& path, int format, int sample_rate, int channels,

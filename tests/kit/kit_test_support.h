@@ -65,7 +65,8 @@ struct run_result {
 };
 run_result run_kit_program(const std::vector<std::string>& args);
 // The same within max_megabytes of address space and max_cpu_seconds of processor time: a run
-// that needs more fails to allocate or is killed (exit status -1), and gives no result.
+// that needs more fails to allocate or is killed (exit status -1), and gives no result. Built
+// with AddressSanitizer, only the processor time is limited.
 run_result run_kit_program_within(const std::vector<std::string>& args, std::size_t max_megabytes,
                                   int max_cpu_seconds);
 
