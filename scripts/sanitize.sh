@@ -10,4 +10,9 @@ cmake --build build-asan -j 2
 # cannot take a sanitizer's report for it.
 export ASAN_OPTIONS="exitcode=86:detect_leaks=1:check_initialization_order=1:strict_string_checks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="exitcode=86:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
-ctest --test-dir build-asan --output-on-failure -j 2
+# The suites that measure the synthesised default kit share one copy of it within a process;
+# CTest runs each test in a process of its own, where every test would synthesise the whole
+# kit again (a minute apiece under the sanitizers), so they run here together, once.
+kit_suites='SynthesisedKit|DefaultKitSound|SimultaneousHits|FixedSeeds/DenseTrack'
+ctest --test-dir build-asan --output-on-failure -j 2 -E "^kit\.($kit_suites)\."
+build-asan/tests/kit/drumdice_kit_tests --gtest_filter="$(echo "$kit_suites" | sed 's/|/.*:/g').*"

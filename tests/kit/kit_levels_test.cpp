@@ -13,6 +13,7 @@
 #include "patterns/drum_patterns.h"
 #include "patterns/random_generator.h"
 #include "settings/track_settings.h"
+#include "kit_test_support.h"
 #include "test_support.h"
 
 namespace {
@@ -34,7 +35,7 @@ class DenseTrack : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(DenseTrack, HasAtMostOneSampleInAThousandAtFullScale)
 {
-    const auto kit = synthesise_kit();
+    const auto& kit = kit_test::synthesised_kit();
     set_track(120, 4, 3, 2, 60, 50, 50);
     run_srand(GetParam());
     const drum_patterns lines = build_drum_lines(make_shaped_patterns());
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(FixedSeeds, DenseTrack, ::testing::Values(1u, 2u, 3u, 1
 
 TEST(SimultaneousHits, AKickAndTwoTomsAtOnceStayBelowFullScaleOnBothChannels)
 {
-    const auto kit = synthesise_kit();
+    const auto& kit = kit_test::synthesised_kit();
     // The mix is as long as this short track (one bar at 240 beats a minute, then the 5 s
     // tail); the hits start at its first frame.
     set_track(240, 1, 0, 1, 100, 100, 100);

@@ -16,6 +16,7 @@
 #include "kit/kit_files.h"
 #include "kit/sound_report.h"
 #include "kit/synth/kit_synth.h"
+#include "kit_test_support.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ const char* const kColumnNames[14] = {"level at 0.1 s", "level at 0.2 s", "level
 
 TEST(DefaultKitSound, EveryDrumAndCymbalMeasuresWithinTheRangeOfRecordedKits)
 {
-    const auto kit = synthesise_kit();
+    const auto& kit = kit_test::synthesised_kit();
     for (const auto& d : kDrumRanges) {
         for (int variant = 1; variant <= kVariantsPerDrum; ++variant) {
             const std::size_t k = kit_file_index(d.which, variant);
@@ -121,7 +122,7 @@ TEST(DefaultKitSound, EveryDrumAndCymbalMeasuresWithinTheRangeOfRecordedKits)
 
 TEST(DefaultKitSound, KickRoomLosesItsHighsBeforeItsLows)
 {
-    const auto kit = synthesise_kit();
+    const auto& kit = kit_test::synthesised_kit();
     for (int variant = 0; variant < kVariantsPerDrum; ++variant) {
         const std::size_t k = static_cast<std::size_t>(first_variant(drum::bass) + variant);
         const sound_descriptors sound = describe_sound(kit[k].left, kit[k].right, kFramesPerSecond);

@@ -46,19 +46,8 @@ const channel& louder_channel(const sample& record)
 
 class SynthesisedKit : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { kit_ = new std::array<sample, kAllKitFiles>(synthesise_kit()); }
-    static void TearDownTestSuite()
-    {
-        delete kit_;
-        kit_ = nullptr;
-    }
-    static const std::array<sample, kAllKitFiles>& kit() { return *kit_; }
-
-private:
-    static std::array<sample, kAllKitFiles>* kit_;
+    static const std::array<sample, kAllKitFiles>& kit() { return kit_test::synthesised_kit(); }
 };
-
-std::array<sample, kAllKitFiles>* SynthesisedKit::kit_ = nullptr;
 
 TEST_F(SynthesisedKit, IsTheSameBitForBitEveryTime)
 {

@@ -3,6 +3,7 @@
 
 #include "audio/sample_file.h"
 #include "kit/kit_files.h"
+#include "kit/synth/kit_synth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,12 @@
 #include <sys/wait.h>
 
 namespace kit_test {
+
+const std::array<sample, kAllKitFiles>& synthesised_kit()
+{
+    static const std::array<sample, kAllKitFiles> kit = synthesise_kit();
+    return kit;
+}
 
 namespace {
 

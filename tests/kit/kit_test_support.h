@@ -2,6 +2,7 @@
 // taken from the audio itself.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <span>
@@ -10,9 +11,14 @@
 #include "audio/drum_kit.h"
 #include "audio/sample.h"
 #include "kit/kit_error.h"
+#include "kit/kit_files.h"
 #include "test_support.h"
 
 namespace kit_test {
+
+// The default kit as drumdice-kit synth makes it, synthesised once for the whole test
+// process: the suites that measure it share one copy.
+const std::array<sample, kAllKitFiles>& synthesised_kit();
 
 // Folders and files as the other tests make them.
 using temp_folder = test_support::temp_dir;
