@@ -75,9 +75,9 @@ struct run_lines {
 run_lines pattern_phase(std::ostream& out, const run_options& options, std::mt19937& cymbal_draws)
 {
     const meter& measure = options.measure;
-    const phrase_and_fill patterns = make_shaped_patterns(measure);
+    const phrase_and_fill patterns = make_shaped_patterns(measure, options.groove);
     std::optional<time_keeper_patterns> time_keeper;
-    if (options.cymbals) time_keeper = make_time_keeper_patterns(patterns, measure, cymbal_draws);
+    if (options.cymbals) time_keeper = make_time_keeper_patterns(patterns, measure, cymbal_draws, options.groove);
     const char* const time_label = voice_of(options.ride ? voice::ride : voice::hihat).print_label;
     line_break(out);
     print_patterns(out, patterns.phrase, time_keeper ? &time_keeper->phrase : nullptr, time_label);
@@ -90,7 +90,7 @@ run_lines pattern_phase(std::ostream& out, const run_options& options, std::mt19
 
     out << "Building completed drum lines......" << std::flush;
     run_lines lines{build_drum_lines(patterns, measure), std::nullopt};
-    if (time_keeper) lines.cymbals = build_cymbal_lines(*time_keeper, measure, !options.ride);
+    if (time_keeper) lines.cymbals = build_cymbal_lines(*time_keeper, measure, !options.ride, options.groove);
     out << "done.";
     line_break(out);
     return lines;
