@@ -19,6 +19,7 @@
 namespace {
 
 using test_support::read_file;
+using test_support::read_float_wav;
 using test_support::scripted_input;
 using test_support::temp_dir;
 using test_support::working_dir;
@@ -77,17 +78,6 @@ struct cymbal_run {
         err = e.str();
     }
 };
-
-std::vector<float> read_float_wav(const std::filesystem::path& path)
-{
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) return {};
-    std::vector<float> values(static_cast<std::size_t>(info.frames * info.channels));
-    sf_readf_float(file, values.data(), info.frames);
-    sf_close(file);
-    return values;
-}
 
 struct smf_closer {
     void operator()(smf_t* smf) const { smf_delete(smf); }

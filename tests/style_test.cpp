@@ -38,8 +38,12 @@ void expect_between(const pattern& p, const std::string& must, const std::string
     EXPECT_EQ(static_cast<long>(p.size()) - std::count(p.begin(), p.end(), kRest), std::min(share, possible))
         << what << ": '" << text_of(p) << "'";
     for (std::size_t i = 0; i < p.size(); ++i) {
-        if (must[i] != ' ') EXPECT_NE(p[i], kRest) << what << " slot " << i << ": '" << text_of(p) << "'";
-        if (may[i] == ' ') EXPECT_EQ(p[i], kRest) << what << " slot " << i << ": '" << text_of(p) << "'";
+        if (must[i] != ' ') {
+            EXPECT_NE(p[i], kRest) << what << " slot " << i << ": '" << text_of(p) << "'";
+        }
+        if (may[i] == ' ') {
+            EXPECT_EQ(p[i], kRest) << what << " slot " << i << ": '" << text_of(p) << "'";
+        }
     }
 }
 
@@ -81,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         phrase_case{"RockAtHalf", style::rock, kFourFour, 50, 50, "A A A A ", "A A A A ", "  E   E ", " EEE EEE"},
         phrase_case{"RockDownToTier2", style::rock, kFourFour, 37, 25, "A   A   ", "A   A   ", "  E   E ", "  E   E "},
-        phrase_case{"RockBackboneAlone", style::rock, kFourFour, 13, 12, "A       ", "A       ", "        ", "  E   E "},
+        phrase_case{"RockBackboneAlone", style::rock, kFourFour, 13, 12, "A       ", "A       ", "        ",
+                    "  E   E "},
         phrase_case{"RockFull", style::rock, kFourFour, 100, 100, "A A A A ", "A A A A ", " EEE EEE", " EEE EEE"},
         phrase_case{"ShuffleIsRock", style::shuffle, kFourFour, 37, 25, "A   A   ", "A   A   ", "  E   E ", "  E   E "},
         phrase_case{"HalftimeSnareOnThree", style::halftime, kFourFour, 25, 13, "A     A ", "A     A ", "    E   ",
@@ -184,7 +189,8 @@ TEST(Styles, RandomWritesWhatARunWithoutAStyleWrites)
     const std::string wav = test_support::read_file(dir / "t.wav");
     const std::string mid = test_support::read_file(dir / "t.mid");
     const std::string snare = test_support::read_file(dir / "t-snare.wav");
-    const auto random = test_support::run_program(DRUMDICE_BINARY, answers, dir.path(), "", options + " --style random");
+    const auto random =
+        test_support::run_program(DRUMDICE_BINARY, answers, dir.path(), "", options + " --style random");
     ASSERT_EQ(random.exit_status, 0) << random.err;
     EXPECT_EQ(random.out, plain.out);
     EXPECT_EQ(test_support::read_file(dir / "t.wav"), wav);

@@ -17,8 +17,12 @@ struct style_entry {
     bool clears_bass_off_beats;
     bool opens_hat_on_off_beats;
     std::optional<double> swing;
+    bool ghost_snare;  // the snare's tier-1 strikes are ghost notes
+    style_feel feel;
 };
 
+// The feel: the kick on the beat in every style; the snare lays back (most in halftime, a few
+// milliseconds behind the beat) but for funk's, which pushes, and disco's hat leans ahead.
 // 4/4: 1 & 2 & 3 & 4 & ; 3/4: 1 & 2 & 3 & ; 6/8: the six eighths, beats on 1 and 4.
 // The kick's off-beats are cleared in rock, halftime and shuffle whatever their digit says.
 constexpr std::array<style_entry, 5> kStyles{{
@@ -26,31 +30,31 @@ constexpr std::array<style_entry, 5> kStyles{{
      {"30102010", "01310131", "32323232"},
      {"300010", "012131", "323232"},
      {"300100", "011311", "322322"},
-     true, false, std::nullopt},
+     true, false, std::nullopt, false, {0, 2, 0}},
     // The snare's backbone on beat 3 alone: a groove at half the tempo.
     {style::halftime, "halftime",
      {"30100020", "01013101", "31313131"},
      {"301000", "010131", "313131"},
      {"300000", "001301", "311311"},
-     true, false, std::nullopt},
+     true, false, std::nullopt, false, {0, 6, 0}},
     // Four on the floor, the snare on 2 and 4, the open hat on every off-beat.
     {style::disco, "disco",
      {"30313031", "00300131", "23232323"},
      {"303031", "003031", "232323"},
      {"301301", "000301", "232232"},
-     false, true, std::nullopt},
+     false, true, std::nullopt, false, {0, 0, -3}},
     // The kick around the beat, ghost notes on the snare's free slots.
     {style::funk, "funk",
      {"31021201", "01311131", "32323232"},
      {"310212", "011131", "323232"},
      {"312021", "011311", "322322"},
-     false, false, std::nullopt},
+     false, false, std::nullopt, true, {0, -2, -1}},
     // rock's tiers with triplet swing.
     {style::shuffle, "shuffle",
      {"30102010", "01310131", "32323232"},
      {"300010", "012131", "323232"},
      {"300100", "011311", "322322"},
-     true, false, 66.7},
+     true, false, 66.7, false, {0, 3, 0}},
 }};
 
 const style_entry* entry_of(style which)
@@ -139,6 +143,18 @@ bool opens_hat_on_off_beats(style which)
 {
     const style_entry* e = entry_of(which);
     return e != nullptr && e->opens_hat_on_off_beats;
+}
+
+bool ghosts_on_snare(style which)
+{
+    const style_entry* e = entry_of(which);
+    return e != nullptr && e->ghost_snare;
+}
+
+style_feel feel_of(style which)
+{
+    const style_entry* e = entry_of(which);
+    return e ? e->feel : style_feel{};
 }
 
 std::optional<double> style_swing(style which)

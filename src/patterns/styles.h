@@ -36,5 +36,14 @@ bool clears_bass_off_beats(style which);
 // Whether the hi-hat opens on the off-beats of tier 3 in the phrase (disco's open hat).
 bool opens_hat_on_off_beats(style which);
 
+// Whether the snare's strikes of tier 1 are ghost notes (funk's).
+bool ghosts_on_snare(style which);
+
+// A fixed offset per drum, in milliseconds, negative ahead of the beat: where players put it.
+struct style_feel {
+    int kick_ms = 0, snare_ms = 0, hat_ms = 0;
+};
+style_feel feel_of(style which);
+
 // The swing a style plays when --swing is not given; nothing for straight eighths.
 std::optional<double> style_swing(style which);

@@ -140,6 +140,7 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
                    "Thin the phrases as a genre grooves: NAME is one of " + style_names() +
                    ". random (the default) thins every slot alike; the others keep a style's backbone "
                    "(rock's kick on 1, snare on 2 and 4) as the density falls, play the toms only in fills, "
+                   "accent and ghost their strikes (velocities in the MIDI file, levels in the WAV files), "
                    "and with --cymbals set the hat's accents. shuffle is rock with --swing 66.7 unless --swing "
                    "is given, and not with a meter in eighths")
         ->type_name("NAME")
@@ -168,7 +169,8 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
         if (const std::optional<double> swing = style_swing(options.groove)) {
             if (options.measure.unit == 8)
                 throw CLI::ValidationError("--style", "cannot be " + style_text + " with --meter " +
-                                                          options.measure.label() + ": a meter in eighths already swings");
+                                                          options.measure.label() +
+                                                          ": a meter in eighths already swings");
             if (!*swing_option) options.swing = *swing;
         }
         if (*swing_option) {
@@ -184,7 +186,8 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
         out << "drumdice " DRUMDICE_VERSION << std::endl;
         return result;
     } catch (const CLI::ParseError& e) {
-        err << "drumdice: " << given_more_than_once({seed_option, kit_option, swing_option, meter_option, style_option}, e.what())
+        err << "drumdice: "
+            << given_more_than_once({seed_option, kit_option, swing_option, meter_option, style_option}, e.what())
             << "\nRun 'drumdice --help' for the options." << std::endl;
         result.exit_status = 2;
         return result;
