@@ -96,7 +96,7 @@ void record_hits(drum_track& track, const pattern& line, double swing_percent, c
         if (velocities == nullptr) {
             const int variant = static_cast<int>(draw() % 5) + open;
             if (start < 0 || start >= track.frames) continue;
-            track.hits.push_back({static_cast<std::int32_t>(start), variant});
+            track.hits.push_back({static_cast<std::int32_t>(start), static_cast<std::int16_t>(variant)});
             continue;
         }
         // The strike on the track's first frame cannot come early: it stays there.
@@ -105,7 +105,8 @@ void record_hits(drum_track& track, const pattern& line, double swing_percent, c
         const int velocity = at < velocities->size() ? (*velocities)[at] : 0;
         if (start >= track.frames || velocity == 0) continue;
         const int variant = track.layers[static_cast<std::size_t>(open + layer_of_velocity(velocity))];
-        track.hits.push_back({static_cast<std::int32_t>(start), variant, velocity});
+        track.hits.push_back(
+            {static_cast<std::int32_t>(start), static_cast<std::int16_t>(variant), static_cast<std::int16_t>(velocity)});
     }
     for (std::size_t k = 0; k < track.hits.size(); ++k)
         track.sound_end = std::max(track.sound_end, hit_end(track, k));

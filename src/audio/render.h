@@ -14,10 +14,11 @@
 #include "patterns/pattern.h"
 
 // One strike that lands in the track.
+// Eight bytes, as many as before velocities: a three-hour track holds a million of them.
 struct hit {
     std::int32_t start_frame;
-    std::int32_t variant;       // 0 to 4: variant 1 to 5; 5 to 9: open variant 1 to 5
-    std::int32_t velocity = 0;  // 1 to 127 with a style's dynamics; 0: the variant as recorded
+    std::int16_t variant;       // 0 to 4: variant 1 to 5; 5 to 9: open variant 1 to 5
+    std::int16_t velocity = 0;  // 1 to 127 with a style's dynamics; 0: the variant as recorded
 };
 
 inline constexpr int kOpenVariants = 5;  // where the open strikes' variants begin
