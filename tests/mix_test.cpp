@@ -47,7 +47,7 @@ struct five_tracks {
             v.right = {right};
             track.variants[static_cast<std::size_t>(slot)] = &v;
         }
-        const hit h{static_cast<std::int32_t>(frame), slot};
+        const hit h{static_cast<std::int32_t>(frame), static_cast<std::int16_t>(slot)};
         track.hits.insert(std::upper_bound(track.hits.begin(), track.hits.end(), h,
                                            [](const hit& a, const hit& b) { return a.start_frame < b.start_frame; }),
                           h);

@@ -410,7 +410,8 @@ TEST(RunOptions, StemsLineUpWithTheMixAndAddUpToItBeforeItsConversion)
     std::vector<double> sum(expected.mix.size(), 0.0);
     for (const char* drum : {"kick", "tom1", "tom2", "floor", "snare"}) {
         SF_INFO info;
-        const std::vector<float> stem = read_float_wav(run.dir / (std::string("groove-") + drum + ".wav"), info);
+        const std::vector<float> stem =
+            test_support::read_float_wav(run.dir / (std::string("groove-") + drum + ".wav"), &info);
         EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT) << drum;
         EXPECT_EQ(info.channels, 2);
         EXPECT_EQ(info.samplerate, 44100);
@@ -708,7 +709,8 @@ TEST(Grooves, LoopFileIsTheFoldedMixWithAnEndlessLoopAndStemsAndMidiToMatch)
         std::vector<double> sum(expected.mix.size(), 0.0);
         for (const char* drum : {"kick", "tom1", "tom2", "floor", "snare"}) {
             SF_INFO stem_info;
-            const std::vector<float> stem = read_float_wav(run.dir / (std::string("groove-") + drum + ".wav"), stem_info);
+            const std::vector<float> stem =
+                test_support::read_float_wav(run.dir / (std::string("groove-") + drum + ".wav"), &stem_info);
             ASSERT_EQ(stem.size(), expected.mix.size()) << drum;
             for (std::size_t i = 0; i < stem.size(); ++i) sum[i] += stem[i];
         }

@@ -107,6 +107,18 @@ sample held(mix_record& mix)
                        });
 }
 
+std::vector<float> read_float_wav(const std::filesystem::path& path, SF_INFO* format)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (format != nullptr) *format = info;
+    if (file == nullptr) return {};
+    std::vector<float> values(static_cast<std::size_t>(info.frames * info.channels));
+    sf_readf_float(file, values.data(), info.frames);
+    sf_close(file);
+    return values;
+}
+
 drum_track single_hit(const sample& variant, std::int64_t frames)
 {
     drum_track track;

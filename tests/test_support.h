@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <sndfile.h>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ void write_file(const std::filesystem::path& path, const std::string& bytes);
 // The 25 kit files in the folder, each two quiet frames: a kit for runs about something else.
 void write_tiny_kit(const std::filesystem::path& folder);
 std::string read_file(const std::filesystem::path& path);
+// A WAV file's values as floats, channels interleaved, read with libsndfile (not with anything
+// of drumdice's), and its format into info when given; none if it cannot be read.
+std::vector<float> read_float_wav(const std::filesystem::path& path, SF_INFO* info = nullptr);
 
 // Sets the track settings the audio stages read and track_length with them.
 void set_track(int bpm, int measures, int phrase_reps, int complete_reps);

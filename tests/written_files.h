@@ -1,18 +1,12 @@
-// Reading back what a run wrote, through libraries of their own: WAV files as floats, MIDI files.
+// Reading back the MIDI files a run wrote, through a library of their own.
 #pragma once
 
 #include <filesystem>
 #include <memory>
-#include <vector>
 
 #include <smf.h>
-#include <sndfile.h>
 
 namespace test_support {
-
-// The interleaved values of a WAV file, and its format in info; empty when it cannot be read.
-std::vector<float> read_float_wav(const std::filesystem::path& path, SF_INFO& info);
-std::vector<float> read_float_wav(const std::filesystem::path& path);
 
 struct smf_closer {
     void operator()(smf_t* smf) const { smf_delete(smf); }

@@ -2,6 +2,7 @@
 #include "audio/render.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "audio/wide_vectors.h"
 #include "audio/track_timing.h"
@@ -17,14 +18,57 @@ std::int64_t hit_frames(const sample& variant)
     return static_cast<std::int64_t>(std::min(variant.left.size(), variant.right.size()));
 }
 
+// Ranks each group of five variants by level and sets the gains that bring each to the
+// loudest's level; a silent variant keeps its gain of 1.
+void rank_layers(drum_track& track)
+{
+    for (int group = 0; group < 2; ++group) {
+        std::array<double, kOpenVariants> level{};
+        for (int k = 0; k < kOpenVariants; ++k) {
+            const sample* v = track.variants[static_cast<std::size_t>(group * kOpenVariants + k)];
+            level[static_cast<std::size_t>(k)] = v != nullptr ? attack_level(*v) : 0.0;
+        }
+        std::array<int, kOpenVariants> order{0, 1, 2, 3, 4};
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return level[static_cast<std::size_t>(a)] < level[static_cast<std::size_t>(b)];
+        });
+        const double loudest = level[static_cast<std::size_t>(order.back())];
+        for (int k = 0; k < kOpenVariants; ++k) {
+            const auto at = static_cast<std::size_t>(group * kOpenVariants + k);
+            track.layers[at] = group * kOpenVariants + order[static_cast<std::size_t>(k)];
+            const double own = level[static_cast<std::size_t>(k)];
+            track.makeup[at] = own > 0.0 ? static_cast<float>(loudest / own) : 1.0f;
+        }
+    }
+}
+
 }  // namespace
+
+float velocity_gain(int velocity)
+{
+    return static_cast<float>(std::pow(std::clamp(velocity, 0, 127) / 127.0, kVelocityExponent));
+}
+
+int layer_of_velocity(int velocity) { return (std::clamp(velocity, 1, 127) - 1) * kOpenVariants / 127; }
+
+double attack_level(const sample& variant)
+{
+    const std::size_t frames = std::min({variant.left.size(), variant.right.size(),
+                                         static_cast<std::size_t>(kFramesPerSecond / 20)});
+    if (frames == 0) return 0.0;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < frames; ++i)
+        sum += double{variant.left[i]} * variant.left[i] + double{variant.right[i]} * variant.right[i];
+    return std::sqrt(sum / static_cast<double>(2 * frames));
+}
 
 namespace {
 
 // Records the hits of the line, drawing (through draw(), a non-negative value) the jitter for
 // every strike but slot 0's and then the variant. The variants must be set.
 template <class Draw>
-void record_hits(drum_track& track, const pattern& line, double swing_percent, Draw draw)
+void record_hits(drum_track& track, const pattern& line, double swing_percent, const strike_dynamics& dynamics,
+                 Draw draw)
 {
     const track_timing timing = timing_from_settings();
     const std::int64_t swing_delay = swing_delay_frames(swing_percent, timing.frames_per_slot);
@@ -35,6 +79,8 @@ void record_hits(drum_track& track, const pattern& line, double swing_percent, D
     track.sound_end = 0;
     for (const sample* variant : track.variants)
         if (variant != nullptr) track.longest_hit = std::max(track.longest_hit, hit_frames(*variant));
+    const velocity_line* const velocities = dynamics.velocities;
+    if (velocities != nullptr) rank_layers(track);
 
     const std::int64_t slots = std::min<std::int64_t>(track_length, static_cast<std::int64_t>(line.size()));
     for (std::int64_t i = 0; i < slots; ++i) {
@@ -46,9 +92,21 @@ void record_hits(drum_track& track, const pattern& line, double swing_percent, D
             start = static_cast<std::int64_t>((k / 100.0) * timing.jitter_range - timing.jitter_range / 2.0 +
                                               static_cast<double>(nominal_start));
         }
-        const int variant = static_cast<int>(draw() % 5) + (line[i] == kOpenStrike ? kOpenVariants : 0);
-        if (start < 0 || start >= track.frames) continue;
-        track.hits.push_back({static_cast<std::int32_t>(start), variant});
+        const int open = line[i] == kOpenStrike ? kOpenVariants : 0;
+        if (velocities == nullptr) {
+            const int variant = static_cast<int>(draw() % 5) + open;
+            if (start < 0 || start >= track.frames) continue;
+            track.hits.push_back({static_cast<std::int32_t>(start), static_cast<std::int16_t>(variant)});
+            continue;
+        }
+        // The strike on the track's first frame cannot come early: it stays there.
+        start = std::max<std::int64_t>(0, start + dynamics.feel_frames);
+        const auto at = static_cast<std::size_t>(i);
+        const int velocity = at < velocities->size() ? (*velocities)[at] : 0;
+        if (start >= track.frames || velocity == 0) continue;
+        const int variant = track.layers[static_cast<std::size_t>(open + layer_of_velocity(velocity))];
+        track.hits.push_back(
+            {static_cast<std::int32_t>(start), static_cast<std::int16_t>(variant), static_cast<std::int16_t>(velocity)});
     }
     for (std::size_t k = 0; k < track.hits.size(); ++k)
         track.sound_end = std::max(track.sound_end, hit_end(track, k));
@@ -66,20 +124,22 @@ std::int64_t hit_end(const drum_track& track, std::size_t k)
 }
 
 void render_sample(drum_track& track, const pattern& line, const sample& variant1, const sample& variant2,
-                   const sample& variant3, const sample& variant4, const sample& variant5, double swing_percent)
+                   const sample& variant3, const sample& variant4, const sample& variant5, double swing_percent,
+                    const strike_dynamics& dynamics)
 {
     track.variants = {&variant1, &variant2, &variant3, &variant4, &variant5};
-    record_hits(track, line, swing_percent, [] { return static_cast<unsigned>(run_rand()); });
+    record_hits(track, line, swing_percent, dynamics, [] { return static_cast<unsigned>(run_rand()); });
 }
 
 void render_cymbal(drum_track& track, const pattern& line, const std::array<const sample*, 5>& variants,
-                   const std::array<const sample*, 5>& open_variants, std::mt19937& draws, double swing_percent)
+                   const std::array<const sample*, 5>& open_variants, std::mt19937& draws, double swing_percent,
+                   const strike_dynamics& dynamics)
 {
     for (int k = 0; k < kOpenVariants; ++k) {
         track.variants[static_cast<std::size_t>(k)] = variants[static_cast<std::size_t>(k)];
         track.variants[static_cast<std::size_t>(kOpenVariants + k)] = open_variants[static_cast<std::size_t>(k)];
     }
-    record_hits(track, line, swing_percent, [&draws] { return static_cast<std::uint32_t>(draws()); });
+    record_hits(track, line, swing_percent, dynamics, [&draws] { return static_cast<std::uint32_t>(draws()); });
 }
 
 DRUMDICE_WIDE_VECTORS
@@ -107,16 +167,24 @@ void render_block(const drum_track& track, std::int64_t from, std::size_t n, flo
         if (h->variant >= kOpenVariants && h + 1 != track.hits.end())
             choke = std::clamp<std::int64_t>((h + 1)->start_frame, begin, end);
         const auto full = static_cast<std::size_t>(choke - begin);
-        for (std::size_t j = 0; j < full; ++j) out_left[j] += in_left[j];
-        for (std::size_t j = 0; j < full; ++j) out_right[j] += in_right[j];
+        if (h->velocity == 0) {
+            for (std::size_t j = 0; j < full; ++j) out_left[j] += in_left[j];
+            for (std::size_t j = 0; j < full; ++j) out_right[j] += in_right[j];
+        } else {
+            const float level = velocity_gain(h->velocity) * track.makeup[static_cast<std::size_t>(h->variant)];
+            for (std::size_t j = 0; j < full; ++j) out_left[j] += in_left[j] * level;
+            for (std::size_t j = 0; j < full; ++j) out_right[j] += in_right[j] * level;
+        }
         if (full == count) continue;
         // Frame f after the choke keeps (kChokeFadeFrames - f) / kChokeFadeFrames of its value.
         const std::int64_t fade_end = std::int64_t{(h + 1)->start_frame} + kChokeFadeFrames;
         count = static_cast<std::size_t>(std::clamp<std::int64_t>(fade_end - begin, static_cast<std::int64_t>(full),
                                                                   static_cast<std::int64_t>(count)));
+        const float level =
+            h->velocity == 0 ? 1.0f : velocity_gain(h->velocity) * track.makeup[static_cast<std::size_t>(h->variant)];
         for (std::size_t j = full; j < count; ++j) {
             const auto gain = static_cast<float>(fade_end - (begin + static_cast<std::int64_t>(j))) /
-                              static_cast<float>(kChokeFadeFrames);
+                              static_cast<float>(kChokeFadeFrames) * level;
             out_left[j] += in_left[j] * gain;
             out_right[j] += in_right[j] * gain;
         }

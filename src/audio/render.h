@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "audio/sample.h"
+#include "patterns/dynamics.h"
 #include "patterns/pattern.h"
 
 // One strike that lands in the track.
+// Eight bytes, as many as before velocities: a three-hour track holds a million of them.
 struct hit {
     std::int32_t start_frame;
-    std::int32_t variant;  // 0 to 4: variant 1 to 5; 5 to 9: open variant 1 to 5
+    std::int16_t variant;       // 0 to 4: variant 1 to 5; 5 to 9: open variant 1 to 5
+    std::int16_t velocity = 0;  // 1 to 127 with a style's dynamics; 0: the variant as recorded
 };
 
 inline constexpr int kOpenVariants = 5;  // where the open strikes' variants begin
@@ -36,22 +39,47 @@ struct drum_track {
     std::vector<hit> hits;
     std::int64_t longest_hit = 0;  // frames of the longest variant, bounded by its shorter channel
     std::int64_t sound_end = 0;    // one past the last frame any hit reaches
+    // With dynamics: the variants from quietest to loudest (the closed ones, then the open
+    // ones), and the gain that brings each to the level of its group's loudest.
+    std::array<int, 2 * kOpenVariants> layers{};
+    std::array<float, 2 * kOpenVariants> makeup{};
 };
+
+// How a style plays a line's strikes: at the velocities given, each choosing the variant of its
+// loudness and a gain for the rest, and a fixed offset from the beat. Without velocities every
+// strike plays a drawn variant as recorded.
+struct strike_dynamics {
+    const velocity_line* velocities = nullptr;
+    int feel_frames = 0;  // added to every strike's start; negative: ahead of the beat
+};
+
+// A velocity's share of full level, (v / 127)^kVelocityExponent: with 1.75 a tier-3 strike
+// (about 120) lies 6 dB over a tier-1 strike (about 81) and a ghost note (about 40) 17 dB under
+// an accent, where a drummer's accents and ghosts lie.
+inline constexpr double kVelocityExponent = 1.75;
+float velocity_gain(int velocity);
+
+// The rank among five variants (0 quietest) that a velocity from 1 to 127 plays.
+int layer_of_velocity(int velocity);
+
+// A variant's level: the RMS of both channels over its first 50 ms, its attack.
+double attack_level(const sample& variant);
 
 // Records the hits of the drum line under the current settings, drawing the jitter (not for
 // slot 0) and then the variant for every strike. A strike whose start falls past the track's
 // end is dropped. With swing above 50 percent every odd slot starts swing_delay_frames later;
 // the jitter moves it from there, and the draws are the same.
+// With dynamics the variant draw gives way to the velocity's layer: one draw per strike, the jitter.
 void render_sample(drum_track& track, const pattern& line, const sample& variant1, const sample& variant2,
                    const sample& variant3, const sample& variant4, const sample& variant5,
-                   double swing_percent = 50.0);
+                   double swing_percent = 50.0, const strike_dynamics& dynamics = {});
 
 // The same for a cymbal, drawing from the cymbals' own generator (each draw reduced by the
 // remainder, as rand()'s are): a strike of kOpenStrike plays one of the open variants, and
 // the hit after it chokes it.
 void render_cymbal(drum_track& track, const pattern& line, const std::array<const sample*, 5>& variants,
                    const std::array<const sample*, 5>& open_variants, std::mt19937& draws,
-                   double swing_percent = 50.0);
+                   double swing_percent = 50.0, const strike_dynamics& dynamics = {});
 
 // One past the last frame hit k of the track reaches: the end of its variant or of the
 // track, or for an open hit followed by another, the end of its fade.

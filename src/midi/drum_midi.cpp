@@ -18,7 +18,7 @@ namespace {
 using drumstick::File::QSmf;
 
 constexpr int kDrumChannel = 9;  // channel 10, counted from 0
-constexpr int kVelocity = 100;
+constexpr int kVelocity = 100;  // every note of a track without dynamics
 
 // One track's events, given in time order at absolute ticks and written as the ticks since
 // the event before.
@@ -36,9 +36,9 @@ public:
         smf_.writeMetaEvent(delta_to(0), type,
                             QByteArray(reinterpret_cast<const char*>(std::data(bytes)), static_cast<int>(bytes.size())));
     }
-    void note_on(std::int64_t tick, int note)
+    void note_on(std::int64_t tick, int note, int velocity)
     {
-        smf_.writeMidiEvent(delta_to(tick), drumstick::File::note_on, kDrumChannel, note, kVelocity);
+        smf_.writeMidiEvent(delta_to(tick), drumstick::File::note_on, kDrumChannel, note, velocity);
     }
     void note_off(std::int64_t tick, int note)
     {
@@ -120,7 +120,7 @@ std::string write_drum_midi(replacement_file& file, const std::string& title, in
             if (k + 1 < hits.size()) off = std::min(off, tick_of_frame(hits[k + 1].start_frame, tempo));
             if (end_tick > 0) off = std::min(off, end_tick);
             const int note = hits[k].variant >= kOpenVariants && part.open_note != 0 ? part.open_note : part.note;
-            events.note_on(tick, note);
+            events.note_on(tick, note, hits[k].velocity != 0 ? hits[k].velocity : kVelocity);
             events.note_off(off, note);
         }
         events.end(end_tick);

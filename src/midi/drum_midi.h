@@ -34,7 +34,8 @@ std::array<unsigned char, 4> time_signature_data(const meter& measure);
 
 // Writes format 1 at 960 ticks a quarter into the file's temporary name: a first track with
 // the title, the tempo and the meter, then a track per part, all on channel 10, one note a
-// hit, velocity 100, a sixteenth long or up to the part's next note if that comes sooner.
+// hit at its velocity (100 for a hit without one), a sixteenth long or up to the part's next
+// note if that comes sooner.
 // With an end tick above 0 every track ends there, and a note still sounding stops there.
 // Returns the empty text, or why it could not.
 std::string write_drum_midi(replacement_file& file, const std::string& title, int bpm,

@@ -14,29 +14,6 @@ slot_tiers hat_tiers(const meter& measure)
     return tiers;
 }
 
-void thin_by_tiers(pattern& p, int density, const slot_tiers& tiers, std::mt19937& draws)
-{
-    if (p.empty() || tiers.empty()) return;
-    const auto length = static_cast<std::int64_t>(p.size());
-    const std::int64_t target = std::max<std::int64_t>(0, std::int64_t{density} * length / 100);
-    std::int64_t strikes = length - std::count(p.begin(), p.end(), kRest);
-    const int top = *std::max_element(tiers.begin(), tiers.end());
-    std::vector<std::size_t> candidates;
-    for (int tier = 0; tier <= top && strikes > target; ++tier) {
-        candidates.clear();
-        for (std::size_t i = 0; i < p.size(); ++i)
-            if (p[i] != kRest && tiers[i % tiers.size()] == tier) candidates.push_back(i);
-        // The drawn strike goes, and the last candidate takes its place in the list.
-        while (strikes > target && !candidates.empty()) {
-            const std::size_t k = draws() % candidates.size();
-            p[candidates[k]] = kRest;
-            candidates[k] = candidates.back();
-            candidates.pop_back();
-            --strikes;
-        }
-    }
-}
-
 void rest_where_hands_are_busy(pattern& time_keeper, const drum_patterns& drums)
 {
     const std::size_t n = std::min({time_keeper.size(), drums.tom1.size(), drums.tom2.size(), drums.floor_tom.size(),
@@ -47,25 +24,43 @@ void rest_where_hands_are_busy(pattern& time_keeper, const drum_patterns& drums)
 }
 
 time_keeper_patterns make_time_keeper_patterns(const phrase_and_fill& drums, const meter& measure,
-                                               std::mt19937& draws)
+                                               std::mt19937& draws, style which)
 {
     const std::size_t slots =
         static_cast<std::size_t>(Number_of_Measures) * static_cast<std::size_t>(measure.slots_per_measure());
     time_keeper_patterns p{pattern(slots, kHatLetter), pattern(slots, kHatLetter)};
     const slot_tiers tiers = hat_tiers(measure);
-    thin_by_tiers(p.phrase, Density_Hats, tiers, draws);
+    if (which == style::random) {
+        thin_by_tiers(p.phrase, Density_Hats, tiers, draws);
+    } else {
+        const slot_tiers styled = style_tiers(which, style_part::hat, measure);
+        clear_tier_zero(p.phrase, styled);
+        thin_by_tiers(p.phrase, Density_Hats, styled, draws);
+    }
     thin_by_tiers(p.fill, Density_Hats, tiers, draws);
     rest_where_hands_are_busy(p.phrase, drums.phrase);
     rest_where_hands_are_busy(p.fill, drums.fill);
     return p;
 }
 
-cymbal_lines build_cymbal_lines(const time_keeper_patterns& time_keeper, const meter& measure, bool open_hat)
+cymbal_lines build_cymbal_lines(const time_keeper_patterns& time_keeper, const meter& measure, bool open_hat,
+                                style which)
 {
     const int per_measure = measure.slots_per_measure();
     const auto slots = static_cast<std::size_t>(track_length);
     cymbal_lines lines{pattern(slots, kRest), pattern(slots, kRest)};
-    build_drum_line(lines.time_keeper, time_keeper.phrase, time_keeper.fill, per_measure);
+    if (open_hat && opens_hat_on_off_beats(which)) {
+        pattern phrase = time_keeper.phrase;
+        const slot_tiers tiers = style_tiers(which, style_part::hat, measure);
+        for (std::size_t i = 0; i < phrase.size(); ++i) {
+            const int in_measure = static_cast<int>(i % static_cast<std::size_t>(per_measure));
+            if (phrase[i] != kRest && !measure.is_beat(in_measure) && tiers[static_cast<std::size_t>(in_measure)] == 3)
+                phrase[i] = kOpenStrike;
+        }
+        build_drum_line(lines.time_keeper, phrase, time_keeper.fill, per_measure);
+    } else {
+        build_drum_line(lines.time_keeper, time_keeper.phrase, time_keeper.fill, per_measure);
+    }
 
     const std::size_t phrase = static_cast<std::size_t>(Number_of_Measures) * static_cast<std::size_t>(per_measure);
     const std::size_t block = phrase * static_cast<std::size_t>(Number_of_phrase_reps + 1);

@@ -7,23 +7,17 @@
 
 #include "patterns/drum_patterns.h"
 #include "patterns/pattern.h"
+#include "patterns/styles.h"
+#include "patterns/tier_thinning.h"
 #include "settings/meter.h"
 
 inline constexpr char kHatLetter = 'F';     // the time-keeper's strike: closed hi-hat or ride
 inline constexpr char kOpenStrike = 'O';    // a strike of the open hi-hat
 inline constexpr char kCrashLetter = 'G';
 
-// A tier per slot of a measure: thinning removes strikes from tier 0 first, then tier 1, ...
-using slot_tiers = std::vector<int>;
-
 // The hi-hat's tiers: the off-beat slots (tier 0) go before the beats (tier 1), so a thin
 // hat still marks the beats. In N/8 the beats are the starts of the meter's groups.
 slot_tiers hat_tiers(const meter& measure);
-
-// Blanks strikes at random until at most density% of the slots (the exact integer quotient)
-// strike, every strike of a lower tier before any of a higher one. Each draw picks one of the
-// tier's remaining strikes, reduced by the remainder of their count, so every draw removes one.
-void thin_by_tiers(pattern& p, int density, const slot_tiers& tiers, std::mt19937& draws);
 
 // Rests the time-keeper wherever two of tom 1, tom 2, floor tom and snare strike: both hands
 // are on the drums there.
@@ -35,8 +29,9 @@ struct time_keeper_patterns {
 
 // The time-keeper's phrase and fill, Number_of_Measures measures full of kHatLetter, each
 // thinned by Density_Hats over hat_tiers (the phrase first), then rested where the hands are busy.
+// A style other than random thins the phrase over its own hat tiers, tier 0 never striking.
 time_keeper_patterns make_time_keeper_patterns(const phrase_and_fill& drums, const meter& measure,
-                                                 std::mt19937& draws);
+                                                 std::mt19937& draws, style which = style::random);
 
 struct cymbal_lines {
     pattern time_keeper;  // track_length slots: the hi-hat or ride
@@ -46,5 +41,7 @@ struct cymbal_lines {
 // The lines of track_length slots: the time-keeper laid out as the drums are; the crash at
 // slot 0 and at the first slot after each fill but the last, with the time-keeper resting
 // there; and, with open_hat, the time-keeper's strike on the last off-beat slot before each
-// fill made an open one.
-cymbal_lines build_cymbal_lines(const time_keeper_patterns& time_keeper, const meter& measure, bool open_hat);
+// fill made an open one. With open_hat, a style that opens the hat on its off-beats (disco)
+// makes the phrase's strikes on off-beats of tier 3 open ones too.
+cymbal_lines build_cymbal_lines(const time_keeper_patterns& time_keeper, const meter& measure, bool open_hat,
+                                style which = style::random);

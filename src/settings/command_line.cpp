@@ -135,6 +135,23 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
                  "Write files that loop seamlessly: exactly the length of the measures, with what rings past the "
                  "end mixed onto the start, and a loop that samplers and DAWs follow by themselves");
 
+    std::string style_text;
+    CLI::Option* style_option = app.add_option("--style", style_text,
+                   "Thin the phrases as a genre grooves: NAME is one of " + style_names() +
+                   ". random (the default) thins every slot alike; the others keep a style's backbone "
+                   "(rock's kick on 1, snare on 2 and 4) as the density falls, play the toms only in fills, "
+                   "accent and ghost their strikes (velocities in the MIDI file, levels in the WAV files), "
+                   "and with --cymbals set the hat's accents. shuffle is rock with --swing 66.7 unless --swing "
+                   "is given, and not with a meter in eighths")
+        ->type_name("NAME")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                return parse_style(text) ? std::string()
+                                         : "'" + printable(text, 40) + "' is not a style; give one of " +
+                                               style_names();
+            },
+            "", "STYLE"));
+
     CLI::Option* cymbals_option =
         app.add_flag("--cymbals", options.cymbals,
                      "Also play a hi-hat that keeps time and a crash on each new section, and ask a ninth "
@@ -148,6 +165,14 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
     try {
         app.parse(argc, argv);
         if (!meter_text.empty()) options.measure = *parse_meter(meter_text);
+        if (!style_text.empty()) options.groove = *parse_style(style_text);
+        if (const std::optional<double> swing = style_swing(options.groove)) {
+            if (options.measure.unit == 8)
+                throw CLI::ValidationError("--style", "cannot be " + style_text + " with --meter " +
+                                                          options.measure.label() +
+                                                          ": a meter in eighths already swings");
+            if (!*swing_option) options.swing = *swing;
+        }
         if (*swing_option) {
             options.swing = *parse_swing(swing_text);
             if (options.measure.unit == 8)
@@ -161,7 +186,8 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
         out << "drumdice " DRUMDICE_VERSION << std::endl;
         return result;
     } catch (const CLI::ParseError& e) {
-        err << "drumdice: " << given_more_than_once({seed_option, kit_option, swing_option, meter_option}, e.what())
+        err << "drumdice: "
+            << given_more_than_once({seed_option, kit_option, swing_option, meter_option, style_option}, e.what())
             << "\nRun 'drumdice --help' for the options." << std::endl;
         result.exit_status = 2;
         return result;

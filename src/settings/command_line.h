@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "patterns/styles.h"
 #include "settings/meter.h"
 
 struct run_options {
@@ -19,6 +20,7 @@ struct run_options {
     bool loop = false;                  // files of exactly the slot grid's length that loop seamlessly
     bool cymbals = false;               // also play the hi-hat and the crash, and ask a ninth question
     bool ride = false;                  // with cymbals: keep time on the ride instead of the hi-hat
+    style groove = style::random;       // the tiers the phrases thin by; random: uniform thinning
 };
 
 // What the command line asks for: the options of a run, or an exit status when it was

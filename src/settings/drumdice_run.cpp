@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "midi/drum_midi.h"
 #include "patterns/cymbal_patterns.h"
 #include "patterns/drum_patterns.h"
+#include "patterns/dynamics.h"
 #include "patterns/random_generator.h"
 #include "settings/init_stuff.h"
 #include "settings/key_wait.h"
@@ -65,19 +67,61 @@ void print_patterns(std::ostream& out, const drum_patterns& p, const pattern* ti
     printout_vector(*time_keeper, out);
 }
 
+// A style's velocities: one line per voice, in the voice table's order.
+using run_velocities = std::array<velocity_line, kVoices>;
+
 struct run_lines {
     drum_patterns drums;
     std::optional<cymbal_lines> cymbals;
+    std::optional<run_velocities> velocities;  // with a style other than random
 };
+
+// The velocities of a styled run's lines: the drums' drawn from the run's generator in drum
+// order, after every pattern draw; the cymbals' from their own, the time-keeper first.
+run_velocities make_run_velocities(const run_lines& lines, const run_options& options, std::mt19937& cymbal_draws)
+{
+    const style groove = options.groove;
+    const meter& measure = options.measure;
+    const auto drums = [] { return run_rand(); };
+    run_velocities v;
+    const auto at = [&](voice which) -> velocity_line& { return v[static_cast<std::size_t>(which)]; };
+    at(voice::bass) = make_velocity_line(lines.drums.bass, style_tiers(groove, style_part::kick, measure), false,
+                                         measure, drums);
+    at(voice::tom1) = make_velocity_line(lines.drums.tom1, {}, false, measure, drums);
+    at(voice::tom2) = make_velocity_line(lines.drums.tom2, {}, false, measure, drums);
+    at(voice::floor_tom) = make_velocity_line(lines.drums.floor_tom, {}, false, measure, drums);
+    at(voice::snare) = make_velocity_line(lines.drums.snare, style_tiers(groove, style_part::snare, measure),
+                                          ghosts_on_snare(groove), measure, drums);
+    if (lines.cymbals) {
+        at(options.ride ? voice::ride : voice::hihat) =
+            make_velocity_line(lines.cymbals->time_keeper, style_tiers(groove, style_part::hat, measure), false,
+                               measure, cymbal_draws);
+        at(voice::crash) = make_velocity_line(lines.cymbals->crash, slot_tiers{3}, false, measure, cymbal_draws);
+    }
+    return v;
+}
+
+// How a voice of a styled run strikes: its velocities and the style's feel for it.
+strike_dynamics dynamics_of(const run_lines& lines, const run_options& options, voice which)
+{
+    if (!lines.velocities) return {};
+    const style_feel feel = feel_of(options.groove);
+    int feel_ms = 0;
+    if (which == voice::bass) feel_ms = feel.kick_ms;
+    if (which == voice::snare) feel_ms = feel.snare_ms;
+    if (which == voice::hihat || which == voice::ride) feel_ms = feel.hat_ms;
+    return {&(*lines.velocities)[static_cast<std::size_t>(which)],
+            static_cast<int>(std::lround(feel_ms * (kFramesPerSecond / 1000.0)))};
+}
 
 // Patterns: shaped, printed, laid out. The cymbals draw from their own generator, after the
 // drums have drawn all of theirs.
 run_lines pattern_phase(std::ostream& out, const run_options& options, std::mt19937& cymbal_draws)
 {
     const meter& measure = options.measure;
-    const phrase_and_fill patterns = make_shaped_patterns(measure);
+    const phrase_and_fill patterns = make_shaped_patterns(measure, options.groove);
     std::optional<time_keeper_patterns> time_keeper;
-    if (options.cymbals) time_keeper = make_time_keeper_patterns(patterns, measure, cymbal_draws);
+    if (options.cymbals) time_keeper = make_time_keeper_patterns(patterns, measure, cymbal_draws, options.groove);
     const char* const time_label = voice_of(options.ride ? voice::ride : voice::hihat).print_label;
     line_break(out);
     print_patterns(out, patterns.phrase, time_keeper ? &time_keeper->phrase : nullptr, time_label);
@@ -89,8 +133,9 @@ run_lines pattern_phase(std::ostream& out, const run_options& options, std::mt19
     line_break(out);
 
     out << "Building completed drum lines......" << std::flush;
-    run_lines lines{build_drum_lines(patterns, measure), std::nullopt};
-    if (time_keeper) lines.cymbals = build_cymbal_lines(*time_keeper, measure, !options.ride);
+    run_lines lines{build_drum_lines(patterns, measure), std::nullopt, std::nullopt};
+    if (time_keeper) lines.cymbals = build_cymbal_lines(*time_keeper, measure, !options.ride, options.groove);
+    if (options.groove != style::random) lines.velocities = make_run_velocities(lines, options, cymbal_draws);
     out << "done.";
     line_break(out);
     return lines;
@@ -226,16 +271,18 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const r
     for (int k = 0; k < 5; ++k) {
         const sample* v = &kit.drums[first_variant(voice_of(renders[k]).strike)];
         render_sample(track_of(renders[k]), pattern_of(lines.drums, renders[k]), v[0], v[1], v[2], v[3], v[4],
-                      options.swing);
+                      options.swing, dynamics_of(lines, options, renders[k]));
         if (k < 4) out << "." << std::flush;
     }
     // The cymbals draw from their own generator, the time-keeper before the crash.
     if (lines.cymbals) {
         const voice_entry& keeper = voice_of(options.ride ? voice::ride : voice::hihat);
         render_cymbal(track_of(keeper.which), lines.cymbals->time_keeper, cymbal_variants(kit, keeper.strike),
-                      cymbal_variants(kit, keeper.open_strike), cymbal_draws, options.swing);
+                      cymbal_variants(kit, keeper.open_strike), cymbal_draws, options.swing,
+                      dynamics_of(lines, options, keeper.which));
         const std::array<const sample*, 5> crash = cymbal_variants(kit, drum::crash);
-        render_cymbal(track_of(voice::crash), lines.cymbals->crash, crash, crash, cymbal_draws, options.swing);
+        render_cymbal(track_of(voice::crash), lines.cymbals->crash, crash, crash, cymbal_draws, options.swing,
+                      dynamics_of(lines, options, voice::crash));
     }
     out << "done." << std::flush;
     line_break(out);

@@ -1,0 +1,249 @@
+// A style's dynamics: the velocity bands of the tiers and the fills' rise, the feel, the MIDI
+// file's velocities, and loudness that follows velocity on the stems.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <smf.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "audio/drum_kit.h"
+#include "audio/render.h"
+#include "patterns/dynamics.h"
+#include "patterns/random_generator.h"
+#include "patterns/styles.h"
+#include "settings/command_line.h"
+#include "settings/drumdice_run.h"
+#include "settings/track_settings.h"
+#include "test_support.h"
+
+namespace {
+
+using test_support::temp_dir;
+
+bool in_band(int velocity, velocity_band band) { return velocity >= band.low && velocity <= band.high; }
+
+// One phrase of a measure and its fill, every slot a strike.
+velocity_line velocities_of_full_line(const slot_tiers& tiers, bool ghosts, unsigned seed)
+{
+    test_support::set_track(120, 1, 1, 1);
+    std::mt19937 draws(seed);
+    return make_velocity_line(pattern(16, 'E'), tiers, ghosts, kFourFour, draws);
+}
+
+}  // namespace
+
+TEST(Dynamics, PhraseStrikesTakeTheirTiersBandAndFillsRise)
+{
+    const slot_tiers snare = style_tiers(style::funk, style_part::snare, kFourFour);  // 01311131
+    int lowest_ghost = 127, highest_ghost = 0;
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        for (const bool ghosts : {false, true}) {
+            const velocity_line v = velocities_of_full_line(snare, ghosts, seed);
+            for (std::size_t i = 0; i < 8; ++i) {
+                // Tier 0 cannot strike in a phrase; were it to, it would play as tier 1.
+                const int tier = std::max(1, snare[i]);
+                const velocity_band band = band_of_tier(tier, ghosts && tier == 1);
+                EXPECT_TRUE(in_band(v[i], band)) << "slot " << i << " velocity " << int{v[i]};
+                if (ghosts && tier == 1) {
+                    lowest_ghost = std::min<int>(lowest_ghost, v[i]);
+                    highest_ghost = std::max<int>(highest_ghost, v[i]);
+                }
+            }
+            for (std::size_t i = 8; i < 16; ++i) {
+                const int rise = fill_velocity(i - 8, 8);
+                EXPECT_LE(v[i], rise);
+                EXPECT_GE(v[i], rise - kFillSpread);
+            }
+        }
+    }
+    // The spread reaches across the ghosts' band.
+    EXPECT_EQ(lowest_ghost, 30);
+    EXPECT_EQ(highest_ghost, 50);
+    EXPECT_EQ(fill_velocity(0, 8), 80);
+    EXPECT_EQ(fill_velocity(7, 8), 127);
+    EXPECT_EQ(band_of_tier(3, false).low, 112);
+    EXPECT_EQ(band_of_tier(2, false).high, 110);
+    EXPECT_EQ(band_of_tier(1, false).low, 72);
+}
+
+TEST(Dynamics, RestsHaveNoVelocity)
+{
+    test_support::set_track(120, 1, 1, 1);
+    std::mt19937 draws(3);
+    const std::string text = "A A     A     A ";
+    const velocity_line v = make_velocity_line(pattern(text.begin(), text.end()), {}, false, kFourFour, draws);
+    for (std::size_t i = 0; i < text.size(); ++i) EXPECT_EQ(v[i] == 0, text[i] == ' ') << i;
+}
+
+TEST(Dynamics, VelocityChoosesTheLayerAndTheFeelMovesEveryStrike)
+{
+    test_support::set_track(120, 1, 1, 1);
+    // Five variants whose levels run 5, 1, 4, 2, 3: the quietest plays the lowest velocities.
+    const float levels[5] = {0.5f, 0.1f, 0.4f, 0.2f, 0.3f};
+    sample v[5];
+    for (int k = 0; k < 5; ++k) v[k].left = v[k].right = channel(100, levels[k]);
+    const pattern line(16, 'A');
+    velocity_line velocities(16, 0);
+    const int chosen[16] = {1, 20, 30, 50, 60, 75, 80, 100, 110, 127, 64, 64, 64, 64, 64, 64};
+    for (std::size_t i = 0; i < 16; ++i) velocities[i] = static_cast<std::uint8_t>(chosen[i]);
+    drum_track plain, felt;
+    run_srand(11);
+    render_sample(plain, line, v[0], v[1], v[2], v[3], v[4], 50.0, {&velocities, 0});
+    run_srand(11);
+    render_sample(felt, line, v[0], v[1], v[2], v[3], v[4], 50.0, {&velocities, -100});
+    ASSERT_EQ(plain.hits.size(), 16u);
+    ASSERT_EQ(felt.hits.size(), 16u);
+    const int by_rank[5] = {1, 3, 4, 2, 0};  // the variants from quietest to loudest
+    for (std::size_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(plain.hits[i].velocity, chosen[i]);
+        EXPECT_EQ(plain.hits[i].variant, by_rank[layer_of_velocity(chosen[i])]) << "velocity " << chosen[i];
+        // The first strike cannot come before the track's start.
+        EXPECT_EQ(felt.hits[i].start_frame, i == 0 ? 0 : plain.hits[i].start_frame - 100) << i;
+    }
+    // Every hit sounds at the loudest variant's level times its velocity's gain.
+    std::vector<float> left(plain.frames), right(plain.frames);
+    render_block(plain, 0, left.size(), left.data(), right.data());
+    for (std::size_t i = 0; i < 16; ++i) {
+        const auto at = static_cast<std::size_t>(plain.hits[i].start_frame) + 50;
+        EXPECT_NEAR(left[at], 0.5f * velocity_gain(chosen[i]), 1e-6) << "velocity " << chosen[i];
+    }
+}
+
+TEST(Dynamics, StylesFeelTheKickOnTheBeat)
+{
+    for (style groove : {style::rock, style::halftime, style::disco, style::funk, style::shuffle})
+        EXPECT_EQ(feel_of(groove).kick_ms, 0) << style_name(groove);
+    EXPECT_GT(feel_of(style::halftime).snare_ms, 2);
+    EXPECT_LT(feel_of(style::disco).hat_ms, 0);
+    EXPECT_EQ(feel_of(style::random).snare_ms, 0);
+}
+
+namespace {
+
+struct smf_closer {
+    void operator()(smf_t* smf) const { smf_delete(smf); }
+};
+
+struct velocity_note {
+    long tick;
+    int velocity;
+};
+
+// The note-ons of each drum's track (tracks 2 to 6), with their velocities.
+std::vector<std::vector<velocity_note>> read_velocities(const std::filesystem::path& path)
+{
+    std::vector<std::vector<velocity_note>> tracks;
+    const std::unique_ptr<smf_t, smf_closer> smf(smf_load(path.c_str()));
+    if (!smf) return tracks;
+    for (int t = 2; t <= smf->number_of_tracks; ++t) {
+        smf_track_t* track = smf_get_track_by_number(smf.get(), t);
+        std::vector<velocity_note> notes;
+        smf_event_t* event;
+        while ((event = smf_track_get_next_event(track)) != nullptr)
+            if (!smf_event_is_metadata(event) && (event->midi_buffer[0] & 0xF0) == 0x90)
+                notes.push_back({static_cast<long>(event->time_pulses), event->midi_buffer[2]});
+        tracks.push_back(notes);
+    }
+    return tracks;
+}
+
+// The kit's hits ramp down from their level over 100 ms; the five variants of a drum lie 2.5 dB
+// apart, as velocity layers do.
+void write_layered_kit(const std::filesystem::path& dir)
+{
+    for (const kit_entry& e : kKitLoadOrder) {
+        std::ostringstream text;
+        text << "[layered test kit]\n";
+        const double level = 0.3 * std::pow(10.0, -2.5 * (5 - e.variant) / 20.0);
+        for (int f = 0; f < 4410; ++f) {
+            const double v = level * (4410 - f) / 4410;
+            text << v << '\n' << v << '\n';
+        }
+        test_support::write_file(dir / e.file_name, text.str());
+    }
+}
+
+// The stem's level over the 50 ms from frame on, the hit's attack: its RMS in dB.
+double level_db(const std::vector<float>& stereo, long frame)
+{
+    double sum = 0.0;
+    long count = 0;
+    for (long f = frame; f < frame + 2205 && 2 * f + 1 < static_cast<long>(stereo.size()); ++f, ++count)
+        sum += double{stereo[2 * f]} * stereo[2 * f] + double{stereo[2 * f + 1]} * stereo[2 * f + 1];
+    return 10.0 * std::log10(std::max(sum / static_cast<double>(2 * std::max(count, 1L)), 1e-18));
+}
+
+double mean(const std::vector<double>& values)
+{
+    double sum = 0.0;
+    for (double v : values) sum += v;
+    return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
+}
+
+}  // namespace
+
+TEST(Dynamics, MidiVelocitiesFollowTheTiersAndStemsFollowTheVelocities)
+{
+    const temp_dir dir;
+    write_layered_kit(dir.path());
+    run_options options;
+    options.midi = options.stems = true;
+    options.groove = style::funk;
+    {
+        const test_support::working_dir here(dir.path());
+        // 60 BPM: an eighth is half a second, so no hit rings into the next.
+        test_support::scripted_input input("groove\n60 2 3 2 80 40 90\n");
+        std::ostringstream out, err;
+        ASSERT_EQ(run_drumdice(input.in(), out, err, 2024, options), 0) << err.str();
+    }
+    const auto tracks = read_velocities(dir / "groove.mid");
+    ASSERT_EQ(tracks.size(), 5u);
+    const char* const stems[5] = {"kick", "tom1", "tom2", "floor", "snare"};
+    const style_part parts[5] = {style_part::kick, style_part::kick, style_part::kick, style_part::kick,
+                                 style_part::snare};
+    // Each stem carries its drum's mix gains, so levels compare within a drum: the kick's tiers,
+    // the snare's accents and ghosts.
+    std::vector<double> kick_accents, tier1, snare_accents, ghosts;
+    for (std::size_t d = 0; d < 5; ++d) {
+        const std::vector<float> stem =
+            test_support::read_float_wav(dir / ("groove-" + std::string(stems[d]) + ".wav"));
+        ASSERT_FALSE(stem.empty()) << stems[d];
+        const slot_tiers tiers = style_tiers(style::funk, parts[d], kFourFour);
+        for (const velocity_note& n : tracks[d]) {
+            ASSERT_GE(n.velocity, 1);
+            ASSERT_LE(n.velocity, 127);
+            const auto slot = static_cast<std::size_t>(std::lround(static_cast<double>(n.tick) / 480.0));
+            const line_place place = place_in_line(slot, kFourFour);
+            const double level = level_db(stem, std::lround(static_cast<double>(n.tick) * 44100.0 / 960.0));
+            if (place.fill) {
+                const int rise = fill_velocity(place.index, place.length);
+                EXPECT_TRUE(n.velocity <= rise && n.velocity >= rise - kFillSpread) << stems[d] << " tick " << n.tick;
+                continue;
+            }
+            ASSERT_LT(d == 0 || d == 4, 2) << "a tom strikes in a phrase at tick " << n.tick;
+            const int tier = tiers[place.index % 8];
+            const bool ghost = d == 4 && tier == 1;
+            EXPECT_TRUE(in_band(n.velocity, band_of_tier(tier, ghost)))
+                << stems[d] << " tick " << n.tick << " tier " << tier << " velocity " << n.velocity;
+            if (tier == 3) (d == 0 ? kick_accents : snare_accents).push_back(level);
+            if (tier == 1) (ghost ? ghosts : tier1).push_back(level);
+        }
+    }
+    ASSERT_GE(kick_accents.size(), 4u);
+    ASSERT_GE(snare_accents.size(), 4u);
+    ASSERT_GE(tier1.size(), 4u);
+    ASSERT_GE(ghosts.size(), 4u);
+    const double over_tier1 = mean(kick_accents) - mean(tier1);
+    const double over_ghosts = mean(snare_accents) - mean(ghosts);
+    EXPECT_GE(over_tier1, 4.0);
+    EXPECT_LE(over_tier1, 8.0);
+    EXPECT_GE(over_ghosts, 12.0);
+    EXPECT_LE(over_ghosts, 20.0);
+    std::cout << "tier 3 over tier 1: " << over_tier1 << " dB, accents over ghosts: " << over_ghosts << " dB\n";
+}
