@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "audio/render.h"
@@ -21,11 +22,11 @@ void BM_write_drum_midi(benchmark::State& state)
     const auto notes = static_cast<std::int32_t>(state.range(0));
     // Eighths at 500 BPM.
     for (std::int32_t k = 0; k < notes; ++k) track.hits.push_back({k * 2646, static_cast<std::int16_t>(k % 5)});
-    const std::array<midi_part, 5> parts = {{{"Bass drum", 36, &track},
-                                             {"Tom 1", 48, &track},
-                                             {"Tom 2", 45, &track},
-                                             {"Floor tom", 41, &track},
-                                             {"Snare", 38, &track}}};
+    const std::vector<midi_part> parts = {{"Bass drum", 36, &track},
+                                          {"Tom 1", 48, &track},
+                                          {"Tom 2", 45, &track},
+                                          {"Floor tom", 41, &track},
+                                          {"Snare", 38, &track}};
     const std::string folder = std::filesystem::temp_directory_path() / ("drumdice-midi-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     for (auto _ : state) {
