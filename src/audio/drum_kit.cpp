@@ -52,19 +52,22 @@ const std::array<kit_entry, kCymbalKitFiles> kCymbalLoadOrder = {{
     {"V_05_ride.txt", drum::ride, 5},
 }};
 
-int first_variant(drum which)
+namespace {
+
+// The index in a table of a voice's first file; 0 for a voice it does not hold.
+template <std::size_t N>
+int first_in(const std::array<kit_entry, N>& table, drum which)
 {
-    for (int k = 0; k < kKitFiles; ++k)
-        if (kKitLoadOrder[k].which == which) return k;
+    for (std::size_t k = 0; k < N; ++k)
+        if (table[k].which == which) return static_cast<int>(k);
     return 0;
 }
 
-int first_cymbal_variant(drum which)
-{
-    for (int k = 0; k < kCymbalKitFiles; ++k)
-        if (kCymbalLoadOrder[k].which == which) return k;
-    return 0;
-}
+}  // namespace
+
+int first_variant(drum which) { return first_in(kKitLoadOrder, which); }
+
+int first_cymbal_variant(drum which) { return first_in(kCymbalLoadOrder, which); }
 
 const char* drum_name(drum which)
 {
