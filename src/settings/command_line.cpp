@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -66,6 +67,17 @@ std::string given_more_than_once(std::initializer_list<const CLI::Option*> optio
     return message;
 }
 
+// Refuses a value that parse does not take: the value, shown safely, then why.
+template <class Parse>
+CLI::Validator value_check(Parse parse, std::string why, std::string name)
+{
+    return CLI::Validator(
+        [parse, why](std::string& text) {
+            return parse(text) ? std::string() : "'" + printable(text, 40) + "' " + why;
+        },
+        "", std::move(name));
+}
+
 }  // namespace
 
 command_line parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
@@ -111,26 +123,16 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
                        "eighth takes; 50 is straight, 66.7 a triplet feel, 75 a dotted eighth and a sixteenth. Not with a "
                        "meter in eighths, which swings already")
             ->type_name("P")
-            ->check(CLI::Validator(
-                [](std::string& text) {
-                    return parse_swing(text) ? std::string()
-                                             : "'" + printable(text, 40) +
-                                                   "' is not a swing from 50 to 75; give one such as 60 or 66.7";
-                },
-                "", "SWING"));
+            ->check(value_check(parse_swing, "is not a swing from 50 to 75; give one such as 60 or 66.7", "SWING"));
     std::string meter_text;
     CLI::Option* meter_option = app.add_option("--meter", meter_text,
                    "Play in the meter N/4 (N from 1 to 15) or N/8 (N one of 3, 5, 6, 7, 9, 12) instead of 4/4; "
                    "the third question asks for measures of that meter")
         ->type_name("N/4|N/8")
-        ->check(CLI::Validator(
-            [](std::string& text) {
-                return parse_meter(text) ? std::string()
-                                         : "'" + printable(text, 40) +
-                                               "' is not a meter drumdice plays; give N/4 with N from 1 to 15, "
-                                               "or N/8 with N one of 3, 5, 6, 7, 9, 12";
-            },
-            "", "METER"));
+        ->check(value_check(parse_meter,
+                            "is not a meter drumdice plays; give N/4 with N from 1 to 15, or N/8 with N one of 3, 5, "
+                            "6, 7, 9, 12",
+                            "METER"));
     app.add_flag("--loop", options.loop,
                  "Write files that loop seamlessly: exactly the length of the measures, with what rings past the "
                  "end mixed onto the start, and a loop that samplers and DAWs follow by themselves");
@@ -144,13 +146,7 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
                    "and with --cymbals set the hat's accents. shuffle is rock with --swing 66.7 unless --swing "
                    "is given, and not with a meter in eighths")
         ->type_name("NAME")
-        ->check(CLI::Validator(
-            [](std::string& text) {
-                return parse_style(text) ? std::string()
-                                         : "'" + printable(text, 40) + "' is not a style; give one of " +
-                                               style_names();
-            },
-            "", "STYLE"));
+        ->check(value_check(parse_style, "is not a style; give one of " + style_names(), "STYLE"));
 
     CLI::Option* cymbals_option =
         app.add_flag("--cymbals", options.cymbals,
