@@ -130,6 +130,37 @@ TEST(SampleTextReader, ReadsSixteenDigitLinesNearFloatMidpointsAsAtofDoes)
     EXPECT_EQ(record.left[3], 8.0f);
 }
 
+TEST(SampleTextReader, ReadsEachLineShapeAtEveryPlaceInABlockAsAtofDoes)
+{
+    // Lines of the kit's shape and near misses of it: too many digits for an exact mantissa,
+    // no digit on a side of the point, a CR, blanks, trailing text. Each follows a filler line
+    // whose length varies, so that each lands on every place of the 64-character blocks that
+    // line ends are found in, and on their edges.
+    const std::vector<std::string> lines = {
+        "0.5", "-0.25", "0.123456789012345", "-0.1234567890123456", "8.999999999999999", "9.999999999999999",
+        "9.007199254740993", "9.007199254740992", "0.", "-0.", ".5", "-.5", "0.5\r", " 0.5", "0.5 ", "0.5e3",
+        "-0.000000000000001", "-0.0", "0.000000000000000", "5.000000000000000", "1.5", "12.5", "+0.5", "--0.5",
+        "-", "", "0.1a", "0.1/", "0.1:", "0:1", "/.5", "0x1p3", "0.0000000000000000001", "7.1234567"};
+    std::string text = "[kit]\n";
+    std::vector<std::string> written;
+    for (int place = 0; place < 70; ++place)
+        for (const std::string& line : lines) {
+            written.push_back("0." + std::string(static_cast<std::size_t>(place % 17), '7'));
+            written.push_back(line);
+        }
+    for (const std::string& line : written) text += line + "\n";
+    sample record;
+    sample_file_report report;
+    sample_text_reader reader(record, report);
+    reader.feed(text.data(), text.size());
+    reader.finish();
+    ASSERT_EQ(report.value_lines, written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        const float got = (i % 2 == 0 ? record.left : record.right)[i / 2];
+        ASSERT_EQ(bits_of(got), bits_of(atof_float(written[i]))) << '"' << written[i] << "\" at value line " << i;
+    }
+}
+
 TEST(ValueParser, StopsAtAZeroCharacterAsAtofDoes)
 {
     const std::string line("12\0" "34", 5);

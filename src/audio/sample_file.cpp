@@ -82,6 +82,13 @@ const char* sample_text_reader::take_plain_value_lines(const char* p, const char
     float batch[kBatchValues];
     std::size_t count = 0;
     for (;;) {
+        if (kBatchValues - count < kFractionLinesAtOnce) {
+            append_found(batch, count);
+            count = 0;
+        }
+        count += scan_fraction_lines(p, end, batch + count, kBatchValues - count);
+        if (kBatchValues - count < kFractionLinesAtOnce) continue;
+        // A line of another shape, or one near the end of the piece.
         const char* q = p;
         while (q < end && (*q == ' ' || *q == '\t')) ++q;
         double value;
@@ -91,10 +98,6 @@ const char* sample_text_reader::take_plain_value_lines(const char* p, const char
         if (*stop != '\n') break;
         batch[count++] = static_cast<float>(value);
         p = stop + 1;
-        if (count == kBatchValues) {
-            append_found(batch, count);
-            count = 0;
-        }
     }
     append_found(batch, count);
     return p;

@@ -1,8 +1,10 @@
-// Converts sample text to doubles exactly as atof does, through the fast_float library.
+// Converts sample text to doubles exactly as atof does: the kit's own lines through SSSE3,
+// other decimals through the fast_float library.
 #pragma once
 
 #include <fast_float/fast_float.h>
 
+#include <cstddef>
 #include <system_error>
 
 struct parsed_value {
@@ -27,3 +29,12 @@ inline const char* scan_decimal(const char* p, const char* end, double& value)
     if (read.ec != std::errc()) return nullptr;
     return read.ptr;
 }
+
+// Reads the lines at p that have the shape kit files are made of: an optional minus, one
+// digit, a point, 1 to 15 digits and a line feed (no carriage return). Their values, rounded
+// as strtod rounds and then to float, go to out; p moves past them. Stops at the first line
+// of another shape (scan_decimal reads those), where fewer than 96 characters are left before
+// end, or where room is less than kFractionLinesAtOnce. Returns how many were read: none on a
+// processor without SSSE3's byte shuffle, where scan_decimal reads every line.
+inline constexpr std::size_t kFractionLinesAtOnce = 64;
+std::size_t scan_fraction_lines(const char*& p, const char* end, float* out, std::size_t room);
