@@ -42,17 +42,20 @@ void put_le32(unsigned char* out, std::int32_t value)
     out[3] = static_cast<unsigned char>(bits >> 24);
 }
 
-}  // namespace
-
-std::int16_t pcm16_from_float(float value)
+// Selects rather than branches, so that the compiler converts several values at once.
+// Not-a-number fails both tests, and its product is written as silence. Always inline: a
+// call a value would keep the conversion loops from working on several values at once.
+[[gnu::always_inline]] inline std::int16_t to_pcm16(float value)
 {
-    // Selects rather than branches, so that the compiler converts several values at once.
-    // Not-a-number fails both tests, and its product is written as silence.
     value = value < -1.0f ? -1.0f : value;
     value = 1.0f < value ? 1.0f : value;
     const double product = static_cast<double>(value) * 32767.0;
     return static_cast<std::int16_t>(static_cast<std::int32_t>(product == product ? product : 0.0));
 }
+
+}  // namespace
+
+std::int16_t pcm16_from_float(float value) { return to_pcm16(value); }
 
 WavFileForIO::WavFileForIO() : path(new char[kPathChars]) { path[0] = '\0'; }
 
@@ -75,15 +78,15 @@ void pcm16_frames(const float* left, const float* right, std::size_t n, unsigned
         for (std::size_t from = 0; from < n; from += kChunk) {
             const std::size_t count = std::min(kChunk, n - from);
             for (std::size_t i = 0; i < count; ++i) {
-                values[2 * i] = pcm16_from_float(left[from + i]);
-                values[2 * i + 1] = pcm16_from_float(right[from + i]);
+                values[2 * i] = to_pcm16(left[from + i]);
+                values[2 * i + 1] = to_pcm16(right[from + i]);
             }
             std::memcpy(out + 4 * from, values, 4 * count);
         }
     } else {
         for (std::size_t i = 0; i < n; ++i) {
-            put_le16(out + 4 * i, pcm16_from_float(left[i]));
-            put_le16(out + 4 * i + 2, pcm16_from_float(right[i]));
+            put_le16(out + 4 * i, to_pcm16(left[i]));
+            put_le16(out + 4 * i + 2, to_pcm16(right[i]));
         }
     }
 }
