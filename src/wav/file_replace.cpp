@@ -317,6 +317,16 @@ std::string replacement_file::write(const void* data, std::size_t size)
 {
     if (fd_ < 0) return fail("write", EBADF);
     if (!write_all(fd_, static_cast<const unsigned char*>(data), size)) return fail("write", errno);
+    written_ += size;
+#if defined(SYNC_FILE_RANGE_WRITE)
+    // The disk starts on what is written while the rest is being made, so that the flush in
+    // finish() waits only for the last stretch. Only a request: finish() checks the flush.
+    if (written_ - flush_requested_ >= kEarlyFlushBytes) {
+        ::sync_file_range(fd_, static_cast<off_t>(flush_requested_), static_cast<off_t>(written_ - flush_requested_),
+                          SYNC_FILE_RANGE_WRITE);
+        flush_requested_ = written_;
+    }
+#endif
     return {};
 }
 

@@ -55,6 +55,10 @@ private:
     int lock_fd_ = -1;  // holds the lock from create() to place() or the end
     int slot_ = -1;  // where an interrupt finds the temporary name
     sync_function sync_ = ::fsync;
+    // The disk is asked to start writing every this many bytes written.
+    static constexpr std::uint64_t kEarlyFlushBytes = std::uint64_t{2} << 20;
+    std::uint64_t written_ = 0;
+    std::uint64_t flush_requested_ = 0;  // the bytes before this are being written to disk
 };
 
 // A temporary's name: "TARGET.part-" and sixteen hex digits, eight drawn at random and
