@@ -49,46 +49,28 @@ namespace {
 // would wait on that search every line.
 constexpr std::size_t kBlockBytes = 64;
 static_assert(kFractionLinesAtOnce >= kBlockBytes, "a block holds up to one line a character");
-// A line's fraction digits are loaded 16 characters at a time, from 3 past its start at most.
+// A line's digits are loaded 16 characters at a time, from 1 past its start at most.
 constexpr std::size_t kReadAheadBytes = 32;
 
-constexpr double kPowersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-constexpr std::uint64_t kIntegerPowersOfTen[16] = {1,
-                                                   10,
-                                                   100,
-                                                   1000,
-                                                   10000,
-                                                   100000,
-                                                   1000000,
-                                                   10000000,
-                                                   100000000,
-                                                   1000000000,
-                                                   10000000000,
-                                                   100000000000,
-                                                   1000000000000,
-                                                   10000000000000,
-                                                   100000000000000,
-                                                   1000000000000000};
+constexpr double kPowersOfTen[15] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
 
-// kAlignDigits.table[n] moves a line's n fraction digits to the top of a register and zeroes
-// the bytes below them, as leading zeros; an index of -128 makes a zero byte.
-struct digit_alignments {
-    alignas(16) signed char table[16][16];
-    constexpr digit_alignments() : table{}
+// kGatherDigits.table[n] gathers a line's lead digit and its n fraction digits (the point
+// between them left out) at the top of a register, the bytes below them zero, as leading
+// zeros; an index of -128 makes a zero byte.
+constexpr int kMostFractionDigits = 14;
+struct digit_gathering {
+    alignas(16) signed char table[kMostFractionDigits + 1][16];
+    constexpr digit_gathering() : table{}
     {
-        for (int n = 0; n < 16; ++n)
-            for (int i = 0; i < 16; ++i) table[n][i] = static_cast<signed char>(i >= 16 - n ? i - (16 - n) : -128);
+        for (int n = 0; n <= kMostFractionDigits; ++n)
+            for (int i = 0; i < 16; ++i) {
+                const int digit = i - (15 - n);  // 0: the lead digit, 1 to n: the fraction's
+                table[n][i] = static_cast<signed char>(digit < 0 ? -128 : digit == 0 ? 0 : digit + 1);
+            }
     }
 };
-constexpr digit_alignments kAlignDigits;
-
-// The value with the sign bit set when negative: half the kit's lines are, in no order a
-// branch could foresee.
-inline double with_sign(double magnitude, bool negative)
-{
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | (std::uint64_t{negative} << 63));
-}
+constexpr digit_gathering kGatherDigits;
 
 // Bit i set where block[i] is a line feed.
 inline std::uint64_t line_feeds_in_block(const char* block)
@@ -105,20 +87,21 @@ inline std::uint64_t line_feeds_in_block(const char* block)
 
 // The line [begin, line_feed), or false where it is not of the shape. The digits are read
 // with SSSE3's byte shuffle and multiply-adds, every test is made and the one branch taken
-// at the end, so that lines of varying lengths cost no mispredicted branches. With at most
-// 16 digits and a mantissa of at most 2^53, the mantissa and the power of ten are exact
-// doubles: their quotient, rounded once, is the double nearest the decimal, as strtod's.
+// at the end, so that lines of varying lengths and signs cost no mispredicted branches.
+// With at most 15 digits the mantissa and the power of ten are exact doubles: their
+// quotient, rounded once, is the double nearest the decimal, as strtod's. A negative zero
+// goes the slow way, which keeps its sign.
 [[gnu::target("ssse3")]] inline bool read_fraction_line(const char* begin, const char* line_feed, float& out)
 {
     const bool negative = *begin == '-';
     const char* const lead = begin + negative;
-    const auto digits = static_cast<std::size_t>(line_feed - lead) - 2;  // wraps when the line is short
-    const unsigned lead_digit = static_cast<unsigned>(static_cast<unsigned char>(lead[0])) - '0';
-    const std::size_t kept_digits = digits - 1 < 15 ? digits : 1;
-    const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lead + 2));
+    const auto fraction_digits = static_cast<std::size_t>(line_feed - lead) - 2;  // wraps when the line is short
+    const bool fits = fraction_digits - 1 < kMostFractionDigits;
+    const std::size_t kept = fits ? fraction_digits : 1;
+    const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lead));
     const __m128i values =
         _mm_shuffle_epi8(_mm_sub_epi8(text, _mm_set1_epi8('0')),
-                         _mm_load_si128(reinterpret_cast<const __m128i*>(kAlignDigits.table[kept_digits])));
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(kGatherDigits.table[kept])));
     const __m128i nine = _mm_set1_epi8(9);
     const bool all_digits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(values, nine), nine)) == 0xFFFF;
     // Pairs of digits, then fours, then the two eights.
@@ -128,13 +111,12 @@ inline std::uint64_t line_feeds_in_block(const char* block)
     const __m128i eights =
         _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
     const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
-    const std::uint64_t mantissa =
-        lead_digit * kIntegerPowersOfTen[kept_digits] + (both & 0xFFFFFFFF) * 100000000 + (both >> 32);
-    const bool shaped = (digits - 1 < 15) & (lead_digit <= 9) & (lead[1] == '.') & all_digits &
-                        (mantissa <= (std::uint64_t{1} << 53));
+    const auto mantissa = static_cast<std::int64_t>((both & 0xFFFFFFFF) * 100000000 + (both >> 32));
+    const bool shaped = fits & (lead[1] == '.') & all_digits & !(negative & (mantissa == 0));
     if (!shaped) [[unlikely]]
         return false;
-    out = static_cast<float>(with_sign(static_cast<double>(mantissa) / kPowersOfTen[kept_digits], negative));
+    const std::int64_t sign = -static_cast<std::int64_t>(negative);
+    out = static_cast<float>(static_cast<double>((mantissa ^ sign) - sign) / kPowersOfTen[kept]);
     return true;
 }
 
