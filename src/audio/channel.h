@@ -10,10 +10,10 @@
 #include <vector>
 
 // Large blocks come straight from the kernel, whose fresh pages read as zero without being
-// touched. So that this holds for every element a resize adds, the allocator keeps one
-// invariant: storage past a vector's size always holds zero bytes. Adding an element without
-// a value leaves its zero bytes as they are, and removing one zeroes it (when it is not zero
-// already). Reserving room for a long kit file then costs only the pages its values fill.
+// touched. An element added without a value must read as zero: construct() only reads fresh
+// storage, which is zero already, and zeroes what a shrink left behind. Reserving room for a
+// long kit file then costs only the pages its values fill, and destroying a channel costs no
+// pass over its values.
 namespace channel_memory {
 
 void* allocate_zeroed(std::size_t bytes);
@@ -43,21 +43,12 @@ struct zeroed_allocator {
     }
     void deallocate(T* p, std::size_t n) noexcept { channel_memory::release(p, n * sizeof(T)); }
 
-    // A value-initialised element is all zero bytes, which the storage already holds.
+    // A value-initialised element is all zero bytes: fresh storage is, and is only read here,
+    // so that growing into reserved room commits no memory; a value that a shrink left is
+    // cleared. A float is tested as one word, so that the loop stays a plain scan.
     template <class U>
-    void construct(U*) noexcept
+    void construct(U* p) noexcept
     {
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args)
-    {
-        ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
-    }
-    template <class U>
-    void destroy(U* p) noexcept
-    {
-        // A vector's destructor destroys every element: a float is tested as one word, which
-        // keeps that pass over a kit's millions of values a plain scan.
         if constexpr (sizeof(U) == sizeof(std::uint32_t)) {
             std::uint32_t bits;
             std::memcpy(&bits, p, sizeof bits);
@@ -71,6 +62,17 @@ struct zeroed_allocator {
                 std::memset(static_cast<void*>(p), 0, sizeof(U));
                 return;
             }
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
+    }
+    // Nothing to undo: the values are trivially destructible, and whatever they leave in the
+    // storage the next construct() clears.
+    template <class U>
+    void destroy(U*) noexcept
+    {
     }
 
     template <class U>
