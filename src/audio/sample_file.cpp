@@ -3,6 +3,7 @@
 #include "audio/sample_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -78,7 +79,6 @@ void sample_text_reader::take_line(const char* begin, const char* end, bool ende
 // must read (or end). Their values wait in a batch and go to the channels together.
 const char* sample_text_reader::take_plain_value_lines(const char* p, const char* end)
 {
-    constexpr std::size_t kBatchValues = 1024;
     float batch[kBatchValues];
     std::size_t count = 0;
     for (;;) {
@@ -107,19 +107,26 @@ const char* sample_text_reader::take_plain_value_lines(const char* p, const char
 // right, counted on from the lines before them.
 void sample_text_reader::append_found(float* values, std::size_t count)
 {
-    for (std::size_t i = 0; i < count; ++i)
-        if (!(std::fabs(values[i]) <= kMaxKitValue)) [[unlikely]]
-            values[i] = out_of_range(values[i], report_.value_lines + i);
+    // One test of the whole batch, on the values' bits so that the compiler tests several at
+    // once: without its sign, a float past the bound, an infinity or a NaN has larger bits.
+    constexpr std::uint32_t kBoundBits = std::bit_cast<std::uint32_t>(kMaxKitValue);
+    std::uint32_t beyond = 0;
+    for (std::size_t i = 0; i < count; ++i) beyond |= (std::bit_cast<std::uint32_t>(values[i]) & 0x7FFFFFFF) > kBoundBits;
+    if (beyond != 0) [[unlikely]]
+        for (std::size_t i = 0; i < count; ++i)
+            if (!(std::fabs(values[i]) <= kMaxKitValue)) values[i] = out_of_range(values[i], report_.value_lines + i);
     const bool left_first = report_.value_lines % 2 == 0;
     channel& first = left_first ? record_.left : record_.right;
     channel& second = left_first ? record_.right : record_.left;
-    const std::size_t first_size = first.size(), second_size = second.size();
-    first.resize(first_size + (count + 1) / 2);
-    second.resize(second_size + count / 2);
-    float* const to_first = first.data() + first_size;
-    float* const to_second = second.data() + second_size;
-    for (std::size_t i = 0; i < count; i += 2) to_first[i / 2] = values[i];
-    for (std::size_t i = 1; i < count; i += 2) to_second[i / 2] = values[i];
+    float to_first[(kBatchValues + 1) / 2];
+    float to_second[kBatchValues / 2];
+    for (std::size_t i = 0; i < count / 2; ++i) {
+        to_first[i] = values[2 * i];
+        to_second[i] = values[2 * i + 1];
+    }
+    if (count % 2 == 1) to_first[count / 2] = values[count - 1];
+    first.insert(first.end(), to_first, to_first + (count + 1) / 2);
+    second.insert(second.end(), to_second, to_second + count / 2);
     report_.value_lines += count;
 }
 

@@ -72,6 +72,10 @@ public:
     void finish();
 
 private:
+    // The values of consecutive plain lines wait in a batch of this many, on the stack, and
+    // go to the channels together.
+    static constexpr std::size_t kBatchValues = 1024;
+
     void take_line(const char* begin, const char* end, bool ended_by_line_feed);
     const char* take_plain_value_lines(const char* p, const char* end);
     void append_found(float* values, std::size_t count);
