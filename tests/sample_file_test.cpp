@@ -133,14 +133,18 @@ TEST(SampleTextReader, ReadsSixteenDigitLinesNearFloatMidpointsAsAtofDoes)
 TEST(SampleTextReader, ReadsEachLineShapeAtEveryPlaceInABlockAsAtofDoes)
 {
     // Lines of the kit's shape and near misses of it: too many digits for an exact mantissa,
-    // no digit on a side of the point, a CR, blanks, trailing text. Each follows a filler line
+    // no digit on a side of the point, a CR, blanks, trailing text, exponents of other
+    // spellings or past the exact powers of ten. Each follows a filler line
     // whose length varies, so that each lands on every place of the 64-character blocks that
     // line ends are found in, and on their edges.
     const std::vector<std::string> lines = {
         "0.5", "-0.25", "0.123456789012345", "-0.1234567890123456", "8.999999999999999", "9.999999999999999",
         "9.007199254740993", "9.007199254740992", "0.", "-0.", ".5", "-.5", "0.5\r", " 0.5", "0.5 ", "0.5e3",
         "-0.000000000000001", "-0.0", "0.000000000000000", "5.000000000000000", "1.5", "12.5", "+0.5", "--0.5",
-        "-", "", "0.1a", "0.1/", "0.1:", "0:1", "/.5", "0x1p3", "0.0000000000000000001", "7.1234567"};
+        "-", "", "0.1a", "0.1/", "0.1:", "0:1", "/.5", "0x1p3", "0.0000000000000000001", "7.1234567",
+        "7.274537e-08", "-8.0418096e-05", "9.99999999999999e-08", "1.2345678e-15", "1.23456789e-15", "1.5e-22",
+        "1.0e-00", "-0.0e-05", "1.5e-7", "1.5e+02", "1.5E-07", "1.5e-0x", "12.5e-05", "e-05", "1.e-05",
+        "-1.5e-05\r", "1.5e--5", "1.5ee-05"};
     std::string text = "[kit]\n";
     std::vector<std::string> written;
     for (int place = 0; place < 70; ++place)

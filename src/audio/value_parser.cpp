@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #if defined(__x86_64__)
@@ -52,8 +53,11 @@ static_assert(kFractionLinesAtOnce >= kBlockBytes, "a block holds up to one line
 // A line's digits are loaded 16 characters at a time, from 1 past its start at most.
 constexpr std::size_t kReadAheadBytes = 32;
 
-constexpr double kPowersOfTen[15] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
-                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14};
+// Every power of ten up to 10^22 is an exact double.
+constexpr int kLargestExactPowerOfTen = 22;
+constexpr double kPowersOfTen[kLargestExactPowerOfTen + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // kGatherDigits.table[n] gathers a line's lead digit and its n fraction digits (the point
 // between them left out) at the top of a register, the bytes below them zero, as leading
@@ -88,16 +92,25 @@ inline std::uint64_t line_feeds_in_block(const char* block)
 // The line [begin, line_feed), or false where it is not of the shape. The digits are read
 // with SSSE3's byte shuffle and multiply-adds, every test is made and the one branch taken
 // at the end, so that lines of varying lengths and signs cost no mispredicted branches.
-// With at most 15 digits the mantissa and the power of ten are exact doubles: their
-// quotient, rounded once, is the double nearest the decimal, as strtod's. A negative zero
-// goes the slow way, which keeps its sign.
+// With at most 15 digits the mantissa is an exact double, and so is the power of ten that
+// divides it while that is at most 10^22: their quotient, rounded once, is the double
+// nearest the decimal, as strtod's. A negative zero goes the slow way, which keeps its sign.
 [[gnu::target("ssse3")]] inline bool read_fraction_line(const char* begin, const char* line_feed, float& out)
 {
     const bool negative = *begin == '-';
     const char* const lead = begin + negative;
-    const auto fraction_digits = static_cast<std::size_t>(line_feed - lead) - 2;  // wraps when the line is short
+    const auto length = static_cast<std::size_t>(line_feed - lead);
+    // A small value ends in an exponent, "e-" and two digits, as printf writes it.
+    constexpr std::size_t kExponentChars = 4;
+    std::uint32_t tail;
+    std::memcpy(&tail, line_feed - (length >= 3 + kExponentChars ? kExponentChars : 0), sizeof tail);
+    const unsigned tens = ((tail >> 16) & 0xFF) - '0';
+    const unsigned ones = (tail >> 24) - '0';
+    const bool exponent = length >= 3 + kExponentChars && (tail & 0xFFFF) == ('e' | '-' << 8) && tens <= 9 && ones <= 9;
+    const std::size_t fraction_digits = length - 2 - (exponent ? kExponentChars : 0);  // wraps when short
     const bool fits = fraction_digits - 1 < kMostFractionDigits;
     const std::size_t kept = fits ? fraction_digits : 1;
+    const std::size_t scale = kept + (exponent ? 10 * tens + ones : 0);
     const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lead));
     const __m128i values =
         _mm_shuffle_epi8(_mm_sub_epi8(text, _mm_set1_epi8('0')),
@@ -112,11 +125,12 @@ inline std::uint64_t line_feeds_in_block(const char* block)
         _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
     const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
     const auto mantissa = static_cast<std::int64_t>((both & 0xFFFFFFFF) * 100000000 + (both >> 32));
-    const bool shaped = fits & (lead[1] == '.') & all_digits & !(negative & (mantissa == 0));
+    const bool shaped = fits & (lead[1] == '.') & all_digits & (scale <= kLargestExactPowerOfTen) &
+                        !(negative & (mantissa == 0));
     if (!shaped) [[unlikely]]
         return false;
     const std::int64_t sign = -static_cast<std::int64_t>(negative);
-    out = static_cast<float>(static_cast<double>((mantissa ^ sign) - sign) / kPowersOfTen[kept]);
+    out = static_cast<float>(static_cast<double>((mantissa ^ sign) - sign) / kPowersOfTen[scale]);
     return true;
 }
 
