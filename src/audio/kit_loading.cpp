@@ -1,7 +1,8 @@
 // Parsing the kit's text is the main fixed cost of a run; the files are independent, so the
-// threads take them one by one, each the next that nobody has claimed.
+// threads take them one by one, each the next that nobody has claimed, the drums' first.
 #include "audio/kit_loading.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -11,24 +12,51 @@
 #include <thread>
 #include <vector>
 
+namespace {
+
+// One file to load, and where its record and report go.
+struct load_job {
+    sample* record;
+    sample_file_report* report;
+    std::string path;
+};
+
+std::string path_in(const std::filesystem::path& folder, const char* name)
+{
+    return folder.empty() ? std::string(name) : (folder / name).string();
+}
+
+}  // namespace
+
 class kit_load::state {
 public:
     state(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports,
           const std::filesystem::path& folder)
-        : kit_(kit), reports_(reports)
     {
-        for (int k = 0; k < kKitFiles; ++k)
-            paths_[k] = folder.empty() ? kKitLoadOrder[k].file_name : (folder / kKitLoadOrder[k].file_name).string();
+        for (int k = 0; k < kKitFiles; ++k) jobs_.push_back({&kit[k], &reports[k], path_in(folder, kKitLoadOrder[k].file_name)});
     }
 
-    // Loads files until none is left unclaimed; on the waiting thread, reports the files
+    // The cymbals' files come after the drums', so that the drums' are reported soonest.
+    void add_cymbals(std::array<sample, kCymbalKitFiles>& kit, std::array<sample_file_report, kCymbalKitFiles>& reports,
+                     const std::filesystem::path& folder, const std::vector<drum>& cymbals)
+    {
+        for (int k = 0; k < kCymbalKitFiles; ++k)
+            if (std::find(cymbals.begin(), cymbals.end(), kCymbalLoadOrder[k].which) != cymbals.end())
+                jobs_.push_back({&kit[k], &reports[k], path_in(folder, kCymbalLoadOrder[k].file_name)});
+    }
+
+    // Before any thread starts.
+    void seal() { done_.assign(jobs_.size(), false); }
+
+    // Loads files until none is left unclaimed; on the waiting thread, reports the drum files
     // that are ready after each one.
     void work(const std::function<void(int)>* loaded)
     {
         sample_file_buffer buffer;
-        for (int k = next_++; k < kKitFiles; k = next_++) {
+        const auto jobs = static_cast<int>(jobs_.size());
+        for (int k = next_++; k < jobs; k = next_++) {
             try {
-                reports_[k] = load_sample(kit_[k], paths_[k].c_str(), buffer);
+                *jobs_[k].report = load_sample(*jobs_[k].record, jobs_[k].path.c_str(), buffer);
             } catch (...) {
                 const std::lock_guard lock(mutex_);
                 if (!failure_) failure_ = std::current_exception();
@@ -42,14 +70,14 @@ public:
         }
     }
 
-    // Calls loaded(k) for every file whose predecessors are done, waiting for them when asked.
+    // Calls loaded(k) for every drum file whose predecessors are done, waiting for them when asked.
     void report_in_order(const std::function<void(int)>& loaded, bool wait)
     {
         for (;;) {
             {
                 std::unique_lock lock(mutex_);
                 if (reported_ == kKitFiles) return;
-                if (wait) ready_.wait(lock, [&] { return done_[reported_]; });
+                if (wait) ready_.wait(lock, [&] { return static_cast<bool>(done_[reported_]); });
                 if (!done_[reported_]) return;
             }
             loaded(reported_++);
@@ -57,23 +85,35 @@ public:
     }
 
     // Leaves the files not yet claimed unloaded.
-    void stop() { next_ = kKitFiles; }
+    void stop() { next_ = static_cast<int>(jobs_.size()); }
 
     void rethrow_failure()
     {
         if (failure_) std::rethrow_exception(failure_);
     }
 
+    void start_threads()
+    {
+        // One thread a core, two at most; the waiting thread joins them when it has nothing
+        // else to do. Even one core gets a thread: the kit loads while the user types the answers.
+        const unsigned cores = std::thread::hardware_concurrency();
+        for (unsigned k = 0; k < (cores > 1 ? 2u : 1u); ++k) {
+            try {
+                threads.emplace_back([this] { work(nullptr); });
+            } catch (const std::system_error&) {
+                break;  // fewer threads: wait() loads what they leave
+            }
+        }
+    }
+
     std::vector<std::thread> threads;
 
 private:
-    std::array<sample, kKitFiles>& kit_;
-    std::array<sample_file_report, kKitFiles>& reports_;
-    std::array<std::string, kKitFiles> paths_;
+    std::vector<load_job> jobs_;
     std::atomic<int> next_{0};
     std::mutex mutex_;
     std::condition_variable ready_;
-    bool done_[kKitFiles] = {};
+    std::vector<bool> done_;
     int reported_ = 0;
     std::exception_ptr failure_;
 };
@@ -82,16 +122,18 @@ kit_load::kit_load(std::array<sample, kKitFiles>& kit, std::array<sample_file_re
                    const std::filesystem::path& folder)
     : state_(std::make_unique<state>(kit, reports, folder))
 {
-    // One thread a core, two at most; the waiting thread joins them when it has nothing else
-    // to do. Even one core gets a thread: the kit loads while the user types the answers.
-    const unsigned cores = std::thread::hardware_concurrency();
-    for (unsigned k = 0; k < (cores > 1 ? 2u : 1u); ++k) {
-        try {
-            state_->threads.emplace_back([s = state_.get()] { s->work(nullptr); });
-        } catch (const std::system_error&) {
-            break;  // fewer threads: wait() loads what they leave
-        }
-    }
+    state_->seal();
+    state_->start_threads();
+}
+
+kit_load::kit_load(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports,
+                   const std::filesystem::path& folder, std::array<sample, kCymbalKitFiles>& cymbal_kit,
+                   std::array<sample_file_report, kCymbalKitFiles>& cymbal_reports, const std::vector<drum>& cymbals)
+    : state_(std::make_unique<state>(kit, reports, folder))
+{
+    state_->add_cymbals(cymbal_kit, cymbal_reports, folder, cymbals);
+    state_->seal();
+    state_->start_threads();
 }
 
 kit_load::~kit_load()

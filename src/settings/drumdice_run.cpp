@@ -154,14 +154,12 @@ void add_problems(std::vector<std::string>& problems, const kit_entry& entry, co
 void load_kit(const std::array<sample, kKitFiles>& kit, const std::array<sample_file_report, kKitFiles>& reports,
               kit_load& loading, const std::filesystem::path& folder, std::ostream& out, std::ostream& err,
               const std::array<sample, kCymbalKitFiles>& cymbal_kit,
-              const std::array<sample_file_report, kCymbalKitFiles>& cymbal_reports, cymbal_kit_load* cymbal_loading,
-              const std::vector<drum>& cymbals)
+              const std::array<sample_file_report, kCymbalKitFiles>& cymbal_reports, const std::vector<drum>& cymbals)
 {
     out << "Loading drum samples." << std::flush;
     loading.wait([&](int k) {
         if (k % 5 == 4) out << (k == kKitFiles - 1 ? ".done." : ".") << std::flush;
     });
-    if (cymbal_loading != nullptr) cymbal_loading->wait();
     line_break(out);
 
     std::vector<std::string> problems;
@@ -256,11 +254,11 @@ std::array<const sample*, 5> cymbal_variants(const run_kit& kit, drum which)
 }
 
 int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const run_lines& lines,
-                const run_options& options, run_kit& kit, kit_load& loading, cymbal_kit_load* cymbal_loading,
+                const run_options& options, run_kit& kit, kit_load& loading,
                 const std::filesystem::path& kit_folder, std::mt19937& cymbal_draws)
 {
     load_kit(kit.drums, kit.drum_reports, loading, kit_folder, out, err, kit.cymbals, kit.cymbal_reports,
-             cymbal_loading, options.cymbals ? cymbals_needed(options.ride) : std::vector<drum>());
+             options.cymbals ? cymbals_needed(options.ride) : std::vector<drum>());
     std::array<drum_track, kVoices> tracks;
     const auto track_of = [&](voice v) -> drum_track& { return tracks[static_cast<std::size_t>(v)]; };
     mix_record mix;
@@ -345,14 +343,11 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         // The kit loads on other threads while the questions are answered and the patterns
         // made and printed; nothing is shown of it until its turn comes.
         const auto kit = std::make_unique<run_kit>();
-        kit_load loading(kit->drums, kit->drum_reports, kit_folder);
-        std::optional<cymbal_kit_load> cymbal_loading;
-        if (options.cymbals) cymbal_loading.emplace(kit->cymbals, kit->cymbal_reports, kit_folder, cymbals);
+        kit_load loading(kit->drums, kit->drum_reports, kit_folder, kit->cymbals, kit->cymbal_reports, cymbals);
         Init_Stuff(in, out, err, options.stems ? stem_files::kLongestSuffix : ".wav", options.measure,
                    options.cymbals);
         const run_lines lines = pattern_phase(out, options, cymbal_draws);
-        return audio_phase(in, out, err, lines, options, *kit, loading, cymbal_loading ? &*cymbal_loading : nullptr,
-                           kit_folder, cymbal_draws);
+        return audio_phase(in, out, err, lines, options, *kit, loading, kit_folder, cymbal_draws);
     } catch (const input_ended& e) {
         out << std::flush;
         err << "\ndrumdice: " << e.what() << std::endl;
