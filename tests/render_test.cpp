@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -206,12 +208,32 @@ TEST(Render, ReadsNoFurtherThanAShortDrumLine)
     EXPECT_EQ(track.left[0], 1.0f);
 }
 
+TEST(Render, MakesANegativeZeroOfAHitPositiveAsAddingItToSilenceDoes)
+{
+    // The stems write the tracks' floats as they are, so a sign bit would show in them.
+    set_track(500, 1, 1, 1);
+    const sample quiet = variant_of({-0.0f, 0.5f, -0.0f}, {-0.0f, -0.0f, -0.25f});
+    run_srand(3);
+    drum_track hits;
+    render_sample(hits, line_of("X               "), quiet, quiet, quiet, quiet, quiet);
+    for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{4096}}) {
+        const sample track = rendered(hits, block);
+        ASSERT_GE(track.left.size(), 3u);
+        EXPECT_FALSE(std::signbit(track.left[0])) << "blocks of " << block;
+        EXPECT_FALSE(std::signbit(track.left[2])) << "blocks of " << block;
+        EXPECT_FALSE(std::signbit(track.right[1])) << "blocks of " << block;
+        EXPECT_EQ(track.left[1], 0.5f);
+        EXPECT_EQ(track.right[2], -0.25f);
+    }
+}
+
 TEST(Render, GivesTheSameValuesInBlocksOfAnySizeAsAddingEachHitToAWholeTrack)
 {
     // Long, overlapping hits of different lengths and an odd value count, at tempo 500 where
     // a slot is 2646 frames, so that hits cross block edges and ring through several blocks.
+    // The values must match to the bit.
     set_track(500, 2, 1, 1);
-    sample variants[5] = {variant_of(channel(9000, 0.1f), channel(9000, -0.3f)), variant_of({0.7f, -0.2f, 0.05f}, {0.1f, 0.2f}),
+    sample variants[5] = {variant_of(channel(9000, 0.1f), channel(9000, -0.3f)), variant_of({0.7f, -0.0f, 0.05f}, {-0.0f, 0.2f}),
                           variant_of(channel(2646, 0.3f), channel(2646, 0.6f)), sample{},
                           variant_of(channel(300000, 1e-3f), channel(300000, 2e-3f))};
     for (std::size_t f = 0; f < 9000; ++f) variants[0].left[f] = static_cast<float>(f % 97) * 0.013f;
@@ -239,7 +261,7 @@ TEST(Render, GivesTheSameValuesInBlocksOfAnySizeAsAddingEachHitToAWholeTrack)
     for (std::size_t block : {std::size_t{1}, std::size_t{1000}, std::size_t{4096}, frames}) {
         const sample track = rendered(hits, block);
         ASSERT_EQ(track.left.size(), frames);
-        EXPECT_TRUE(std::equal(left.begin(), left.end(), track.left.begin())) << "blocks of " << block;
-        EXPECT_TRUE(std::equal(right.begin(), right.end(), track.right.begin())) << "blocks of " << block;
+        EXPECT_EQ(std::memcmp(left.data(), track.left.data(), frames * sizeof(float)), 0) << "blocks of " << block;
+        EXPECT_EQ(std::memcmp(right.data(), track.right.data(), frames * sizeof(float)), 0) << "blocks of " << block;
     }
 }

@@ -142,17 +142,33 @@ void render_cymbal(drum_track& track, const pattern& line, const std::array<cons
     record_hits(track, line, swing_percent, dynamics, [&draws] { return static_cast<std::uint32_t>(draws()); });
 }
 
+namespace {
+
+// Puts value(j) into out[j] for j in [from, to): added where out already holds the sum of
+// earlier hits (j below written), and added to zero where nothing was put yet, which saves
+// clearing the block first. 0.0f + v is what adding v to a cleared frame gives, a negative
+// zero becoming positive, so the sums are the same to the bit.
+template <class Value>
+inline void put_frames(float* out, std::size_t from, std::size_t to, std::size_t written, Value value)
+{
+    const std::size_t split = std::clamp(written, from, to);
+    for (std::size_t j = from; j < split; ++j) out[j] += value(j);
+    for (std::size_t j = split; j < to; ++j) out[j] = 0.0f + value(j);
+}
+
+}  // namespace
+
 DRUMDICE_WIDE_VECTORS
 void render_block(const drum_track& track, std::int64_t from, std::size_t n, float* left, float* right)
 {
-    std::fill(left, left + n, 0.0f);
-    std::fill(right, right + n, 0.0f);
+    // Frames [0, written) of the block hold the sum of the hits put so far; the hits come in
+    // order of their first frame in the block, so the frames past it have had none.
+    std::size_t written = 0;
     const std::int64_t to = std::min(from + static_cast<std::int64_t>(n), track.frames);
-    if (from >= to) return;
-
     // Only a hit that starts less than the longest variant before the block can reach it.
-    const auto first = std::lower_bound(track.hits.begin(), track.hits.end(), from - track.longest_hit + 1,
-                                        [](const hit& h, std::int64_t frame) { return h.start_frame < frame; });
+    const auto first = from >= to ? track.hits.end()
+                                  : std::lower_bound(track.hits.begin(), track.hits.end(), from - track.longest_hit + 1,
+                                                     [](const hit& h, std::int64_t frame) { return h.start_frame < frame; });
     for (auto h = first; h != track.hits.end() && h->start_frame < to; ++h) {
         const sample& variant = *track.variants[static_cast<std::size_t>(h->variant)];
         const std::int64_t begin = std::max<std::int64_t>(from, h->start_frame);
@@ -160,33 +176,44 @@ void render_block(const drum_track& track, std::int64_t from, std::size_t n, flo
         if (begin >= end) continue;
         const float* const in_left = variant.left.data() + (begin - h->start_frame);
         const float* const in_right = variant.right.data() + (begin - h->start_frame);
-        float* const out_left = left + (begin - from);
-        float* const out_right = right + (begin - from);
+        const auto at = static_cast<std::size_t>(begin - from);
+        if (at > written) {
+            std::fill(left + written, left + at, 0.0f);
+            std::fill(right + written, right + at, 0.0f);
+            written = at;
+        }
+        float* const out_left = left + at;
+        float* const out_right = right + at;
+        const std::size_t done = written - at;  // of this hit's frames, those that earlier hits reached
         auto count = static_cast<std::size_t>(end - begin);
         std::int64_t choke = end;  // where the next hit closes an open hit
         if (h->variant >= kOpenVariants && h + 1 != track.hits.end())
             choke = std::clamp<std::int64_t>((h + 1)->start_frame, begin, end);
         const auto full = static_cast<std::size_t>(choke - begin);
         if (h->velocity == 0) {
-            for (std::size_t j = 0; j < full; ++j) out_left[j] += in_left[j];
-            for (std::size_t j = 0; j < full; ++j) out_right[j] += in_right[j];
+            put_frames(out_left, 0, full, done, [&](std::size_t j) { return in_left[j]; });
+            put_frames(out_right, 0, full, done, [&](std::size_t j) { return in_right[j]; });
         } else {
             const float level = velocity_gain(h->velocity) * track.makeup[static_cast<std::size_t>(h->variant)];
-            for (std::size_t j = 0; j < full; ++j) out_left[j] += in_left[j] * level;
-            for (std::size_t j = 0; j < full; ++j) out_right[j] += in_right[j] * level;
+            put_frames(out_left, 0, full, done, [&](std::size_t j) { return in_left[j] * level; });
+            put_frames(out_right, 0, full, done, [&](std::size_t j) { return in_right[j] * level; });
         }
-        if (full == count) continue;
-        // Frame f after the choke keeps (kChokeFadeFrames - f) / kChokeFadeFrames of its value.
-        const std::int64_t fade_end = std::int64_t{(h + 1)->start_frame} + kChokeFadeFrames;
-        count = static_cast<std::size_t>(std::clamp<std::int64_t>(fade_end - begin, static_cast<std::int64_t>(full),
-                                                                  static_cast<std::int64_t>(count)));
-        const float level =
-            h->velocity == 0 ? 1.0f : velocity_gain(h->velocity) * track.makeup[static_cast<std::size_t>(h->variant)];
-        for (std::size_t j = full; j < count; ++j) {
-            const auto gain = static_cast<float>(fade_end - (begin + static_cast<std::int64_t>(j))) /
-                              static_cast<float>(kChokeFadeFrames) * level;
-            out_left[j] += in_left[j] * gain;
-            out_right[j] += in_right[j] * gain;
+        if (full != count) {
+            // Frame f after the choke keeps (kChokeFadeFrames - f) / kChokeFadeFrames of its value.
+            const std::int64_t fade_end = std::int64_t{(h + 1)->start_frame} + kChokeFadeFrames;
+            count = static_cast<std::size_t>(std::clamp<std::int64_t>(
+                fade_end - begin, static_cast<std::int64_t>(full), static_cast<std::int64_t>(count)));
+            const float level =
+                h->velocity == 0 ? 1.0f : velocity_gain(h->velocity) * track.makeup[static_cast<std::size_t>(h->variant)];
+            const auto gain = [&](std::size_t j) {
+                return static_cast<float>(fade_end - (begin + static_cast<std::int64_t>(j))) /
+                       static_cast<float>(kChokeFadeFrames) * level;
+            };
+            put_frames(out_left, full, count, done, [&](std::size_t j) { return in_left[j] * gain(j); });
+            put_frames(out_right, full, count, done, [&](std::size_t j) { return in_right[j] * gain(j); });
         }
+        written = std::max(written, at + count);
     }
+    std::fill(left + written, left + n, 0.0f);
+    std::fill(right + written, right + n, 0.0f);
 }
