@@ -16,6 +16,7 @@
 
 #include "midi/drum_midi.h"
 #include "settings/drumdice_run.h"
+#include "linked_writers.h"
 #include "test_support.h"
 #include "written_files.h"
 
@@ -380,7 +381,7 @@ struct optioned_run {
         const working_dir here(dir.path());
         scripted_input input(answers_text("groove", a));
         std::ostringstream o, e;
-        status = run_drumdice(input.in(), o, e, seed, options);
+        status = run_drumdice(input.in(), o, e, seed, options, test_support::linked_writers());
         out = o.str();
         err = e.str();
     }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and runs what it installed as a user would, in an
 # empty folder: drumdice plays the installed kit, the same bytes as a run in the kit's own
-# folder, and with no kit anywhere it asks nothing, writes nothing and exits 1.
+# folder, writes the MIDI file and the stems with its installed modules, the same bytes as the
+# build folder's program, and with no kit anywhere it asks nothing, writes nothing and exits 1.
 set -eu
 build=$1
 work=$(mktemp -d)
@@ -20,10 +21,13 @@ done
 answers='beat
 120 2 1 1 80 60 60
 '
-# Only the folders named here are looked in.
+# Only the folders named here are looked in; more options may follow.
 play() {
-  (cd "$1" && printf '%s' "$answers" |
-     HOME="$work/home" XDG_DATA_HOME="$work/nothing" XDG_DATA_DIRS="$2" "$prefix/bin/drumdice" --seed 7 \
+  folder=$1
+  data=$2
+  shift 2
+  (cd "$folder" && printf '%s' "$answers" |
+     HOME="$work/home" XDG_DATA_HOME="$work/nothing" XDG_DATA_DIRS="$data" "$prefix/bin/drumdice" --seed 7 "$@" \
        >"$work/out" 2>"$work/err")
 }
 
@@ -37,6 +41,17 @@ cmp -s "$work/empty/beat.wav" "$kit/beat.wav" || fail "beat.wav differs from a r
 (cd "$work/empty" && HOME="$work/home" XDG_DATA_HOME="$work/nothing" XDG_DATA_DIRS="$prefix/share" \
    "$prefix/bin/drumdice-kit" check >"$work/out" 2>"$work/err") || fail "drumdice-kit check failed: $(cat "$work/out" "$work/err")"
 grep -qF "plays the kit in '$kit'" "$work/out" || fail "drumdice-kit check names no kit: $(cat "$work/out")"
+
+# The modules come from the prefix, beside the installed program: no build folder is needed.
+mkdir "$work/built" "$work/installed"
+play "$work/installed" "$prefix/share" --midi --stems --loop ||
+  fail "a run with --midi --stems failed: $(cat "$work/err")"
+(cd "$work/built" && printf '%s' "$answers" |
+   "$build/drumdice" --seed 7 --midi --stems --loop --kit "$kit" >/dev/null 2>"$work/err") ||
+  fail "the build folder's drumdice failed: $(cat "$work/err")"
+for file in beat.wav beat.mid beat-kick.wav beat-tom1.wav beat-tom2.wav beat-floor.wav beat-snare.wav; do
+  cmp -s "$work/installed/$file" "$work/built/$file" || fail "$file differs from the build folder's"
+done
 
 rm "$work/empty/beat.wav"
 if play "$work/empty" "$work/nothing"; then fail "a run with no kit anywhere exited 0"; fi

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Makes the Debian package in the build folder and checks its fields and files: both programs,
-# both manual pages, the default kit, xz-compressed, and run-time dependencies read off the binaries.
+# their modules, both manual pages, the default kit, xz-compressed, and run-time dependencies
+# read off the binaries.
 set -eu
 build=$1
 version=$2
@@ -31,6 +32,12 @@ for file in ./usr/bin/drumdice ./usr/bin/drumdice-kit \
             ./usr/share/man/man1/drumdice.1.gz ./usr/share/man/man1/drumdice-kit.1.gz; do
   printf '%s\n' "$files" | grep -qxF "$file" || fail "holds no $file"
 done
+# The MIDI and stem writers, in the package's own folder of the multiarch library folder (or of
+# /usr/lib, where the platform has none); being private, they need no ldconfig run.
+for module in drumdice-midi.so drumdice-stems.so; do
+  printf '%s\n' "$files" | grep -qE "^\./usr/lib/([^/]+/)?drumdice/$module\$" || fail "holds no $module in /usr/lib"
+done
+dpkg-deb -I "$deb" | grep -qE '^ .* (postinst|postrm) ' && fail "has maintainer scripts: $(dpkg-deb -I "$deb" | grep -E 'postinst|postrm')"
 kit_files=$(printf '%s\n' "$files" | grep -c '^\./usr/share/drumdice/kit/[^/]*\.txt$' || true)
 [ "$kit_files" -eq 45 ] || fail "holds $kit_files kit files in /usr/share/drumdice/kit, not 45"
 printf '%s\n' "$files" | grep -q '^\./usr/share/drumdice/kit/V_01_ride\.txt$' || fail "holds no ride in /usr/share/drumdice/kit"

@@ -32,6 +32,10 @@ fail() { echo "installed package: $*"; failed=1; }
 (cd "$work" && /usr/bin/drumdice-kit synth kit >/dev/null && cd kit &&
    printf 'beat\n120 1 1 1 50 50 50\n' | /usr/bin/drumdice --seed 1 >/dev/null) || fail "could not make a kit and a track"
 [ -s "$work/kit/beat.wav" ] || fail "drumdice wrote no beat.wav"
+# The MIDI file and the stems come from the installed modules.
+(cd "$work/kit" && printf 'take\n120 1 1 1 50 50 50\n' | /usr/bin/drumdice --seed 1 --midi --stems >/dev/null 2>"$work/err") ||
+  fail "could not write a MIDI file and stems: $(cat "$work/err")"
+[ -s "$work/kit/take.mid" ] && [ -s "$work/kit/take-kick.wav" ] || fail "drumdice wrote no take.mid or take-kick.wav"
 # Started in an empty folder, drumdice plays the installed kit, which is the default kit.
 mkdir "$work/empty" "$work/home"
 (cd "$work/empty" && printf 'beat\n120 1 1 1 50 50 50\n' |
@@ -41,6 +45,7 @@ grep -qF "playing the kit in '/usr/share/drumdice/kit'" "$work/err" || fail "std
 cmp -s "$work/empty/beat.wav" "$work/kit/beat.wav" || fail "the installed kit plays otherwise than the default kit"
 
 $apt remove drumdice >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
-[ ! -e /usr/bin/drumdice ] && [ ! -e /usr/share/man/man1/drumdice.1.gz ] && [ ! -e /usr/share/drumdice ] ||
+[ ! -e /usr/bin/drumdice ] && [ ! -e /usr/share/man/man1/drumdice.1.gz ] && [ ! -e /usr/share/drumdice ] &&
+  ! ls -d /usr/lib/drumdice /usr/lib/*/drumdice >/dev/null 2>&1 ||
   fail "files are left after apt-get remove"
 exit "$failed"
