@@ -38,6 +38,22 @@ float parsed_float(const std::string& line)
     return static_cast<float>(parse_value_line(line.data(), line.data() + line.size()).value);
 }
 
+// Reads text, a header and then the lines, in one piece, and holds each value to the bits
+// that atof gives for its line.
+void expect_values_as_atof(const std::string& text, const std::vector<std::string>& lines)
+{
+    sample record;
+    sample_file_report report;
+    sample_text_reader reader(record, report);
+    reader.feed(text.data(), text.size());
+    reader.finish();
+    ASSERT_EQ(report.value_lines, lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const float got = (i % 2 == 0 ? record.left : record.right)[i / 2];
+        ASSERT_EQ(bits_of(got), bits_of(atof_float(lines[i]))) << '"' << lines[i] << "\" at value line " << i;
+    }
+}
+
 }  // namespace
 
 TEST(ValueParser, ConvertsAwkwardLinesExactlyAsAtof)
@@ -93,16 +109,7 @@ TEST(SampleTextReader, ReadsKitShapedLinesExactlyAsAtofDoes)
         lines.push_back(line);
         text += line + (random() % 4 == 0 ? "\r\n" : "\n");
     }
-    sample record;
-    sample_file_report report;
-    sample_text_reader reader(record, report);
-    reader.feed(text.data(), text.size());
-    reader.finish();
-    ASSERT_EQ(report.value_lines, lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const float got = (i % 2 == 0 ? record.left : record.right)[i / 2];
-        ASSERT_EQ(bits_of(got), bits_of(atof_float(lines[i]))) << '"' << lines[i] << '"';
-    }
+    expect_values_as_atof(text, lines);
 }
 
 TEST(SampleTextReader, ReadsSixteenDigitLinesNearFloatMidpointsAsAtofDoes)
@@ -153,16 +160,7 @@ TEST(SampleTextReader, ReadsEachLineShapeAtEveryPlaceInABlockAsAtofDoes)
             written.push_back(line);
         }
     for (const std::string& line : written) text += line + "\n";
-    sample record;
-    sample_file_report report;
-    sample_text_reader reader(record, report);
-    reader.feed(text.data(), text.size());
-    reader.finish();
-    ASSERT_EQ(report.value_lines, written.size());
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        const float got = (i % 2 == 0 ? record.left : record.right)[i / 2];
-        ASSERT_EQ(bits_of(got), bits_of(atof_float(written[i]))) << '"' << written[i] << "\" at value line " << i;
-    }
+    expect_values_as_atof(text, written);
 }
 
 TEST(ValueParser, StopsAtAZeroCharacterAsAtofDoes)
