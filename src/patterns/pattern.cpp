@@ -21,18 +21,20 @@ __extension__ using uint128 = unsigned __int128;
 // a % d for a below 2^32 and any d from 1 up, the same as the division gives. For d from 2
 // to 2^32 - 1 the remainder comes from two multiplications (Lemire, Kaser and Kurz, "Faster
 // remainder by direct computation", 2019): m = ceil(2^64 / d), then a % d is the high 64
-// bits of (m * a mod 2^64) * d. For d = 1, m wraps to 0.
+// bits of (m * a mod 2^64) * d. For d = 1, m wraps to 0 and so does the product; from 2^32
+// up, a % d is a. No branch and no division: the choice is a select.
 class remainder_by {
 public:
-    explicit remainder_by(std::uint64_t d) : d_(d), m_(d < (std::uint64_t{1} << 32) ? ~std::uint64_t{0} / d + 1 : 0) {}
+    explicit remainder_by(std::uint64_t d) : d_(d), m_(d < kLargeDivisor ? ~std::uint64_t{0} / d + 1 : 0) {}
     std::uint64_t operator()(std::uint32_t a) const
     {
-        if (m_ == 0) return d_ == 1 ? 0 : a % d_;
         const uint128 low_bits = m_ * a;
-        return static_cast<std::uint64_t>((low_bits * d_) >> 64);
+        const auto by_product = static_cast<std::uint64_t>((low_bits * d_) >> 64);
+        return d_ < kLargeDivisor ? by_product : a;
     }
 
 private:
+    static constexpr std::uint64_t kLargeDivisor = std::uint64_t{1} << 32;
     std::uint64_t d_;
     std::uint64_t m_;
 };
