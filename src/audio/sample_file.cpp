@@ -132,12 +132,6 @@ void sample_text_reader::append_found(float* values, std::size_t count)
 
 void sample_text_reader::feed(const char* data, std::size_t size)
 {
-    // The values of this piece go to the end of the channels: their pages are made ready in
-    // one call each rather than a fault each.
-    const std::size_t lines = count_line_feeds(data, size);
-    channel_memory::prepare(record_.left, lines / 2 + 1);
-    channel_memory::prepare(record_.right, lines / 2 + 1);
-
     const char* p = data;
     const char* const end = data + size;
     if (!partial_line_.empty()) {
@@ -174,6 +168,12 @@ void sample_text_reader::keep_of_line(const char* begin, const char* end)
     partial_line_.append(begin, std::min(end, begin + room));
 }
 
+void sample_text_reader::prepare_for(std::size_t lines)
+{
+    channel_memory::prepare(record_.left, lines / 2 + 1);
+    channel_memory::prepare(record_.right, lines / 2 + 1);
+}
+
 void sample_text_reader::reserve_values(std::size_t count)
 {
     record_.left.reserve(record_.left.size() + (count + 1) / 2);
@@ -197,6 +197,9 @@ namespace {
 constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
 // A minute of stereo: past that a file's channels grow as they fill instead.
 constexpr std::size_t kMostValuesReserved = std::size_t{2} * 60 * 44100;
+// The bytes a value line takes at least, on average over a file, as far as making its pages
+// ready goes: a kit's lines take 12 to 14.
+constexpr std::uint64_t kShortestLineBytes = 10;
 
 // Reads up to size bytes; fewer only at the end of the file or on an error (returned).
 std::size_t read_up_to(int fd, char* into, std::size_t size, int& error)
@@ -259,6 +262,16 @@ sample_file_report load_sample(sample& record, const char* path, sample_file_buf
         if (!buffer.bytes) buffer.bytes.reset(new char[kPieceBytes]);
         for (;;) {
             const std::size_t got = read_up_to(fd, buffer.bytes.get(), kPieceBytes, report.read_error);
+            if (total == 0 && got > 0) {
+                // The pages of the file's values are made ready in one call a channel rather
+                // than a fault each: seven eighths of what the first piece's lines tell, as a
+                // hit's quiet tail takes longer lines than its attack, and none for lines
+                // shorter than kShortestLineBytes, so that a file that opens with short lines
+                // does not make ready pages it never fills. The rest fault in as they fill.
+                const std::uint64_t lines = count_line_feeds(buffer.bytes.get(), got);
+                reader.prepare_for(static_cast<std::size_t>(
+                    got >= expected ? lines : std::min(lines * expected / got / 8 * 7, expected / kShortestLineBytes)));
+            }
             reader.feed(buffer.bytes.get(), got);
             total += got;
             // A file that grows while it is read stops at the bound, as one that was too large.

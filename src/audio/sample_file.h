@@ -68,6 +68,9 @@ public:
     // Makes room for this many more values, so that a large file fills its channels without
     // regrowing them.
     void reserve_values(std::size_t count);
+    // Has the kernel back the room for this many more value lines now, in one call a channel:
+    // faulting the pages in one by one costs twice as much on a virtual machine.
+    void prepare_for(std::size_t lines);
     // The last line needs no line break.
     void finish();
 
