@@ -19,14 +19,15 @@ kit=$work/kit
 kit_name="the default kit"
 
 # name | tempo | measures | phrase repetitions | complete repetitions | densities | runs | options
-# The one-hour run writes some 635 MB each time, so it has the fewest rounds. The runs with
-# cymbals answer a fourth density, the hi-hat's, and are the first two again with the hi-hat
-# and crash; the I/O floor of those reads the cymbal files too.
+# The one-hour run writes some 635 MB each time, so it has few rounds: five, as the shared
+# disk now and then stalls a write for seconds, which a median of three does not outvote.
+# The runs with cymbals answer a fourth density, the hi-hat's, and are the first two again
+# with the hi-hat and crash; the I/O floor of those reads the cymbal files too.
 workloads=(
   "1: one minute|120|4|3|2|60 50 50|10|"
   "2: ten minutes|120|8|3|10|60 50 50|5|"
   "3: 2000 silent measures|500|2000|1|1|0 0 0|5|"
-  "4: one hour|120|8|2|75|60 50 50|3|"
+  "4: one hour|120|8|2|75|60 50 50|5|"
   "5: one minute, cymbals|120|4|3|2|60 50 50 80|10|--cymbals"
   "6: ten minutes, cymbals|120|8|3|10|60 50 50 80|5|--cymbals"
 )
