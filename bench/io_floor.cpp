@@ -15,6 +15,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "audio/cymbal_kit.h"
 #include "audio/drum_kit.h"
 #include "audio/voices.h"
 
@@ -138,11 +139,9 @@ int main(int argc, char** argv)
 
     const std::unique_ptr<char[]> buffer(new char[kReadBytes]);
     const std::string folder = argv[1];
-    for (const kit_entry& entry : kKitLoadOrder) read_to_end(folder + "/" + entry.file_name, buffer.get());
-    const std::vector<drum> played = cymbals ? cymbals_needed(ride) : std::vector<drum>();
-    for (const kit_entry& entry : kCymbalLoadOrder)
-        if (std::find(played.begin(), played.end(), entry.which) != played.end())
-            read_to_end(folder + "/" + entry.file_name, buffer.get());
+    for (const kit_entry& entry : kKitLoadOrder) read_to_end(kit_file_path(folder, entry.file_name).string(), buffer.get());
+    for (const int k : cymbal_files_of(cymbals_needed(cymbals, ride)))
+        read_to_end(kit_file_path(folder, kCymbalLoadOrder[k].file_name).string(), buffer.get());
     write_wav(argv[3], static_cast<std::uint32_t>(frames));
     return 0;
 }

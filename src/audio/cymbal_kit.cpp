@@ -1,29 +1,24 @@
-// Which cymbal files a kit lacks, looked up before the first question so that nothing is asked in vain.
+// Which cymbal files a run plays, and which of them a kit lacks, looked up before the first
+// question so that nothing is asked in vain.
 #include "audio/cymbal_kit.h"
 
 #include <algorithm>
 
-namespace {
-
-bool is_needed(drum which, const std::vector<drum>& needed)
+std::vector<int> cymbal_files_of(const std::vector<drum>& cymbals)
 {
-    return std::find(needed.begin(), needed.end(), which) != needed.end();
+    std::vector<int> files;
+    for (int k = 0; k < kCymbalKitFiles; ++k)
+        if (std::find(cymbals.begin(), cymbals.end(), kCymbalLoadOrder[k].which) != cymbals.end()) files.push_back(k);
+    return files;
 }
-
-std::filesystem::path path_in(const std::filesystem::path& folder, const char* name)
-{
-    return folder.empty() ? std::filesystem::path(name) : folder / name;
-}
-
-}  // namespace
 
 std::vector<std::string> missing_cymbal_files(const std::filesystem::path& folder, const std::vector<drum>& needed)
 {
     std::vector<std::string> missing;
-    for (const kit_entry& entry : kCymbalLoadOrder) {
-        if (!is_needed(entry.which, needed)) continue;
+    for (const int k : cymbal_files_of(needed)) {
+        const char* const name = kCymbalLoadOrder[k].file_name;
         std::error_code error;
-        if (!std::filesystem::exists(path_in(folder, entry.file_name), error)) missing.emplace_back(entry.file_name);
+        if (!std::filesystem::exists(kit_file_path(folder, name), error)) missing.emplace_back(name);
     }
     return missing;
 }

@@ -1,4 +1,4 @@
-// The cymbals' kit files: whether the kit has those a run with cymbals needs, and what to say when not.
+// The cymbals' kit files: which a run with cymbals plays, whether the kit has them, and what to say when not.
 #pragma once
 
 #include <filesystem>
@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "audio/drum_kit.h"
+
+// The indices in kCymbalLoadOrder of the files of the cymbals named, in that order.
+std::vector<int> cymbal_files_of(const std::vector<drum>& cymbals);
 
 // The files of the cymbals needed that are not in the folder (empty: the working directory),
 // in kCymbalLoadOrder's order.

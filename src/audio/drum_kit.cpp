@@ -67,6 +67,11 @@ int first_in(const std::array<kit_entry, N>& table, drum which)
 
 int first_variant(drum which) { return first_in(kKitLoadOrder, which); }
 
+std::filesystem::path kit_file_path(const std::filesystem::path& folder, const char* file_name)
+{
+    return folder.empty() ? std::filesystem::path(file_name) : folder / file_name;
+}
+
 int first_cymbal_variant(drum which) { return first_in(kCymbalLoadOrder, which); }
 
 const char* drum_name(drum which)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 
 // The five drums, then the cymbals, which only a run with cymbals plays.
 enum class drum { bass, tom1, tom2, floor_tom, snare, hihat_closed, hihat_open, crash, ride };
@@ -34,6 +35,9 @@ constexpr bool is_cymbal(drum which) { return which >= drum::hihat_closed; }
 
 // The load-order index of a drum's variant 1; its five variants follow it.
 int first_variant(drum which);
+
+// A kit file's path in folder; an empty folder is the working directory.
+std::filesystem::path kit_file_path(const std::filesystem::path& folder, const char* file_name);
 
 // "bass drum", "tom 1", ..., "closed hi-hat", "ride" for messages.
 const char* drum_name(drum which);

@@ -2,7 +2,6 @@
 // threads take them one by one, each the next that nobody has claimed, the drums' first.
 #include "audio/kit_loading.h"
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -11,6 +10,8 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "audio/cymbal_kit.h"
 
 namespace {
 
@@ -21,11 +22,6 @@ struct load_job {
     std::string path;
 };
 
-std::string path_in(const std::filesystem::path& folder, const char* name)
-{
-    return folder.empty() ? std::string(name) : (folder / name).string();
-}
-
 }  // namespace
 
 class kit_load::state {
@@ -33,16 +29,16 @@ public:
     state(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports,
           const std::filesystem::path& folder)
     {
-        for (int k = 0; k < kKitFiles; ++k) jobs_.push_back({&kit[k], &reports[k], path_in(folder, kKitLoadOrder[k].file_name)});
+        for (int k = 0; k < kKitFiles; ++k)
+            jobs_.push_back({&kit[k], &reports[k], kit_file_path(folder, kKitLoadOrder[k].file_name).string()});
     }
 
     // The cymbals' files come after the drums', so that the drums' are reported soonest.
     void add_cymbals(std::array<sample, kCymbalKitFiles>& kit, std::array<sample_file_report, kCymbalKitFiles>& reports,
                      const std::filesystem::path& folder, const std::vector<drum>& cymbals)
     {
-        for (int k = 0; k < kCymbalKitFiles; ++k)
-            if (std::find(cymbals.begin(), cymbals.end(), kCymbalLoadOrder[k].which) != cymbals.end())
-                jobs_.push_back({&kit[k], &reports[k], path_in(folder, kCymbalLoadOrder[k].file_name)});
+        for (const int k : cymbal_files_of(cymbals))
+            jobs_.push_back({&kit[k], &reports[k], kit_file_path(folder, kCymbalLoadOrder[k].file_name).string()});
     }
 
     // Before any thread starts.

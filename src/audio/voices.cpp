@@ -11,8 +11,14 @@ std::vector<voice> run_voices(bool cymbals, bool ride)
     return voices;
 }
 
-std::vector<drum> cymbals_needed(bool ride)
+std::vector<drum> cymbals_needed(bool cymbals, bool ride)
 {
-    if (ride) return {drum::crash, drum::ride};
-    return {drum::hihat_closed, drum::hihat_open, drum::crash};
+    std::vector<drum> files;
+    for (const voice which : run_voices(cymbals, ride)) {
+        const voice_entry& v = voice_of(which);
+        if (!is_cymbal(v.strike)) continue;
+        files.push_back(v.strike);
+        if (v.open_strike != v.strike) files.push_back(v.open_strike);
+    }
+    return files;
 }

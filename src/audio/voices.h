@@ -49,5 +49,6 @@ inline constexpr const voice_entry& voice_of(voice which) { return kVoiceTable[s
 // riding, the ride) and the crash.
 std::vector<voice> run_voices(bool cymbals, bool ride);
 
-// The kit files a run with cymbals needs: both hats and the crash, or riding, the crash and the ride.
-std::vector<drum> cymbals_needed(bool ride);
+// The cymbals whose kit files a run plays, from the voice table: none without cymbals; both
+// hats and the crash; or riding, the crash and the ride.
+std::vector<drum> cymbals_needed(bool cymbals, bool ride);

@@ -1,7 +1,6 @@
 // The run driver: a fixed script of calls whose order fixes the order of the random draws.
 #include "settings/drumdice_run.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -170,9 +169,7 @@ void load_kit(const std::array<sample, kKitFiles>& kit, const std::array<sample_
         opened += reports[k].opened;
         add_problems(problems, kKitLoadOrder[k], reports[k], kit[k]);
     }
-    for (int k = 0; k < kCymbalKitFiles; ++k)
-        if (std::find(cymbals.begin(), cymbals.end(), kCymbalLoadOrder[k].which) != cymbals.end())
-            add_problems(problems, kCymbalLoadOrder[k], cymbal_reports[k], cymbal_kit[k]);
+    for (const int k : cymbal_files_of(cymbals)) add_problems(problems, kCymbalLoadOrder[k], cymbal_reports[k], cymbal_kit[k]);
     if (opened == 0 && folder.empty()) {
         err << "drumdice: none of the 25 kit files could be opened in this folder, so the track is silent; "
                "make a kit here with 'drumdice-kit synth .' or run drumdice in a folder that holds one."
@@ -261,7 +258,7 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const r
                 const std::filesystem::path& kit_folder, std::mt19937& cymbal_draws, const optional_writers& writers)
 {
     load_kit(kit.drums, kit.drum_reports, loading, kit_folder, out, err, kit.cymbals, kit.cymbal_reports,
-             options.cymbals ? cymbals_needed(options.ride) : std::vector<drum>());
+             cymbals_needed(options.cymbals, options.ride));
     std::array<drum_track, kVoices> tracks;
     const auto track_of = [&](voice v) -> drum_track& { return tracks[static_cast<std::size_t>(v)]; };
     mix_record mix;
@@ -329,7 +326,7 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
     }
     for (const std::string& line : unplayable_kit_lines(found)) err << "drumdice: " << line << '\n';
     const std::filesystem::path kit_folder = found.working_directory ? std::filesystem::path() : *found.folder;
-    const std::vector<drum> cymbals = options.cymbals ? cymbals_needed(options.ride) : std::vector<drum>();
+    const std::vector<drum> cymbals = cymbals_needed(options.cymbals, options.ride);
     if (const std::vector<std::string> missing = missing_cymbal_files(kit_folder, cymbals); !missing.empty()) {
         err << "drumdice: "
             << missing_cymbals_message(missing,
