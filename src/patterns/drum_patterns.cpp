@@ -8,6 +8,16 @@
 
 namespace {
 
+// Each drum of the set thinned uniformly by its group's density, in drum order.
+void thin_uniformly(drum_patterns& set)
+{
+    thin_out(set.bass, Density_Bass);
+    thin_out(set.tom1, Density_Toms);
+    thin_out(set.tom2, Density_Toms);
+    thin_out(set.floor_tom, Density_Toms);
+    thin_out(set.snare, Density_Snare);
+}
+
 // A style's phrase: the toms rest, the kick and snare lose their tier-0 slots and then thin by
 // tiers from the run's generator, the kick before the snare.
 void shape_styled_phrase(drum_patterns& phrase, const meter& measure, style which)
@@ -33,21 +43,12 @@ phrase_and_fill make_shaped_patterns(const meter& measure, style which)
     phrase_and_fill p{full, full};
     if (clears_bass_off_beats(which)) clear_off_beats(p.phrase.bass, measure);
     clear_off_beats(p.fill.bass, measure);
-    if (which == style::random) {
-        thin_out(p.phrase.bass, Density_Bass);
-        thin_out(p.phrase.tom1, Density_Toms);
-        thin_out(p.phrase.tom2, Density_Toms);
-        thin_out(p.phrase.floor_tom, Density_Toms);
-        thin_out(p.phrase.snare, Density_Snare);
-    } else {
+    if (which == style::random)
+        thin_uniformly(p.phrase);
+    else
         shape_styled_phrase(p.phrase, measure, which);
-    }
     // Fills stay free in every style: uniform thinning.
-    thin_out(p.fill.bass, Density_Bass);
-    thin_out(p.fill.tom1, Density_Toms);
-    thin_out(p.fill.tom2, Density_Toms);
-    thin_out(p.fill.floor_tom, Density_Toms);
-    thin_out(p.fill.snare, Density_Snare);
+    thin_uniformly(p.fill);
     two_hand_rule(p.phrase.tom1, p.phrase.tom2, p.phrase.floor_tom, p.phrase.snare);
     two_hand_rule(p.fill.tom1, p.fill.tom2, p.fill.floor_tom, p.fill.snare);
     return p;
