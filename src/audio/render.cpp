@@ -190,11 +190,13 @@ void render_block(const drum_track& track, std::int64_t from, std::size_t n, flo
         if (h->variant >= kOpenVariants && h + 1 != track.hits.end())
             choke = std::clamp<std::int64_t>((h + 1)->start_frame, begin, end);
         const auto full = static_cast<std::size_t>(choke - begin);
+        // A hit without a velocity plays as recorded; its values go in unmultiplied.
+        const float level =
+            h->velocity == 0 ? 1.0f : velocity_gain(h->velocity) * track.makeup[static_cast<std::size_t>(h->variant)];
         if (h->velocity == 0) {
             put_frames(out_left, 0, full, done, [&](std::size_t j) { return in_left[j]; });
             put_frames(out_right, 0, full, done, [&](std::size_t j) { return in_right[j]; });
         } else {
-            const float level = velocity_gain(h->velocity) * track.makeup[static_cast<std::size_t>(h->variant)];
             put_frames(out_left, 0, full, done, [&](std::size_t j) { return in_left[j] * level; });
             put_frames(out_right, 0, full, done, [&](std::size_t j) { return in_right[j] * level; });
         }
@@ -203,8 +205,6 @@ void render_block(const drum_track& track, std::int64_t from, std::size_t n, flo
             const std::int64_t fade_end = std::int64_t{(h + 1)->start_frame} + kChokeFadeFrames;
             count = static_cast<std::size_t>(std::clamp<std::int64_t>(
                 fade_end - begin, static_cast<std::int64_t>(full), static_cast<std::int64_t>(count)));
-            const float level =
-                h->velocity == 0 ? 1.0f : velocity_gain(h->velocity) * track.makeup[static_cast<std::size_t>(h->variant)];
             const auto gain = [&](std::size_t j) {
                 return static_cast<float>(fade_end - (begin + static_cast<std::int64_t>(j))) /
                        static_cast<float>(kChokeFadeFrames) * level;

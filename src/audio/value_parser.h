@@ -31,11 +31,11 @@ inline const char* scan_decimal(const char* p, const char* end, double& value)
 }
 
 // Reads the lines at p that have the shape kit files are made of: an optional minus, one
-// digit, a point, 1 to 14 digits, for a small value "e-" and two digits, and a line feed
-// (no carriage return). Their values, rounded
-// as strtod rounds and then to float, go to out; p moves past them. Stops at the first line
-// of another shape (scan_decimal reads those), where fewer than 96 characters are left before
-// end, or where room is less than kFractionLinesAtOnce. Returns how many were read: none on a
-// processor without SSSE3's byte shuffle, where scan_decimal reads every line.
+// digit, a point, 1 to 14 digits, for a small value "e-" and two digits, and a line feed (no
+// carriage return). Their values, rounded as strtod rounds and then to float, go to out; p
+// moves past them. Stops at the first line of another shape (scan_decimal reads those), where
+// fewer than 96 characters are left before end, or where room is less than
+// kFractionLinesAtOnce. Returns how many were read: none on a processor without SSSE3's byte
+// shuffle, where scan_decimal reads every line.
 inline constexpr std::size_t kFractionLinesAtOnce = 64;
 std::size_t scan_fraction_lines(const char*& p, const char* end, float* out, std::size_t room);
