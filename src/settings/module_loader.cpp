@@ -1,6 +1,7 @@
 // Finding and opening drumdice's private modules beside the running program.
 #include "settings/module_loader.h"
 
+#include <algorithm>
 #include <dlfcn.h>
 #include <string_view>
 #include <system_error>
@@ -56,17 +57,13 @@ module_entry find_module_entry(const module_name& name, const std::vector<fs::pa
                         "is; run drumdice where /proc is mounted.";
         return entry;
     }
-    // The last folder is where the package puts the modules: the place to name when none holds it.
-    entry.path = folders.back() / name.file;
-    for (const fs::path& folder : folders) {
+    const auto holder = std::find_if(folders.begin(), folders.end(), [&](const fs::path& folder) {
         std::error_code error;
-        if (fs::exists(folder / name.file, error)) {
-            entry.path = folder / name.file;
-            break;
-        }
-    }
-    std::error_code error;
-    if (!fs::exists(entry.path, error)) {
+        return fs::exists(folder / name.file, error);
+    });
+    // The last folder is where the package puts the modules: the place to name when none holds it.
+    entry.path = (holder != folders.end() ? *holder : folders.back()) / name.file;
+    if (holder == folders.end()) {
         entry.failure = needs(name, entry.path) + "is missing; reinstall drumdice to restore it.";
         return entry;
     }

@@ -2,18 +2,16 @@
 #include "wav/stem_files.h"
 
 struct stem_files::stem {
-    stem(const stem_module& module, const std::string& path, const voice_entry& v)
-        : module(module), file(path), left_gain(v.left_gain), right_gain(v.right_gain)
+    stem(const std::string& path, const voice_entry& v) : file(path), left_gain(v.left_gain), right_gain(v.right_gain)
     {
     }
-    const stem_module& module;
     replacement_file file;
     double left_gain;
     double right_gain;
     stem_sound* sound = nullptr;
     float frames[2 * kBlockFrames];
 
-    std::string failed(const char* step)
+    std::string failed(const stem_module& module, const char* step)
     {
         return std::string("cannot ") + step + " '" + file.target() + "': " + module.error(sound);
     }
@@ -24,7 +22,7 @@ stem_files::stem_files(const stem_module& sound, const std::string& name, const 
 {
     for (const voice which : voices) {
         const voice_entry& v = voice_of(which);
-        stems_.push_back(std::make_unique<stem>(sound_, name + "-" + v.stem_name + ".wav", v));
+        stems_.push_back(std::make_unique<stem>(name + "-" + v.stem_name + ".wav", v));
     }
 }
 
@@ -40,7 +38,7 @@ std::string stem_files::create()
         if (std::string failure = s->file.create(); !failure.empty()) return failure;
         // The descriptor stays the replacement file's own, for it to flush and close.
         s->sound = sound_.open(s->file.fd());
-        if (s->sound == nullptr) return s->failed("write");
+        if (s->sound == nullptr) return s->failed(sound_, "write");
     }
     return {};
 }
@@ -48,7 +46,7 @@ std::string stem_files::create()
 std::string stem_files::loop_whole(std::int64_t frames)
 {
     for (auto& s : stems_)
-        if (!sound_.loop_whole(s->sound, frames)) return s->failed("add the loop to");
+        if (!sound_.loop_whole(s->sound, frames)) return s->failed(sound_, "add the loop to");
     return {};
 }
 
@@ -62,7 +60,7 @@ std::string stem_files::add_block(const mix_stream& mix, std::size_t n)
             s.frames[2 * i] = static_cast<float>(static_cast<double>(left[i]) * s.left_gain);
             s.frames[2 * i + 1] = static_cast<float>(static_cast<double>(right[i]) * s.right_gain);
         }
-        if (!sound_.write(s.sound, s.frames, static_cast<std::int64_t>(n))) return s.failed("write");
+        if (!sound_.write(s.sound, s.frames, static_cast<std::int64_t>(n))) return s.failed(sound_, "write");
     }
     return {};
 }
@@ -72,7 +70,7 @@ std::string stem_files::finish()
     for (auto& s : stems_) {
         const int closed = sound_.close(s->sound);
         s->sound = nullptr;
-        if (closed != 0) return s->failed("finish writing");
+        if (closed != 0) return s->failed(sound_, "finish writing");
         if (std::string failure = s->file.finish(); !failure.empty()) return failure;
     }
     return {};
