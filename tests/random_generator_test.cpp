@@ -67,3 +67,20 @@ TEST(RandomGenerator, TheRunsGeneratorIsSeededAsSrandSeeds)
     std::srand(1234567u);
     for (int k = 0; k < 100000; ++k) ASSERT_EQ(run_rand(), std::rand()) << "draw " << k;
 }
+
+TEST(RandomGenerator, DrawsTheSameSequenceInRunsOfDrawsAsOneByOne)
+{
+    // Runs of every length from 1 (a run's first draw may end it) up, each picking up where
+    // the last left off, and single draws between them, against rand() throughout.
+    random_generator ours(99);
+    std::srand(99);
+    for (int run = 1; run <= 200; ++run) {
+        int drawn = 0;
+        ours.draw_while([&](int draw) {
+            EXPECT_EQ(draw, std::rand()) << "run " << run << ", draw " << drawn;
+            return ++drawn < run;
+        });
+        ASSERT_EQ(drawn, run);
+        ASSERT_EQ(ours(), std::rand()) << "the draw after run " << run;
+    }
+}

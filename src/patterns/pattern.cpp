@@ -65,17 +65,14 @@ void thin_out(pattern& p, int density)
     // Density 0 on a long pattern draws about length x ln(length) times: the remainder by the
     // length is the cost of a draw, so it is taken by multiplying rather than dividing.
     const remainder_by remainder(static_cast<std::uint64_t>(length));
-    // The run's generator is drawn through a copy on the stack and handed back after: a store
-    // to a slot, a char, may alias any object, so the shared one's state would be read back
-    // from memory after every store.
-    random_generator draws = run_generator;
-    while (strikes > target) {
-        char& slot = p[remainder(static_cast<std::uint32_t>(draws()))];
+    char* const slots = p.data();
+    run_generator.draw_while([&](int draw) {
+        char& slot = slots[remainder(static_cast<std::uint32_t>(draw))];
         // Without a branch: late in a thinning most draws land on a rest, early most on a strike.
         strikes -= slot != kRest;
         slot = kRest;
-    }
-    run_generator = draws;
+        return strikes > target;
+    });
 }
 
 void printout_vector(pattern p, std::ostream& out)

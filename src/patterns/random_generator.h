@@ -37,6 +37,34 @@ public:
     // What rand() returns next: 0 to kMax.
     constexpr int operator()() { return static_cast<int>(step() >> 1); }
 
+    // Calls take(draw) with draw after draw until it returns false. The index stays in a
+    // register, and so do the three newest values, the ones the next draws add: loaded back
+    // from the ring, each would wait on the store just made, or be read too early and make
+    // the processor start over. The ring is a copy whose address does not escape, so that a
+    // store the caller makes through a char pointer cannot alias it.
+    template <class Take>
+    constexpr void draw_while(Take&& take)
+    {
+        std::uint32_t ring[kRingMask + 1];
+        for (std::uint32_t k = 0; k <= kRingMask; ++k) ring[k] = state_[k];
+        std::uint32_t next = next_;
+        std::uint32_t third_newest = ring[(next - 3) & kRingMask];
+        std::uint32_t second_newest = ring[(next - 2) & kRingMask];
+        std::uint32_t newest = ring[(next - 1) & kRingMask];
+        static_assert(kShortLag == 3, "the three newest values are the ones kept in registers");
+        for (;;) {
+            const std::uint32_t value = third_newest + ring[(next - kLongLag) & kRingMask];
+            ring[next & kRingMask] = value;
+            ++next;
+            third_newest = second_newest;
+            second_newest = newest;
+            newest = value;
+            if (!take(static_cast<int>(value >> 1))) break;
+        }
+        for (std::uint32_t k = 0; k <= kRingMask; ++k) state_[k] = ring[k];
+        next_ = next;
+    }
+
 private:
     static constexpr std::uint32_t kLongLag = 31;
     static constexpr std::uint32_t kShortLag = 3;
