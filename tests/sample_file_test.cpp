@@ -139,7 +139,7 @@ TEST(SampleTextReader, ReadsSixteenDigitLinesNearFloatMidpointsAsAtofDoes)
 
 TEST(SampleTextReader, ReadsEachLineShapeAtEveryPlaceInABlockAsAtofDoes)
 {
-    // Lines of the kit's shape and near misses of it: too many digits for an exact mantissa,
+    // Lines of the kit's shape and near misses of it: lone digits, too many digits for an exact mantissa,
     // no digit on a side of the point, a CR, blanks, trailing text, exponents of other
     // spellings or past the exact powers of ten. Each follows a filler line
     // whose length varies, so that each lands on every place of the 64-character blocks that
@@ -151,12 +151,12 @@ TEST(SampleTextReader, ReadsEachLineShapeAtEveryPlaceInABlockAsAtofDoes)
         "-", "", "0.1a", "0.1/", "0.1:", "0:1", "/.5", "0x1p3", "0.0000000000000000001", "7.1234567",
         "7.274537e-08", "-8.0418096e-05", "9.99999999999999e-08", "1.2345678e-15", "1.23456789e-15", "1.5e-22",
         "1.0e-00", "-0.0e-05", "1.5e-7", "1.5e+02", "1.5E-07", "1.5e-0x", "12.5e-05", "e-05", "1.e-05",
-        "-1.5e-05\r", "1.5e--5", "1.5ee-05"};
+        "-1.5e-05\r", "1.5e--5", "1.5ee-05", "0", "-0", "7", "-3", "00", "-00", "0\r", "0 ", "+0", "0e-05"};
     std::string text = "[kit]\n";
     std::vector<std::string> written;
     for (int place = 0; place < 70; ++place)
         for (const std::string& line : lines) {
-            written.push_back("0." + std::string(static_cast<std::size_t>(place % 17), '7'));
+            written.push_back(std::to_string(place % 10) + "." + std::string(static_cast<std::size_t>(place % 17), '7'));
             written.push_back(line);
         }
     for (const std::string& line : written) text += line + "\n";

@@ -53,15 +53,19 @@ static_assert(kFractionLinesAtOnce >= kBlockBytes, "a block holds up to one line
 // A line's digits are loaded 16 characters at a time, from 1 past its start at most.
 constexpr std::size_t kReadAheadBytes = 32;
 
-// Every power of ten up to 10^22 is an exact double.
+// Every power of ten up to 10^22 is an exact double; the second row holds their negatives.
+// A negative line divides its mantissa by a negative power: -(m / 10^k) exactly, as the
+// division rounds symmetrically, and -0.0 for a mantissa of zero, as strtod gives.
 constexpr int kLargestExactPowerOfTen = 22;
-constexpr double kPowersOfTen[kLargestExactPowerOfTen + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kSignedPowersOfTen[2][kLargestExactPowerOfTen + 1] = {
+    {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19,
+     1e20, 1e21, 1e22},
+    {-1e0, -1e1, -1e2, -1e3, -1e4, -1e5, -1e6, -1e7, -1e8, -1e9, -1e10, -1e11, -1e12, -1e13, -1e14, -1e15, -1e16,
+     -1e17, -1e18, -1e19, -1e20, -1e21, -1e22}};
 
 // kGatherDigits.table[n] gathers a line's lead digit and its n fraction digits (the point
 // between them left out) at the top of a register, the bytes below them zero, as leading
-// zeros; an index of -128 makes a zero byte.
+// zeros, and the point into byte 0, which no digit reaches; an index of -128 makes a zero byte.
 constexpr int kMostFractionDigits = 14;
 struct digit_gathering {
     alignas(16) signed char table[kMostFractionDigits + 1][16];
@@ -70,7 +74,7 @@ struct digit_gathering {
         for (int n = 0; n <= kMostFractionDigits; ++n)
             for (int i = 0; i < 16; ++i) {
                 const int digit = i - (15 - n);  // 0: the lead digit, 1 to n: the fraction's
-                table[n][i] = static_cast<signed char>(digit < 0 ? -128 : digit == 0 ? 0 : digit + 1);
+                table[n][i] = static_cast<signed char>(i == 0 ? 1 : digit < 0 ? -128 : digit == 0 ? 0 : digit + 1);
             }
     }
 };
@@ -94,8 +98,8 @@ inline std::uint64_t line_feeds_in_block(const char* block)
 // at the end, so that lines of varying lengths and signs cost no mispredicted branches.
 // With at most 15 digits the mantissa is an exact double, and so is the power of ten that
 // divides it while that is at most 10^22: their quotient, rounded once, is the double
-// nearest the decimal, as strtod's. A negative zero goes the slow way, which keeps its sign.
-[[gnu::target("ssse3")]] inline bool read_fraction_line(const char* begin, const char* line_feed, float& out)
+// nearest the decimal, as strtod's.
+[[gnu::target("ssse3,popcnt,bmi")]] inline bool read_fraction_line(const char* begin, const char* line_feed, float& out)
 {
     const bool negative = *begin == '-';
     const char* const lead = begin + negative;
@@ -115,44 +119,83 @@ inline std::uint64_t line_feeds_in_block(const char* block)
     const __m128i values =
         _mm_shuffle_epi8(_mm_sub_epi8(text, _mm_set1_epi8('0')),
                          _mm_load_si128(reinterpret_cast<const __m128i*>(kGatherDigits.table[kept])));
-    const __m128i nine = _mm_set1_epi8(9);
-    const bool all_digits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(values, nine), nine)) == 0xFFFF;
-    // Pairs of digits, then fours, then the two eights.
+    // Shaped, every gathered byte is a digit, at most 9, and byte 0 the point, which its flip makes 0.
+    const __m128i checked = _mm_xor_si128(values, _mm_setr_epi8('.' - '0', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    const __m128i largest = _mm_setr_epi8(0, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9);
+    const bool digits_and_mark = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(checked, largest), checked)) == 0xFFFF;
+    // Pairs of digits, then fours, then the two eights; the point's byte weighs nothing.
     const __m128i pairs =
-        _mm_maddubs_epi16(values, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
+        _mm_maddubs_epi16(checked, _mm_setr_epi8(0, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
     const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
     const __m128i eights =
         _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
     const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
     const auto mantissa = static_cast<std::int64_t>((both & 0xFFFFFFFF) * 100000000 + (both >> 32));
-    const bool shaped = fits & (lead[1] == '.') & all_digits & (scale <= kLargestExactPowerOfTen) &
-                        !(negative & (mantissa == 0));
+    const bool shaped = fits & digits_and_mark & (scale <= kLargestExactPowerOfTen);
     if (!shaped) [[unlikely]]
         return false;
-    const std::int64_t sign = -static_cast<std::int64_t>(negative);
-    out = static_cast<float>(static_cast<double>((mantissa ^ sign) - sign) / kPowersOfTen[scale]);
+    out = static_cast<float>(static_cast<double>(mantissa) / kSignedPowersOfTen[negative][scale]);
     return true;
 }
 
-// Flattened, so that the line reader is compiled into the loop, for SSSE3.
-[[gnu::target("ssse3"), gnu::flatten]] std::size_t scan_lines(const char*& p, const char* end, float* out,
-                                                              std::size_t room)
+// Where the line feeds of [chunk, chunk + blocks * kBlockBytes) are, as offsets from chunk,
+// into feeds; returns how many. Eight offsets are written for every block whether it has
+// them or not (the extra ones are overwritten, or lie past the count), so that the branch
+// on a block's count is taken only for blocks of more than eight lines.
+[[gnu::target("ssse3,popcnt,bmi")]] std::size_t index_line_feeds(const char* chunk, std::size_t blocks, std::uint16_t* feeds)
 {
     std::size_t count = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        std::uint64_t marks = line_feeds_in_block(chunk + b * kBlockBytes);
+        const auto base = static_cast<std::uint16_t>(b * kBlockBytes);
+        const auto in_block = static_cast<std::size_t>(std::popcount(marks));
+        std::uint16_t* out = feeds + count;
+        for (int k = 0; k < 8; ++k) {
+            out[k] = static_cast<std::uint16_t>(base + std::countr_zero(marks));
+            marks &= marks - 1;
+        }
+        if (in_block > 8) [[unlikely]]
+            for (std::size_t k = 8; k < in_block; ++k) {
+                out[k] = static_cast<std::uint16_t>(base + std::countr_zero(marks));
+                marks &= marks - 1;
+            }
+        count += in_block;
+    }
+    return count;
+}
+
+// Line feeds are indexed a chunk at a time, and then its lines are read in a loop whose
+// length is known: a loop that found each line's end as it went would mispredict its exit
+// at the end of every block, and the processor could not work on the lines ahead. A call
+// starts with a chunk of one block, and doubles it while the lines keep their shape, so that
+// a file of other lines, each of which ends a call, costs no more indexing than it reads.
+constexpr std::size_t kChunkBlocks = 16;
+
+// Flattened, so that the line reader is compiled into the loop, for SSSE3.
+[[gnu::target("ssse3,popcnt,bmi"), gnu::flatten]] std::size_t scan_lines(const char*& p, const char* end, float* out,
+                                                              std::size_t room)
+{
+    // One offset a character, and the eight written past the last block's.
+    std::uint16_t feeds[kChunkBlocks * kBlockBytes + 8];
+    std::size_t count = 0;
     const char* line = p;
-    while (end - line >= static_cast<std::ptrdiff_t>(kBlockBytes + kReadAheadBytes) && room - count >= kFractionLinesAtOnce) {
-        std::uint64_t marks = line_feeds_in_block(line);
-        if (marks == 0) break;  // a line longer than the block is not of the shape
-        const char* const block = line;
-        while (marks != 0) {
-            const char* const line_feed = block + std::countr_zero(marks);
+    for (std::size_t chunk_blocks = 1;; chunk_blocks = std::min(2 * chunk_blocks, kChunkBlocks)) {
+        const auto left = static_cast<std::size_t>(end - line);
+        const std::size_t blocks =
+            std::min({chunk_blocks, left < kReadAheadBytes ? 0 : (left - kReadAheadBytes) / kBlockBytes,
+                      (room - count) / kBlockBytes});
+        if (blocks == 0) break;
+        const std::size_t lines = index_line_feeds(line, blocks, feeds);
+        if (lines == 0) break;  // a line longer than the chunk is not of the shape
+        const char* const chunk = line;
+        for (std::size_t i = 0; i < lines; ++i) {
+            const char* const line_feed = chunk + feeds[i];
             if (!read_fraction_line(line, line_feed, out[count])) {
                 p = line;
                 return count;
             }
             ++count;
             line = line_feed + 1;
-            marks &= marks - 1;
         }
     }
     p = line;
@@ -165,7 +208,8 @@ inline std::uint64_t line_feeds_in_block(const char* block)
 std::size_t scan_fraction_lines(const char*& p, const char* end, float* out, std::size_t room)
 {
 #if defined(__x86_64__)
-    static const bool has_ssse3 = __builtin_cpu_supports("ssse3");
+    static const bool has_ssse3 =
+        __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
     if (has_ssse3) return scan_lines(p, end, out, room);
 #endif
     // Elsewhere scan_decimal reads every line.
