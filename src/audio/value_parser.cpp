@@ -1,5 +1,5 @@
-// atof-compatible parsing: the kit's own line shape through SSSE3, other decimals through
-// fast_float, everything else (a plus sign, hexadecimal, infinity and not-a-number
+// atof-compatible parsing: the kit's own line shape through SSSE3, POPCNT and BMI1, other
+// decimals through fast_float, everything else (a plus sign, hexadecimal, infinity and not-a-number
 // spellings, lines without a number) through strtod itself.
 #include "audio/value_parser.h"
 
@@ -171,7 +171,7 @@ inline std::uint64_t line_feeds_in_block(const char* block)
 // a file of other lines, each of which ends a call, costs no more indexing than it reads.
 constexpr std::size_t kChunkBlocks = 16;
 
-// Flattened, so that the line reader is compiled into the loop, for SSSE3.
+// Flattened, so that the line reader is compiled into the loop, for SSSE3, POPCNT and BMI1.
 [[gnu::target("ssse3,popcnt,bmi"), gnu::flatten]] std::size_t scan_lines(const char*& p, const char* end, float* out,
                                                               std::size_t room)
 {
@@ -208,9 +208,10 @@ constexpr std::size_t kChunkBlocks = 16;
 std::size_t scan_fraction_lines(const char*& p, const char* end, float* out, std::size_t room)
 {
 #if defined(__x86_64__)
-    static const bool has_ssse3 =
+    // Every x86-64 processor since 2013 has all three; older ones read every line the slow way.
+    static const bool has_line_instructions =
         __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
-    if (has_ssse3) return scan_lines(p, end, out, room);
+    if (has_line_instructions) return scan_lines(p, end, out, room);
 #endif
     // Elsewhere scan_decimal reads every line.
     (void)p;

@@ -36,6 +36,6 @@ inline const char* scan_decimal(const char* p, const char* end, double& value)
 // moves past them. Stops at the first line of another shape (scan_decimal reads those), where
 // fewer than 96 characters are left before end, or where room is less than
 // kFractionLinesAtOnce. Returns how many were read: none on a processor without SSSE3's byte
-// shuffle, where scan_decimal reads every line.
+// shuffle, POPCNT and BMI1, where scan_decimal reads every line.
 inline constexpr std::size_t kFractionLinesAtOnce = 64;
 std::size_t scan_fraction_lines(const char*& p, const char* end, float* out, std::size_t room);
