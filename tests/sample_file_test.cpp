@@ -163,6 +163,59 @@ TEST(SampleTextReader, ReadsEachLineShapeAtEveryPlaceInABlockAsAtofDoes)
     expect_values_as_atof(text, written);
 }
 
+TEST(ValueParser, EachLineReaderReadsKitLinesAsAtofDoesAndStopsAtTheSameLines)
+{
+    // The other tests read through the reader this processor is given; here each reader it
+    // can run reads the same lines: the kit's shape with every length, sign and exponent, and
+    // now and then a near miss, where a reader stops and the slow path reads the line.
+    std::mt19937 random(4242);
+    const char* const near_misses[] = {"0", "-0", "1.", ".5", "1.5e+05", "12.5", "1.000000000000000", "+0.5",
+                                       "0.5\r", "1.5e-5", "-", "", "0.5 "};
+    std::vector<std::string> lines;
+    std::string text;
+    for (int n = 0; n < 20000; ++n) {
+        std::string line = random() % 2 ? "-" : "";
+        line += static_cast<char>('0' + random() % 10);
+        line += '.';
+        const auto digits = 1 + random() % 14;
+        for (unsigned k = 0; k < digits; ++k) line += static_cast<char>('0' + random() % 10);
+        if (random() % 10 == 0) {
+            // Mostly as a kit writes them, e-05 to e-09; now and then past the exact powers
+            // of ten, or with one digit.
+            const auto exponent = 5 + random() % (random() % 8 ? 5 : 20);
+            line += (exponent < 10 && random() % 20 != 0 ? "e-0" : "e-") + std::to_string(exponent);
+        }
+        if (random() % 50 == 0) line = near_misses[random() % std::size(near_misses)];
+        lines.push_back(line);
+        text += line + "\n";
+    }
+    text += std::string(96, ' ');  // the room a reader reads ahead into
+    std::vector<line_reader> readers;
+    if (best_line_reader() == line_reader::avx2) readers = {line_reader::ssse3, line_reader::avx2};
+    if (best_line_reader() == line_reader::ssse3) readers = {line_reader::ssse3};
+    if (readers.empty()) GTEST_SKIP() << "this processor reads every line through fast_float";
+    std::vector<std::vector<std::size_t>> stops(readers.size());
+    for (std::size_t r = 0; r < readers.size(); ++r) {
+        const char* p = text.data();
+        std::size_t at = 0;
+        float out[1024];
+        while (at < lines.size()) {
+            const std::size_t got = scan_fraction_lines(p, text.data() + text.size(), out, std::size(out), readers[r]);
+            for (std::size_t i = 0; i < got; ++i)
+                ASSERT_EQ(bits_of(out[i]), bits_of(atof_float(lines[at + i])))
+                    << '"' << lines[at + i] << "\" with reader " << static_cast<int>(readers[r]);
+            at += got;
+            if (std::size(out) - got < kFractionLinesAtOnce || at == lines.size()) continue;  // out of room
+            stops[r].push_back(at);
+            p = static_cast<const char*>(std::memchr(p, '\n', text.size())) + 1;
+            ++at;
+        }
+        EXPECT_LT(stops[r].size(), lines.size() / 20) << "most lines are of the shape the readers take";
+        EXPECT_GT(stops[r].size(), 100u) << "the near misses stop a reader";
+    }
+    for (std::size_t r = 1; r < readers.size(); ++r) EXPECT_EQ(stops[r], stops[0]);
+}
+
 TEST(ValueParser, StopsAtAZeroCharacterAsAtofDoes)
 {
     const std::string line("12\0" "34", 5);

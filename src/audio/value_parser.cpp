@@ -53,19 +53,21 @@ static_assert(kFractionLinesAtOnce >= kBlockBytes, "a block holds up to one line
 // A line's digits are loaded 16 characters at a time, from 1 past its start at most.
 constexpr std::size_t kReadAheadBytes = 32;
 
-// Every power of ten up to 10^22 is an exact double; the second row holds their negatives.
-// A negative line divides its mantissa by a negative power: -(m / 10^k) exactly, as the
+// Every power of ten up to 10^22 is an exact double, and so is its negative, beside it. A
+// negative line divides its mantissa by a negative power: -(m / 10^k) exactly, as the
 // division rounds symmetrically, and -0.0 for a mantissa of zero, as strtod gives.
 constexpr int kLargestExactPowerOfTen = 22;
-constexpr double kSignedPowersOfTen[2][kLargestExactPowerOfTen + 1] = {
-    {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19,
-     1e20, 1e21, 1e22},
-    {-1e0, -1e1, -1e2, -1e3, -1e4, -1e5, -1e6, -1e7, -1e8, -1e9, -1e10, -1e11, -1e12, -1e13, -1e14, -1e15, -1e16,
-     -1e17, -1e18, -1e19, -1e20, -1e21, -1e22}};
+constexpr double kSignedPowersOfTen[kLargestExactPowerOfTen + 1][2] = {
+    {1e0, -1e0},   {1e1, -1e1},   {1e2, -1e2},   {1e3, -1e3},   {1e4, -1e4},   {1e5, -1e5},
+    {1e6, -1e6},   {1e7, -1e7},   {1e8, -1e8},   {1e9, -1e9},   {1e10, -1e10}, {1e11, -1e11},
+    {1e12, -1e12}, {1e13, -1e13}, {1e14, -1e14}, {1e15, -1e15}, {1e16, -1e16}, {1e17, -1e17},
+    {1e18, -1e18}, {1e19, -1e19}, {1e20, -1e20}, {1e21, -1e21}, {1e22, -1e22}};
 
-// kGatherDigits.table[n] gathers a line's lead digit and its n fraction digits (the point
-// between them left out) at the top of a register, the bytes below them zero, as leading
-// zeros, and the point into byte 0, which no digit reaches; an index of -128 makes a zero byte.
+// kGatherDigits.table[n], for n from 1 to 14, gathers a line's lead digit and its n fraction
+// digits (the point between them left out) at the top of a register, the bytes below them
+// zero, as leading zeros, and the point into byte 0, which no digit reaches; an index of
+// -128 makes a zero byte. Row 0, for every other line, gathers the first character into
+// bytes 0 and 1, where the point and a digit must be: no line passes it.
 constexpr int kMostFractionDigits = 14;
 struct digit_gathering {
     alignas(16) signed char table[kMostFractionDigits + 1][16];
@@ -74,7 +76,11 @@ struct digit_gathering {
         for (int n = 0; n <= kMostFractionDigits; ++n)
             for (int i = 0; i < 16; ++i) {
                 const int digit = i - (15 - n);  // 0: the lead digit, 1 to n: the fraction's
-                table[n][i] = static_cast<signed char>(i == 0 ? 1 : digit < 0 ? -128 : digit == 0 ? 0 : digit + 1);
+                table[n][i] = static_cast<signed char>(n == 0 ? (i < 2 ? 0 : -128)
+                                                       : i == 0 ? 1
+                                                       : digit < 0 ? -128
+                                                       : digit == 0 ? 0
+                                                                    : digit + 1);
             }
     }
 };
@@ -94,8 +100,10 @@ inline std::uint64_t line_feeds_in_block(const char* block)
 }
 
 // The line [begin, line_feed), or false where it is not of the shape. The digits are read
-// with SSSE3's byte shuffle and multiply-adds, every test is made and the one branch taken
-// at the end, so that lines of varying lengths and signs cost no mispredicted branches.
+// with SSSE3's byte shuffle and multiply-adds; the line's length picks the shuffle, and a
+// line of another length or shape one that fails the test of the digits, so that the one
+// branch taken for a line is whether it passed. Only a line that ends in an exponent, a few
+// in a hundred, takes a second.
 // With at most 15 digits the mantissa is an exact double, and so is the power of ten that
 // divides it while that is at most 10^22: their quotient, rounded once, is the double
 // nearest the decimal, as strtod's.
@@ -104,25 +112,31 @@ inline std::uint64_t line_feeds_in_block(const char* block)
     const bool negative = *begin == '-';
     const char* const lead = begin + negative;
     const auto length = static_cast<std::size_t>(line_feed - lead);
+    std::size_t fraction_digits = length - 2;  // wraps when short
+    std::size_t scale = fraction_digits;
     // A small value ends in an exponent, "e-" and two digits, as printf writes it.
     constexpr std::size_t kExponentChars = 4;
-    std::uint32_t tail;
-    std::memcpy(&tail, line_feed - (length >= 3 + kExponentChars ? kExponentChars : 0), sizeof tail);
-    const unsigned tens = ((tail >> 16) & 0xFF) - '0';
-    const unsigned ones = (tail >> 24) - '0';
-    const bool exponent = length >= 3 + kExponentChars && (tail & 0xFFFF) == ('e' | '-' << 8) && tens <= 9 && ones <= 9;
-    const std::size_t fraction_digits = length - 2 - (exponent ? kExponentChars : 0);  // wraps when short
-    const bool fits = fraction_digits - 1 < kMostFractionDigits;
-    const std::size_t kept = fits ? fraction_digits : 1;
-    const std::size_t scale = kept + (exponent ? 10 * tens + ones : 0);
+    if (length >= 3 + kExponentChars) {
+        std::uint32_t tail;
+        std::memcpy(&tail, line_feed - kExponentChars, sizeof tail);
+        if ((tail & 0xFFFF) == ('e' | '-' << 8)) [[unlikely]] {
+            const unsigned tens = ((tail >> 16) & 0xFF) - '0';
+            const unsigned ones = (tail >> 24) - '0';
+            fraction_digits -= kExponentChars;
+            scale = fraction_digits + 10 * tens + ones;
+            if (tens > 9 || ones > 9 || scale > kLargestExactPowerOfTen) fraction_digits = 0;
+        }
+    }
+    const std::size_t row = fraction_digits - 1 < kMostFractionDigits ? fraction_digits : 0;
     const __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lead));
     const __m128i values =
         _mm_shuffle_epi8(_mm_sub_epi8(text, _mm_set1_epi8('0')),
-                         _mm_load_si128(reinterpret_cast<const __m128i*>(kGatherDigits.table[kept])));
+                         _mm_load_si128(reinterpret_cast<const __m128i*>(kGatherDigits.table[row])));
     // Shaped, every gathered byte is a digit, at most 9, and byte 0 the point, which its flip makes 0.
     const __m128i checked = _mm_xor_si128(values, _mm_setr_epi8('.' - '0', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
     const __m128i largest = _mm_setr_epi8(0, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9);
-    const bool digits_and_mark = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(checked, largest), checked)) == 0xFFFF;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(checked, largest), checked)) != 0xFFFF) [[unlikely]]
+        return false;
     // Pairs of digits, then fours, then the two eights; the point's byte weighs nothing.
     const __m128i pairs =
         _mm_maddubs_epi16(checked, _mm_setr_epi8(0, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
@@ -131,10 +145,7 @@ inline std::uint64_t line_feeds_in_block(const char* block)
         _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
     const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
     const auto mantissa = static_cast<std::int64_t>((both & 0xFFFFFFFF) * 100000000 + (both >> 32));
-    const bool shaped = fits & digits_and_mark & (scale <= kLargestExactPowerOfTen);
-    if (!shaped) [[unlikely]]
-        return false;
-    out = static_cast<float>(static_cast<double>(mantissa) / kSignedPowersOfTen[negative][scale]);
+    out = static_cast<float>(static_cast<double>(mantissa) / kSignedPowersOfTen[scale][negative]);
     return true;
 }
 
@@ -171,9 +182,9 @@ inline std::uint64_t line_feeds_in_block(const char* block)
 // a file of other lines, each of which ends a call, costs no more indexing than it reads.
 constexpr std::size_t kChunkBlocks = 16;
 
-// Flattened, so that the line reader is compiled into the loop, for SSSE3, POPCNT and BMI1.
-[[gnu::target("ssse3,popcnt,bmi"), gnu::flatten]] std::size_t scan_lines(const char*& p, const char* end, float* out,
-                                                              std::size_t room)
+// Compiled into each of the two loops below, with the instructions each may use.
+[[gnu::target("ssse3,popcnt,bmi"), gnu::always_inline]] inline std::size_t scan_lines(const char*& p, const char* end,
+                                                                                      float* out, std::size_t room)
 {
     // One offset a character, and the eight written past the last block's.
     std::uint16_t feeds[kChunkBlocks * kBlockBytes + 8];
@@ -202,21 +213,52 @@ constexpr std::size_t kChunkBlocks = 16;
     return count;
 }
 
+// SSSE3, POPCNT and BMI1: most x86-64 processors since 2013 (not the low-power Celeron and
+// Pentium models, which read every line through fast_float).
+[[gnu::target("ssse3,popcnt,bmi"), gnu::flatten]] std::size_t scan_lines_ssse3(const char*& p, const char* end,
+                                                                              float* out, std::size_t room)
+{
+    return scan_lines(p, end, out, room);
+}
+
+// The same with AVX2's encoding, whose three operands spare the register copies that
+// SSSE3's two-operand forms need.
+[[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] std::size_t scan_lines_avx2(const char*& p, const char* end,
+                                                                            float* out, std::size_t room)
+{
+    return scan_lines(p, end, out, room);
+}
+
 }  // namespace
 #endif
 
-std::size_t scan_fraction_lines(const char*& p, const char* end, float* out, std::size_t room)
+line_reader best_line_reader()
 {
 #if defined(__x86_64__)
-    // Every x86-64 processor since 2013 has all three; older ones read every line the slow way.
-    static const bool has_line_instructions =
-        __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
-    if (has_line_instructions) return scan_lines(p, end, out, room);
+    // Older processors read every line the slow way.
+    if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi"))
+        return __builtin_cpu_supports("avx2") ? line_reader::avx2 : line_reader::ssse3;
+#endif
+    return line_reader::none;
+}
+
+std::size_t scan_fraction_lines(const char*& p, const char* end, float* out, std::size_t room, line_reader reader)
+{
+#if defined(__x86_64__)
+    if (reader == line_reader::avx2) return scan_lines_avx2(p, end, out, room);
+    if (reader == line_reader::ssse3) return scan_lines_ssse3(p, end, out, room);
 #endif
     // Elsewhere scan_decimal reads every line.
     (void)p;
     (void)end;
     (void)out;
     (void)room;
+    (void)reader;
     return 0;
+}
+
+std::size_t scan_fraction_lines(const char*& p, const char* end, float* out, std::size_t room)
+{
+    static const line_reader best = best_line_reader();
+    return scan_fraction_lines(p, end, out, room, best);
 }

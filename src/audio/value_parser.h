@@ -39,3 +39,9 @@ inline const char* scan_decimal(const char* p, const char* end, double& value)
 // shuffle, POPCNT and BMI1, where scan_decimal reads every line.
 inline constexpr std::size_t kFractionLinesAtOnce = 64;
 std::size_t scan_fraction_lines(const char*& p, const char* end, float* out, std::size_t room);
+
+// The instructions the line reader above may use: SSSE3 with POPCNT and BMI1, or AVX2 with
+// them, whose encoding is shorter. It uses the best the processor has; the tests read with each.
+enum class line_reader { none, ssse3, avx2 };
+line_reader best_line_reader();
+std::size_t scan_fraction_lines(const char*& p, const char* end, float* out, std::size_t room, line_reader reader);
