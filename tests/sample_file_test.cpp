@@ -207,7 +207,7 @@ TEST(ValueParser, EachLineReaderReadsKitLinesAsAtofDoesAndStopsAtTheSameLines)
             at += got;
             if (std::size(out) - got < kFractionLinesAtOnce || at == lines.size()) continue;  // out of room
             stops[r].push_back(at);
-            p = static_cast<const char*>(std::memchr(p, '\n', text.size())) + 1;
+            p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(text.data() + text.size() - p))) + 1;
             ++at;
         }
         EXPECT_LT(stops[r].size(), lines.size() / 20) << "most lines are of the shape the readers take";

@@ -101,9 +101,10 @@ inline std::uint64_t line_feeds_in_block(const char* block)
 
 // The line [begin, line_feed), or false where it is not of the shape. The digits are read
 // with SSSE3's byte shuffle and multiply-adds; the line's length picks the shuffle, and a
-// line of another length or shape one that fails the test of the digits, so that the one
-// branch taken for a line is whether it passed. Only a line that ends in an exponent, a few
-// in a hundred, takes a second.
+// line of another length or shape gets one that fails the test of the digits, so that one
+// test decides whether a line is read. A line long enough for an exponent has its last four
+// characters looked at, and one that ends in an exponent, a few in a hundred, takes a branch
+// of its own.
 // With at most 15 digits the mantissa is an exact double, and so is the power of ten that
 // divides it while that is at most 10^22: their quotient, rounded once, is the double
 // nearest the decimal, as strtod's.
