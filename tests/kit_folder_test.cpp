@@ -285,6 +285,13 @@ TEST(UnreadableKit, IsRefusedBeforeTheFirstQuestionAndAFolderThatCannotBeReadSay
                                     fs::perms::others_read | fs::perms::others_exec);
     write_small_kit(dir / "kit", 1.0f);
     for (const kit_entry& entry : kKitLoadOrder) fs::permissions(dir / "kit" / entry.file_name, fs::perms::none);
+    // The build tree may lie in a folder only its owner may enter (a clone under mktemp -d),
+    // so the other user runs a copy of the program from a folder anyone may enter.
+    const temp_dir bin;
+    const std::string program = (bin / "drumdice").string();
+    fs::permissions(bin.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::copy_file(DRUMDICE_BINARY, program);
     const std::string prefix = *user + " env XDG_DATA_HOME=/nonexistent XDG_DATA_DIRS=/nonexistent";
     const std::string input = "beat\n120 1 1 1 100 100 100\n";
 
@@ -302,7 +309,7 @@ TEST(UnreadableKit, IsRefusedBeforeTheFirstQuestionAndAFolderThatCannotBeReadSay
     };
     for (const auto& c : cases) {
         if (c.folder_unreadable) fs::permissions(dir / "kit", fs::perms::none);
-        const auto result = test_support::run_program(DRUMDICE_BINARY, input, dir / c.in, prefix, c.arguments);
+        const auto result = test_support::run_program(program, input, dir / c.in, prefix, c.arguments);
         EXPECT_EQ(result.exit_status, 1) << c.arguments;
         EXPECT_EQ(result.out, "") << "no question was asked";
         EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
