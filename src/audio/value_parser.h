@@ -1,5 +1,5 @@
-// Converts sample text to doubles exactly as atof does: the kit's own lines through SSSE3,
-// other decimals through the fast_float library.
+// Converts sample text to doubles exactly as atof does: the kit's own lines through SSSE3 or
+// wider vectors, other decimals through the fast_float library.
 #pragma once
 
 #include <fast_float/fast_float.h>
@@ -36,12 +36,14 @@ inline const char* scan_decimal(const char* p, const char* end, double& value)
 // moves past them. Stops at the first line of another shape (scan_decimal reads those), where
 // fewer than 96 characters are left before end, or where room is less than
 // kFractionLinesAtOnce. Returns how many were read: none on a processor without SSSE3's byte
-// shuffle, POPCNT and BMI1, where scan_decimal reads every line.
+// shuffle, POPCNT and BMI1, where scan_decimal reads every line. The room past the values
+// read may be written over.
 inline constexpr std::size_t kFractionLinesAtOnce = 64;
 std::size_t scan_fraction_lines(const char*& p, const char* end, float* out, std::size_t room);
 
-// The instructions the line reader above may use: SSSE3 with POPCNT and BMI1, or AVX2 with
-// them, whose encoding is shorter. It uses the best the processor has; the tests read with each.
-enum class line_reader { none, ssse3, avx2 };
+// The instructions the line reader above may use: SSSE3 with POPCNT and BMI1; AVX2 with them,
+// whose encoding is shorter; or AVX-512 (F, BW, VL, DQ and VBMI2) with them, which reads four
+// lines at a time. It uses the best the processor has; the tests read with each.
+enum class line_reader { none, ssse3, avx2, avx512 };
 line_reader best_line_reader();
 std::size_t scan_fraction_lines(const char*& p, const char* end, float* out, std::size_t room, line_reader reader);
