@@ -342,7 +342,8 @@ template <bool kFourAtOnce>
 
 // Four lines at a time in AVX-512's registers, and the line feeds found with its compress:
 // the byte and word instructions (BW), the 32-bit lanes' inserts (DQ) and the compress of
-// 16-bit words (VBMI2), which server processors have had since 2019 and some desktop ones.
+// 16-bit words (VBMI2), which Intel's processors have had since Ice Lake (2019; not every
+// desktop model since) and AMD's since Zen 4 (2022).
 [[gnu::target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi2,avx2,popcnt,bmi"), gnu::flatten]] std::size_t
 scan_lines_avx512(const char*& p, const char* end, float* out, std::size_t room)
 {
