@@ -2,20 +2,48 @@
 #include "audio/mix_stream.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <system_error>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
 // Four blocks ahead at most: enough to ride over an uneven block, little memory.
 constexpr std::size_t kSlots = 4;
 
+// A thread about to wait for the other first watches this long for what it waits for, and
+// only then sleeps: a block takes some tens of microseconds to make, and a sleep and its
+// wake-up cost the kernel about as much. A one-hour track met some 7 000 waits in its
+// 39 000 blocks.
+constexpr auto kSpinTime = std::chrono::microseconds(50);
+
+// Returns once ready() holds or kSpinTime has passed.
+template <class Ready>
+void spin_until(Ready ready)
+{
+    const auto until = std::chrono::steady_clock::now() + kSpinTime;
+    while (!ready()) {
+        for (int k = 0; k < 16; ++k) {
+#if defined(__x86_64__)
+            _mm_pause();
+#endif
+        }
+        if (std::chrono::steady_clock::now() >= until) return;
+    }
+}
+
 }  // namespace
 
 struct mix_stream::slot {
     explicit slot(std::size_t track_room) : tracks(track_room) {}
     enum class state { free, ready, held };
-    state now = state::free;
-    std::int64_t block = -1;  // the block it holds when ready or held
+    // Changed under the mutex; read without it too, while a thread waits a moment before sleeping.
+    std::atomic<state> now = state::free;
+    std::atomic<std::int64_t> block = -1;  // the block it holds when ready or held
     float left[kBlockFrames];
     float right[kBlockFrames];
     std::vector<float> tracks;
@@ -60,6 +88,7 @@ void mix_stream::work()
     for (std::int64_t block = 1; block < blocks_; ++block) {
         if (!made_by_worker(block)) continue;
         slot& s = *slots_[static_cast<std::size_t>(worker_index(block)) % kSlots];
+        spin_until([&] { return s.now == slot::state::free; });
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return stopping_ || s.now == slot::state::free; });
@@ -104,6 +133,7 @@ bool mix_stream::read_block(std::int64_t from, std::size_t n, float* left, float
         return true;
     }
     slot& s = *slots_[static_cast<std::size_t>(worker_index(block)) % kSlots];
+    spin_until([&] { return s.now == slot::state::ready && s.block == block; });
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return s.now == slot::state::ready && s.block == block; });
