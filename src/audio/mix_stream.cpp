@@ -6,6 +6,8 @@
 #include <chrono>
 #include <system_error>
 
+#include <sched.h>
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -20,6 +22,16 @@ constexpr std::size_t kSlots = 4;
 // wake-up cost the kernel about as much. A one-hour track met some 7 000 waits in its
 // 39 000 blocks.
 constexpr auto kSpinTime = std::chrono::microseconds(50);
+
+// Watching only pays where the other thread runs meanwhile: not where the process may use
+// one core alone (taskset, a container's CPU set), whatever the machine has.
+bool may_run_on_two_cores()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return std::thread::hardware_concurrency() >= 2;
+    return CPU_COUNT(&cores) >= 2;
+}
 
 // Returns once ready() holds or kSpinTime has passed.
 template <class Ready>
@@ -53,7 +65,8 @@ mix_stream::mix_stream(mix_record& mix)
     : mix_(mix),
       blocks_((mix.frames + static_cast<std::int64_t>(kBlockFrames) - 1) / static_cast<std::int64_t>(kBlockFrames)),
       own_tracks_(mix.track_room_floats()),
-      tracks_(own_tracks_.data())
+      tracks_(own_tracks_.data()),
+      watch_before_sleeping_(may_run_on_two_cores())
 {
     if (blocks_ < 2 || std::thread::hardware_concurrency() < 2) return;
     for (std::size_t k = 0; k < kSlots; ++k) slots_.push_back(std::make_unique<slot>(mix.track_room_floats()));
@@ -88,7 +101,7 @@ void mix_stream::work()
     for (std::int64_t block = 1; block < blocks_; ++block) {
         if (!made_by_worker(block)) continue;
         slot& s = *slots_[static_cast<std::size_t>(worker_index(block)) % kSlots];
-        spin_until([&] { return s.now == slot::state::free; });
+        if (watch_before_sleeping_) spin_until([&] { return s.now == slot::state::free; });
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return stopping_ || s.now == slot::state::free; });
@@ -133,7 +146,7 @@ bool mix_stream::read_block(std::int64_t from, std::size_t n, float* left, float
         return true;
     }
     slot& s = *slots_[static_cast<std::size_t>(worker_index(block)) % kSlots];
-    spin_until([&] { return s.now == slot::state::ready && s.block == block; });
+    if (watch_before_sleeping_) spin_until([&] { return s.now == slot::state::ready && s.block == block; });
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return s.now == slot::state::ready && s.block == block; });
