@@ -87,6 +87,21 @@ struct digit_gathering {
 };
 constexpr digit_gathering kGatherDigits;
 
+// The digits' test and sums, for the 16 characters a line is read in: the point's byte
+// flipped to 0, every gathered byte at most its largest, then pairs of digits, fours and
+// eights summed with these weights, the point's byte weighing nothing. The four-line reader
+// repeats each row in its four lanes.
+struct lane_constants {
+    alignas(16) signed char point_flip[16] = {'.' - '0'};
+    alignas(16) signed char largest[16] = {0, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+    alignas(16) signed char pair_weights[16] = {0, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1};
+    alignas(16) std::int16_t four_weights[8] = {100, 1, 100, 1, 100, 1, 100, 1};
+    alignas(16) std::int16_t eight_weights[8] = {10000, 1, 10000, 1, 10000, 1, 10000, 1};
+};
+constexpr lane_constants kLane;
+
+inline __m128i lane_row(const void* row) { return _mm_load_si128(static_cast<const __m128i*>(row)); }
+
 // Bit i set where block[i] is a line feed.
 inline std::uint64_t line_feeds_in_block(const char* block)
 {
@@ -151,16 +166,14 @@ struct line_shape {
     const __m128i values = _mm_shuffle_epi8(_mm_sub_epi8(text, _mm_set1_epi8('0')),
                                             _mm_load_si128(reinterpret_cast<const __m128i*>(shape.gather)));
     // Shaped, every gathered byte is a digit, at most 9, and byte 0 the point, which its flip makes 0.
-    const __m128i checked = _mm_xor_si128(values, _mm_setr_epi8('.' - '0', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
-    const __m128i largest = _mm_setr_epi8(0, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9);
+    const __m128i checked = _mm_xor_si128(values, lane_row(kLane.point_flip));
+    const __m128i largest = lane_row(kLane.largest);
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(checked, largest), checked)) != 0xFFFF) [[unlikely]]
         return false;
     // Pairs of digits, then fours, then the two eights; the point's byte weighs nothing.
-    const __m128i pairs =
-        _mm_maddubs_epi16(checked, _mm_setr_epi8(0, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
-    const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
-    const __m128i eights =
-        _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
+    const __m128i pairs = _mm_maddubs_epi16(checked, lane_row(kLane.pair_weights));
+    const __m128i fours = _mm_madd_epi16(pairs, lane_row(kLane.four_weights));
+    const __m128i eights = _mm_madd_epi16(_mm_packs_epi32(fours, fours), lane_row(kLane.eight_weights));
     const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
     const auto mantissa = static_cast<std::int64_t>((both & 0xFFFFFFFF) * 100000000 + (both >> 32));
     out = static_cast<float>(static_cast<double>(mantissa) / shape.power());
@@ -176,6 +189,13 @@ struct line_shape {
     four = _mm512_inserti32x4(four, lane(second), 1);
     four = _mm512_inserti32x4(four, lane(third), 2);
     return _mm512_inserti32x4(four, lane(fourth), 3);
+}
+
+// A row of kLane in each of the four lanes. (The zero-masked form with every lane: the plain
+// one draws a false warning from GCC 12's headers.)
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512dq,avx2")]] inline __m512i every_lane(const void* row)
+{
+    return _mm512_maskz_broadcast_i32x4(0xFFFF, lane_row(row));
 }
 
 // The four lines from line on, ending at chunk + feeds[0] to [3], read as above but side by
@@ -195,15 +215,12 @@ struct line_shape {
     const __m512i text = four_lanes(shapes[0].lead, shapes[1].lead, shapes[2].lead, shapes[3].lead);
     const __m512i gather = four_lanes(shapes[0].gather, shapes[1].gather, shapes[2].gather, shapes[3].gather);
     const __m512i values = _mm512_shuffle_epi8(_mm512_sub_epi8(text, _mm512_set1_epi8('0')), gather);
-    // Each lane's bytes as the single line's constants have them, four bytes to a number.
-    const __m512i checked = _mm512_xor_si512(values, _mm512_set4_epi32(0, 0, 0, static_cast<unsigned char>('.' - '0')));
-    const __m512i largest = _mm512_set4_epi32(0x09090909, 0x09090909, 0x09090909, 0x09090900);
-    const auto digits = static_cast<std::uint64_t>(_mm512_cmple_epu8_mask(checked, largest));
+    const __m512i checked = _mm512_xor_si512(values, every_lane(kLane.point_flip));
+    const auto digits = static_cast<std::uint64_t>(_mm512_cmple_epu8_mask(checked, every_lane(kLane.largest)));
     const auto shaped = static_cast<std::size_t>(std::countr_one(digits)) / 16;
-    const __m512i pairs =
-        _mm512_maddubs_epi16(checked, _mm512_set4_epi32(0x010A010A, 0x010A010A, 0x010A010A, 0x010A0100));
-    const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(1 << 16 | 100));
-    const __m512i eights = _mm512_madd_epi16(_mm512_packs_epi32(fours, fours), _mm512_set1_epi32(1 << 16 | 10000));
+    const __m512i pairs = _mm512_maddubs_epi16(checked, every_lane(kLane.pair_weights));
+    const __m512i fours = _mm512_madd_epi16(pairs, every_lane(kLane.four_weights));
+    const __m512i eights = _mm512_madd_epi16(_mm512_packs_epi32(fours, fours), every_lane(kLane.eight_weights));
     // Each lane's first eight digits, then each lane's last eight.
     // (The zero-masked forms: the plain ones draw false warnings from GCC 12's headers.)
     const __m256i halves = _mm512_maskz_extracti64x4_epi64(
