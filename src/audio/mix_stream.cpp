@@ -23,8 +23,9 @@ constexpr std::size_t kSlots = 4;
 // 39 000 blocks.
 constexpr auto kSpinTime = std::chrono::microseconds(50);
 
-// Watching only pays where the other thread runs meanwhile: not where the process may use
-// one core alone (taskset, a container's CPU set), whatever the machine has.
+// A second thread only pays where it runs beside the first: not where the process may use one
+// core alone (taskset, a container's CPU set), whatever the machine has. There the two would
+// take turns, and a wait that watches for the other would hold up the very thread it waits for.
 bool may_run_on_two_cores()
 {
     cpu_set_t cores;
@@ -65,10 +66,9 @@ mix_stream::mix_stream(mix_record& mix)
     : mix_(mix),
       blocks_((mix.frames + static_cast<std::int64_t>(kBlockFrames) - 1) / static_cast<std::int64_t>(kBlockFrames)),
       own_tracks_(mix.track_room_floats()),
-      tracks_(own_tracks_.data()),
-      watch_before_sleeping_(may_run_on_two_cores())
+      tracks_(own_tracks_.data())
 {
-    if (blocks_ < 2 || std::thread::hardware_concurrency() < 2) return;
+    if (blocks_ < 2 || !may_run_on_two_cores()) return;
     for (std::size_t k = 0; k < kSlots; ++k) slots_.push_back(std::make_unique<slot>(mix.track_room_floats()));
     try {
         worker_ = std::thread([this] { work(); });
@@ -101,7 +101,7 @@ void mix_stream::work()
     for (std::int64_t block = 1; block < blocks_; ++block) {
         if (!made_by_worker(block)) continue;
         slot& s = *slots_[static_cast<std::size_t>(worker_index(block)) % kSlots];
-        if (watch_before_sleeping_) spin_until([&] { return s.now == slot::state::free; });
+        spin_until([&] { return s.now == slot::state::free; });
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return stopping_ || s.now == slot::state::free; });
@@ -146,7 +146,7 @@ bool mix_stream::read_block(std::int64_t from, std::size_t n, float* left, float
         return true;
     }
     slot& s = *slots_[static_cast<std::size_t>(worker_index(block)) % kSlots];
-    if (watch_before_sleeping_) spin_until([&] { return s.now == slot::state::ready && s.block == block; });
+    spin_until([&] { return s.now == slot::state::ready && s.block == block; });
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return s.now == slot::state::ready && s.block == block; });

@@ -43,7 +43,6 @@ private:
     const std::int64_t blocks_;
     std::vector<float> own_tracks_;
     const float* tracks_;
-    const bool watch_before_sleeping_;  // whether a wait first watches a moment, see kSpinTime
     std::vector<std::unique_ptr<slot>> slots_;
     std::mutex mutex_;
     std::condition_variable changed_;
