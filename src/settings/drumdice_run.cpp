@@ -345,8 +345,9 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         // made and printed; nothing is shown of it until its turn comes.
         const auto kit = std::make_unique<run_kit>();
         kit_load loading(kit->drums, kit->drum_reports, kit_folder, kit->cymbals, kit->cymbal_reports, cymbals);
-        Init_Stuff(in, out, err, options.stems ? stem_files::kLongestSuffix : ".wav", options.measure,
-                   options.cymbals);
+        const std::string longest_suffix =
+            options.stems ? stem_files::longest_suffix(run_voices(options.cymbals, options.ride)) : ".wav";
+        Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals);
         const run_lines lines = pattern_phase(out, options, cymbal_draws);
         return audio_phase(in, out, err, lines, options, *kit, loading, kit_folder, cymbal_draws, writers);
     } catch (const input_ended& e) {

@@ -1,6 +1,13 @@
 // Stems: each voice's share of the mix, block by block, into a sound file of its own.
 #include "wav/stem_files.h"
 
+namespace {
+
+// What a voice's stem adds to NAME: "-kick.wav" and the like.
+std::string stem_suffix(const voice_entry& v) { return std::string("-") + v.stem_name + ".wav"; }
+
+}  // namespace
+
 struct stem_files::stem {
     stem(const std::string& path, const voice_entry& v) : file(path), left_gain(v.left_gain), right_gain(v.right_gain)
     {
@@ -22,8 +29,18 @@ stem_files::stem_files(const stem_module& sound, const std::string& name, const 
 {
     for (const voice which : voices) {
         const voice_entry& v = voice_of(which);
-        stems_.push_back(std::make_unique<stem>(name + "-" + v.stem_name + ".wav", v));
+        stems_.push_back(std::make_unique<stem>(name + stem_suffix(v), v));
     }
+}
+
+std::string stem_files::longest_suffix(const std::vector<voice>& voices)
+{
+    std::string longest;
+    for (const voice which : voices) {
+        const std::string suffix = stem_suffix(voice_of(which));
+        if (suffix.size() > longest.size()) longest = suffix;
+    }
+    return longest;
 }
 
 stem_files::~stem_files()

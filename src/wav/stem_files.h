@@ -26,8 +26,10 @@ public:
     stem_files(const stem_files&) = delete;
     stem_files& operator=(const stem_files&) = delete;
 
-    // The longest ending a stem adds to NAME ("-hihat.wav" and "-crash.wav" are as long).
-    static constexpr const char* kLongestSuffix = "-floor.wav";
+    // The longest ending a stem of these voices adds to NAME, the first of those as long:
+    // "-floor.wav" for the drums, with or without the cymbals ("-hihat.wav" and "-crash.wav"
+    // are as long).
+    static std::string longest_suffix(const std::vector<voice>& voices);
 
     // Each returns the empty text, or what failed with the file's name.
     std::string create();
