@@ -358,6 +358,54 @@ TEST(CymbalRun, PlaysWithoutTheFilesItDoesNotNeed)
     }
 }
 
+TEST(CymbalRun, APedalHatRunLoadsItsFilesOrTheClosedHatsAndAddsItsTrackAndStem)
+{
+    for (const bool own_files : {true, false}) {
+        const temp_dir dir;
+        write_cymbal_kit(dir.path());
+        // A damaged pedal file is named only by a run that plays the pedal hat; without its
+        // own five files, the closed hat's play, and none of the pedal's is read.
+        write_file(dir / "V_03_hihat_pedal.txt", "[damaged]\n0.1\nnot a number\n");
+        if (!own_files) std::filesystem::remove(dir / "V_05_hihat_pedal.txt");
+        const working_dir here(dir.path());
+        for (const bool pedal : {false, true}) {
+            run_options options = cymbal_options(true, true);
+            options.pedal_hat = pedal;
+            scripted_input input(std::string(kAnswers) + "50\n");
+            std::ostringstream out, err;
+            ASSERT_EQ(run_drumdice(input.in(), out, err, 1, options, test_support::linked_writers()), 0) << err.str();
+            EXPECT_EQ(err.str().find("V_03_hihat_pedal.txt") != std::string::npos, pedal && own_files) << err.str();
+            EXPECT_EQ(std::filesystem::exists(dir / "groove-hihat-pedal.wav"), pedal);
+            const std::vector<midi_track> midi = read_midi(dir / "groove.mid");
+            ASSERT_EQ(midi.size(), pedal ? 8u : 7u);
+            EXPECT_EQ(midi.back().name, pedal ? "Pedal hi-hat" : "Ride");
+            std::filesystem::remove(dir / "groove-hihat-pedal.wav");
+        }
+    }
+}
+
+TEST(CymbalRun, APedalHatRunWithStemsLeavesRoomInTheNameForItsLongerStem)
+{
+    const temp_dir dir;
+    write_cymbal_kit(dir.path());
+    const working_dir here(dir.path());
+    // 199 characters at most with the longest ending: "-hihat-pedal.wav" is 16 long, "-floor.wav" 10.
+    const std::string name(199 - 10, 'n');
+    for (const bool pedal : {false, true}) {
+        run_options options = cymbal_options(true, false, false, true);
+        options.pedal_hat = pedal;
+        scripted_input input(name + "\nshort\n140 2 2 3 70 60 55 50\n");
+        std::ostringstream out, err;
+        ASSERT_EQ(run_drumdice(input.in(), out, err, 1, options, test_support::linked_writers()), 0) << err.str();
+        EXPECT_EQ(err.str().find("with \"-hihat-pedal.wav\" the file name may have at most 199") != std::string::npos,
+                  pedal)
+            << err.str();
+        EXPECT_EQ(std::filesystem::exists(dir / (name + ".wav")), !pedal);
+        EXPECT_EQ(std::filesystem::exists(dir / "short.wav"), pedal);
+        std::filesystem::remove(dir / (name + ".wav"));
+    }
+}
+
 TEST(CymbalOptions, RideNeedsCymbalsAndBothAreOffByDefault)
 {
     const struct {
@@ -381,6 +429,7 @@ TEST(CymbalOptions, RideNeedsCymbalsAndBothAreOffByDefault)
         }
         EXPECT_EQ(parsed.run->cymbals, c.cymbals);
         EXPECT_EQ(parsed.run->ride, c.ride);
+        EXPECT_FALSE(parsed.run->pedal_hat);
     }
 }
 

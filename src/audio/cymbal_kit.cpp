@@ -12,10 +12,28 @@ std::vector<int> cymbal_files_of(const std::vector<drum>& cymbals)
     return files;
 }
 
+drum sounding_voice(const std::filesystem::path& folder, drum which)
+{
+    if (!is_optional_cymbal(which)) return which;
+    for (const int k : cymbal_files_of({which})) {
+        std::error_code error;
+        if (!std::filesystem::exists(kit_file_path(folder, kCymbalLoadOrder[k].file_name), error))
+            return stand_in_for(which);
+    }
+    return which;
+}
+
+std::vector<drum> cymbals_to_load(const std::filesystem::path& folder, const std::vector<drum>& needed)
+{
+    std::vector<drum> cymbals;
+    for (const drum which : needed) cymbals.push_back(sounding_voice(folder, which));
+    return cymbals;
+}
+
 std::vector<std::string> missing_cymbal_files(const std::filesystem::path& folder, const std::vector<drum>& needed)
 {
     std::vector<std::string> missing;
-    for (const int k : cymbal_files_of(needed)) {
+    for (const int k : cymbal_files_of(cymbals_to_load(folder, needed))) {
         const char* const name = kCymbalLoadOrder[k].file_name;
         std::error_code error;
         if (!std::filesystem::exists(kit_file_path(folder, name), error)) missing.emplace_back(name);
@@ -30,4 +48,11 @@ std::string missing_cymbals_message(const std::vector<std::string>& missing, con
                        " lacks " + std::to_string(missing.size()) + " of them:";
     for (const std::string& name : missing) text += " " + name;
     return text + ". Make a kit that has them with 'drumdice-kit synth DIR' and play it with --kit DIR.";
+}
+
+std::array<const sample*, kVariantsPerDrum> cymbal_variants(const std::array<sample, kCymbalKitFiles>& records,
+                                                            drum which)
+{
+    const sample* v = &records[static_cast<std::size_t>(first_cymbal_variant(which))];
+    return {v, v + 1, v + 2, v + 3, v + 4};
 }

@@ -50,6 +50,11 @@ const std::array<kit_entry, kCymbalKitFiles> kCymbalLoadOrder = {{
     {"V_03_ride.txt", drum::ride, 3},
     {"V_04_ride.txt", drum::ride, 4},
     {"V_05_ride.txt", drum::ride, 5},
+    {"V_01_hihat_pedal.txt", drum::hihat_pedal, 1},
+    {"V_02_hihat_pedal.txt", drum::hihat_pedal, 2},
+    {"V_03_hihat_pedal.txt", drum::hihat_pedal, 3},
+    {"V_04_hihat_pedal.txt", drum::hihat_pedal, 4},
+    {"V_05_hihat_pedal.txt", drum::hihat_pedal, 5},
 }};
 
 namespace {
@@ -86,6 +91,7 @@ const char* drum_name(drum which)
     case drum::hihat_open: return "open hi-hat";
     case drum::crash: return "crash";
     case drum::ride: return "ride";
+    case drum::hihat_pedal: return "pedal hi-hat";
     }
     return "drum";
 }

@@ -8,7 +8,7 @@
 #include "audio/drum_kit.h"
 
 // Drum order, then the cymbals: the order of the mix's inputs, the stems and the MIDI tracks.
-enum class voice { bass, tom1, tom2, floor_tom, snare, hihat, crash, ride };
+enum class voice { bass, tom1, tom2, floor_tom, snare, hihat, crash, ride, pedal_hat };
 
 struct voice_entry {
     voice which;
@@ -23,7 +23,7 @@ struct voice_entry {
     const char* print_label;  // the print-out's row label, ten characters; nullptr: not printed
 };
 
-inline constexpr int kVoices = 8;
+inline constexpr int kVoices = 9;
 inline constexpr int kDrumVoices = 5;
 
 // The drums' gains sum to 2.0 on the left and 2.1 on the right; the snare leans right, as a
@@ -31,7 +31,8 @@ inline constexpr int kDrumVoices = 5;
 // hydrogen-drumkits (README, "Mix levels of the cymbals"): each cymbal's loudest layer peaks
 // a median 6.4 to 7.3 dB under the snare's there, so 0.47 of the snare's mean gain 0.25; the
 // kits that pan a cymbal give its far channel a median 0.64 of the near one. The hi-hat stands
-// on the snare's side, the ride on the other, the crash in the middle.
+// on the snare's side, the ride on the other, the crash in the middle. The pedal hi-hat is the
+// same two plates closed by the foot: it stands where the hi-hat does, at the hi-hat's gains.
 inline constexpr std::array<voice_entry, kVoices> kVoiceTable = {{
     {voice::bass, drum::bass, drum::bass, 0.6, 0.6, 36, 36, "Bass drum", "kick", "Bass Drum:"},
     {voice::tom1, drum::tom1, drum::tom1, 0.4, 0.4, 48, 48, "Tom 1", "tom1", "Tom1     :"},
@@ -41,14 +42,16 @@ inline constexpr std::array<voice_entry, kVoices> kVoiceTable = {{
     {voice::hihat, drum::hihat_closed, drum::hihat_open, 0.075, 0.118, 42, 46, "Hi-hat", "hihat", "Hi-Hat   :"},
     {voice::crash, drum::crash, drum::crash, 0.12, 0.12, 49, 49, "Crash", "crash", nullptr},
     {voice::ride, drum::ride, drum::ride, 0.118, 0.075, 51, 51, "Ride", "ride", "Ride     :"},
+    {voice::pedal_hat, drum::hihat_pedal, drum::hihat_pedal, 0.075, 0.118, 44, 44, "Pedal hi-hat", "hihat-pedal",
+     "Pedal Hat:"},
 }};
 
 inline constexpr const voice_entry& voice_of(voice which) { return kVoiceTable[static_cast<int>(which)]; }
 
 // The voices a run plays, in table order: the five drums; with cymbals also the hi-hat (or,
-// riding, the ride) and the crash.
-std::vector<voice> run_voices(bool cymbals, bool ride);
+// riding, the ride) and the crash, and with pedal the pedal hi-hat after them.
+std::vector<voice> run_voices(bool cymbals, bool ride, bool pedal = false);
 
 // The cymbals whose kit files a run plays, from the voice table: none without cymbals; both
-// hats and the crash; or riding, the crash and the ride.
-std::vector<drum> cymbals_needed(bool cymbals, bool ride);
+// hats and the crash; or riding, the crash and the ride; with pedal also the pedal hi-hat.
+std::vector<drum> cymbals_needed(bool cymbals, bool ride, bool pedal = false);

@@ -29,6 +29,7 @@ inline constexpr std::array<drum_option, kKitVoices - kDrums> kCymbalOptions = {
     {"--hihat-open", drum::hihat_open},
     {"--crash", drum::crash},
     {"--ride", drum::ride},
+    {"--hihat-pedal", drum::hihat_pedal},
 }};
 
 // Both lists, drums first.

@@ -33,7 +33,7 @@ std::string joined(const std::vector<std::string>& parts, const char* separator 
     return text;
 }
 
-constexpr drum kCymbals[] = {drum::hihat_closed, drum::hihat_open, drum::crash, drum::ride};
+constexpr drum kCymbals[] = {drum::hihat_closed, drum::hihat_open, drum::crash, drum::ride, drum::hihat_pedal};
 
 // How many of a voice's five files could be opened; none where the checks stop short of them.
 int files_found(const std::vector<kit_file_check>& checks, drum which)
@@ -163,6 +163,12 @@ void print_kit_check(const std::filesystem::path& folder, const std::vector<kit_
     const std::string for_ride = lacking(checks, {drum::ride, drum::crash});
     out << "--cymbals: " << (for_cymbals.empty() ? "yes" : "no, it lacks " + for_cymbals) << ".\n"
         << "--ride: " << (for_ride.empty() ? "yes" : "no, it lacks " + for_ride) << ".\n";
+    // A kit needs no pedal hi-hat of its own: drumdice plays the closed hat's files for it.
+    out << "pedal hi-hat: "
+        << (files_found(checks, drum::hihat_pedal) == kVariantsPerDrum
+                ? "its own files"
+                : "the closed hi-hat's files, the kit lacking its own")
+        << ".\n";
     if (!for_cymbals.empty() || !for_ride.empty())
         out << "'drumdice-kit synth " << printable_path(folder)
             << "' writes a kit with every cymbal; import and from-library take them with --hihat-closed, "

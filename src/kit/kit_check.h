@@ -15,7 +15,7 @@ struct kit_file_check {
     std::vector<std::string> problems;  // as drumdice words them; empty when clean
 };
 
-// The 45 kit files: the drums' 25 in load order, then the cymbals' 20 (entry k is
+// The 50 kit files: the drums' 25 in load order, then the cymbals' 25 (entry k is
 // kit_file_entry(k)). Throws kit_error when the folder does not exist or is not a folder.
 std::vector<kit_file_check> check_kit(const std::filesystem::path& folder);
 
@@ -28,5 +28,6 @@ std::vector<std::string> kit_pitch_problems(const std::vector<kit_file_check>& c
 
 // One row per file: file, found or missing, frames, seconds, peak, problems (a cymbal's rows
 // only where it has any file); then a line that says whether the kit is ready, one for each
-// cymbal that has some of its files but not all, and whether it can play --cymbals and --ride.
+// cymbal that has some of its files but not all, whether it can play --cymbals and --ride, and
+// whether the pedal hi-hat plays its own files or the closed hi-hat's.
 void print_kit_check(const std::filesystem::path& folder, const std::vector<kit_file_check>& checks, std::ostream& out);

@@ -95,7 +95,7 @@ int synth_command(const command_arguments& args, std::ostream& out, std::ostream
     const std::filesystem::path folder = args.operands[0];
     prepare_kit_folder(folder);
     write_kit(folder, synthesise_kit());
-    out << "Wrote the 45 kit files to '" << printable_path(folder) << "'.\n" << std::flush;
+    out << "Wrote the " << kAllKitFiles << " kit files to '" << printable_path(folder) << "'.\n" << std::flush;
     return kExitSuccess;
 }
 
@@ -108,7 +108,7 @@ int import_command(const command_arguments& args, std::ostream& out, std::ostrea
     if (const std::optional<std::string> option = args.unknown_option())
         return usage_error(
             err, "import has no option '" + printable(*option) + "'; the drums are --kick, --snare, --tom1, --tom2 and "
-                 "--floor, the cymbals --hihat-closed, --hihat-open, --crash and --ride.",
+                 "--floor, the cymbals --hihat-closed, --hihat-open, --crash, --ride and --hihat-pedal.",
             kImportUsage);
     if (args.operands.empty())
         return usage_error(err, "name the kit folder first, then each drum's recordings.", kImportUsage);
@@ -196,7 +196,7 @@ int from_library_command(const command_arguments& args, bool dry_run, const std:
         return usage_error(err,
                            "from-library has no option '" + printable(*option) +
                                "'; its options are --kick, --snare, --tom1, --tom2, --floor, --hihat-closed, "
-                               "--hihat-open, --crash, --ride, --preset and --dry-run.",
+                               "--hihat-open, --crash, --ride, --hihat-pedal, --preset and --dry-run.",
                            kFromLibraryUsage);
     if (args.operands.size() != 2)
         return usage_error(err,

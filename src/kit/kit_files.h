@@ -1,4 +1,4 @@
-// Every file the kit tool writes and checks: the 25 of the five drums, then the 20 of the
+// Every file the kit tool writes and checks: the 25 of the five drums, then the 25 of the
 // cymbals, which only a run with cymbals reads.
 #pragma once
 
@@ -7,8 +7,8 @@
 
 #include "audio/drum_kit.h"
 
-// The five drums and the four cymbals, indexed by the enum value of drum.
-inline constexpr std::size_t kKitVoices = 9;
+// The five drums and the five cymbals, indexed by the enum value of drum.
+inline constexpr std::size_t kKitVoices = 10;
 inline constexpr std::size_t kAllKitFiles = kKitFiles + kCymbalKitFiles;
 
 // Entry k: kKitLoadOrder[k] for k < 25, then kCymbalLoadOrder in its order.

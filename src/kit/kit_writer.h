@@ -21,7 +21,7 @@ void prepare_kit_folder(const std::filesystem::path& folder);
 // naming the path and the system's reason.
 void write_file_atomically(const std::filesystem::path& path, std::string_view text);
 
-// Writes the 45 records, entry k under kit_file_entry(k)'s file name, into an existing folder.
+// Writes the 50 records, entry k under kit_file_entry(k)'s file name, into an existing folder.
 // All or nothing as a set: no file is replaced unless every one was written. Throws kit_error.
 void write_kit(const std::filesystem::path& folder, const std::array<sample, kAllKitFiles>& kit);
 

@@ -20,6 +20,9 @@ struct run_options {
     bool loop = false;                  // files of exactly the slot grid's length that loop seamlessly
     bool cymbals = false;               // also play the hi-hat and the crash, and ask a ninth question
     bool ride = false;                  // with cymbals: keep time on the ride instead of the hi-hat
+    // With cymbals: also play the pedal hi-hat (key 44), from its own kit files or else the
+    // closed hi-hat's; no command-line option sets it, the styles whose drummers play it do.
+    bool pedal_hat = false;
     style groove = style::random;       // the tiers the phrases thin by; random: uniform thinning
 };
 

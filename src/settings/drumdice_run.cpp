@@ -1,6 +1,7 @@
 // The run driver: a fixed script of calls whose order fixes the order of the random draws.
 #include "settings/drumdice_run.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -150,8 +151,8 @@ void add_problems(std::vector<std::string>& problems, const kit_entry& entry, co
         problems.push_back(std::string("drumdice: kit file '") + entry.file_name + "' " + problem + ".");
 }
 
-// The 25 variant records in load order, and those of the cymbals the run plays, with a line
-// on err for every file with a problem; folder is empty for the working directory.
+// The 25 variant records in load order, and those of the cymbals loaded, with a line on err
+// for every file with a problem; folder is empty for the working directory.
 void load_kit(const std::array<sample, kKitFiles>& kit, const std::array<sample_file_report, kKitFiles>& reports,
               kit_load& loading, const std::filesystem::path& folder, std::ostream& out, std::ostream& err,
               const std::array<sample, kCymbalKitFiles>& cymbal_kit,
@@ -221,7 +222,7 @@ int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const run
     std::optional<mix_with_stems> mix_and_stems;
     block_source* source = &stream;
     if (options.stems) {
-        stems.emplace(*writers.stems, filename, run_voices(options.cymbals, options.ride));
+        stems.emplace(*writers.stems, filename, run_voices(options.cymbals, options.ride, options.pedal_hat));
         if (const std::string failure = stems->create(); !failure.empty()) return report(failure, nothing_written);
         if (options.loop)
             if (const std::string failure = stems->loop_whole(mix.frames); !failure.empty())
@@ -244,13 +245,18 @@ struct run_kit {
     std::array<sample_file_report, kKitFiles> drum_reports;
     std::array<sample, kCymbalKitFiles> cymbals;
     std::array<sample_file_report, kCymbalKitFiles> cymbal_reports;
+    // The cymbals whose files are loaded: those the run plays, each as its sounding voice.
+    std::vector<drum> cymbal_files;
 };
 
-// A cymbal's five variant records, variant 1 first.
+// A cymbal's five variant records, variant 1 first; the pedal hi-hat's are the closed hat's
+// where the kit lacks any of its own.
 std::array<const sample*, 5> cymbal_variants(const run_kit& kit, drum which)
 {
-    const sample* v = &kit.cymbals[static_cast<std::size_t>(first_cymbal_variant(which))];
-    return {v, v + 1, v + 2, v + 3, v + 4};
+    if (is_optional_cymbal(which) &&
+        std::find(kit.cymbal_files.begin(), kit.cymbal_files.end(), which) == kit.cymbal_files.end())
+        which = stand_in_for(which);
+    return cymbal_variants(kit.cymbals, which);
 }
 
 int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const run_lines& lines,
@@ -258,7 +264,7 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const r
                 const std::filesystem::path& kit_folder, std::mt19937& cymbal_draws, const optional_writers& writers)
 {
     load_kit(kit.drums, kit.drum_reports, loading, kit_folder, out, err, kit.cymbals, kit.cymbal_reports,
-             cymbals_needed(options.cymbals, options.ride));
+             kit.cymbal_files);
     std::array<drum_track, kVoices> tracks;
     const auto track_of = [&](voice v) -> drum_track& { return tracks[static_cast<std::size_t>(v)]; };
     mix_record mix;
@@ -286,7 +292,8 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const r
     line_break(out);
 
     std::vector<mix_input> inputs;
-    for (const voice v : run_voices(options.cymbals, options.ride)) inputs.push_back({v, &track_of(v)});
+    for (const voice v : run_voices(options.cymbals, options.ride, options.pedal_hat))
+        inputs.push_back({v, &track_of(v)});
     out << "Mixing tracks..." << std::flush;
     if (options.loop)
         mix_looped(mix, std::move(inputs), loop_frames_from_settings());
@@ -326,7 +333,7 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
     }
     for (const std::string& line : unplayable_kit_lines(found)) err << "drumdice: " << line << '\n';
     const std::filesystem::path kit_folder = found.working_directory ? std::filesystem::path() : *found.folder;
-    const std::vector<drum> cymbals = cymbals_needed(options.cymbals, options.ride);
+    const std::vector<drum> cymbals = cymbals_needed(options.cymbals, options.ride, options.pedal_hat);
     if (const std::vector<std::string> missing = missing_cymbal_files(kit_folder, cymbals); !missing.empty()) {
         err << "drumdice: "
             << missing_cymbals_message(missing,
@@ -344,9 +351,12 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         // The kit loads on other threads while the questions are answered and the patterns
         // made and printed; nothing is shown of it until its turn comes.
         const auto kit = std::make_unique<run_kit>();
-        kit_load loading(kit->drums, kit->drum_reports, kit_folder, kit->cymbals, kit->cymbal_reports, cymbals);
+        kit->cymbal_files = cymbals_to_load(kit_folder, cymbals);
+        kit_load loading(kit->drums, kit->drum_reports, kit_folder, kit->cymbals, kit->cymbal_reports,
+                         kit->cymbal_files);
         const std::string longest_suffix =
-            options.stems ? stem_files::longest_suffix(run_voices(options.cymbals, options.ride)) : ".wav";
+            options.stems ? stem_files::longest_suffix(run_voices(options.cymbals, options.ride, options.pedal_hat))
+                          : ".wav";
         Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals);
         const run_lines lines = pattern_phase(out, options, cymbal_draws);
         return audio_phase(in, out, err, lines, options, *kit, loading, kit_folder, cymbal_draws, writers);

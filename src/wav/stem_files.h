@@ -15,7 +15,8 @@
 // The stems of a run, one per input of the mix and in its order: NAME-kick.wav, NAME-tom1.wav,
 // NAME-tom2.wav, NAME-floor.wav and NAME-snare.wav, then those of the cymbals played
 // (NAME-hihat.wav, NAME-crash.wav, NAME-ride.wav). Each frame is the voice's track times its
-// mix gains, as the mix forms the product before summing, rounded to float. The sound files
+// mix gains, as the mix forms the product before summing, rounded to float. A run that plays
+// the pedal hi-hat adds NAME-hihat-pedal.wav after those. The sound files
 // are written through the stem writer module.
 class stem_files {
 public:
@@ -27,8 +28,7 @@ public:
     stem_files& operator=(const stem_files&) = delete;
 
     // The longest ending a stem of these voices adds to NAME, the first of those as long:
-    // "-floor.wav" for the drums, with or without the cymbals ("-hihat.wav" and "-crash.wav"
-    // are as long).
+    // "-floor.wav" for the drums, with or without the hi-hat, crash and ride.
     static std::string longest_suffix(const std::vector<voice>& voices);
 
     // Each returns the empty text, or what failed with the file's name.

@@ -13,7 +13,7 @@ kit=$prefix/share/drumdice/kit
 mkdir "$work/empty" "$work/nothing" "$work/home"
 failed=0
 fail() { echo "installed drumdice: $*"; failed=1; }
-[ "$(ls "$kit" | grep -c '\.txt$')" -eq 45 ] || fail "$kit holds not 45 kit files: $(ls "$kit")"
+[ "$(ls "$kit" | grep -c '\.txt$')" -eq 50 ] || fail "$kit holds not 50 kit files: $(ls "$kit")"
 for cymbal in hihat_closed hihat_open crash ride; do
   [ -s "$kit/V_05_$cymbal.txt" ] || fail "$kit has no V_05_$cymbal.txt"
 done

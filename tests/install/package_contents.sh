@@ -39,7 +39,7 @@ for module in drumdice-midi.so drumdice-stems.so; do
 done
 dpkg-deb -I "$deb" | grep -qE '^ .* (postinst|postrm) ' && fail "has maintainer scripts: $(dpkg-deb -I "$deb" | grep -E 'postinst|postrm')"
 kit_files=$(printf '%s\n' "$files" | grep -c '^\./usr/share/drumdice/kit/[^/]*\.txt$' || true)
-[ "$kit_files" -eq 45 ] || fail "holds $kit_files kit files in /usr/share/drumdice/kit, not 45"
+[ "$kit_files" -eq 50 ] || fail "holds $kit_files kit files in /usr/share/drumdice/kit, not 50"
 printf '%s\n' "$files" | grep -q '^\./usr/share/drumdice/kit/V_01_ride\.txt$' || fail "holds no ride in /usr/share/drumdice/kit"
 ar t "$deb" | grep -qxF data.tar.xz || fail "its data is not xz-compressed: $(ar t "$deb" | tr '\n' ' ')"
 [ "$failed" -eq 0 ] || { dpkg-deb -I "$deb"; dpkg-deb -c "$deb"; }

@@ -201,12 +201,12 @@ TEST(DrumMatching, AKitWithOneRackTomPlaysItForBothRackToms)
               (std::vector<std::string>{"36-Kick", "45-Pearl12Tom", "47-Pearl12TomEdge", "41-FloorTom", "38-Snare"}));
 }
 
-// The chosen cymbals' names, closed hi-hat, open hi-hat, crash, ride; "-" for none.
+// The chosen cymbals' names, closed hi-hat, open hi-hat, crash, ride, pedal hi-hat; "-" for none.
 std::vector<std::string> cymbal_names(const sample_library& library, const std::array<std::string, kKitVoices>& requested = {})
 {
     const std::array<std::optional<std::size_t>, kKitVoices> found = match_cymbals(library, requested);
     std::vector<std::string> names;
-    for (const drum which : {drum::hihat_closed, drum::hihat_open, drum::crash, drum::ride}) {
+    for (const drum which : {drum::hihat_closed, drum::hihat_open, drum::crash, drum::ride, drum::hihat_pedal}) {
         const std::optional<std::size_t> i = found[static_cast<std::size_t>(which)];
         names.push_back(i ? library.instruments[*i].name : "-");
     }
@@ -217,19 +217,24 @@ TEST(CymbalMatching, FindsHatsCrashAndRideByNameAPlainOneBeforeItsOtherStrokes)
 {
     const struct {
         std::vector<std::string> instruments;
-        std::vector<std::string> expected;  // closed hi-hat, open hi-hat, crash, ride
+        std::vector<std::string> expected;  // closed hi-hat, open hi-hat, crash, ride, pedal hi-hat
     } cases[] = {
         {{"Kick", "Hi-Hat Pedal", "Hi-Hat Closed", "Hi-Hat Semiopen", "Hi-Hat Open", "Ride Bell", "Crash/Ride",
           "Ride", "China", "Crash"},
-         {"Hi-Hat Closed", "Hi-Hat Open", "Crash", "Ride"}},
-        {{"Closed HH", "Open HH", "Crash", "Ride Jazz"}, {"Closed HH", "Open HH", "Crash", "Ride Jazz"}},
+         {"Hi-Hat Closed", "Hi-Hat Open", "Crash", "Ride", "Hi-Hat Pedal"}},
+        {{"Closed HH", "Open HH", "Crash", "Ride Jazz"}, {"Closed HH", "Open HH", "Crash", "Ride Jazz", "-"}},
         {{"Hi Hat Closed", "Hi Hat Opened", "Crash Left", "Crash Right", "Ride Bell", "Ride"},
-         {"Hi Hat Closed", "Hi Hat Opened", "Crash Left", "Ride"}},
+         {"Hi Hat Closed", "Hi Hat Opened", "Crash Left", "Ride", "-"}},
         // Where only another stroke is there, it plays: a bell for the ride, a choke for the
         // crash. A splash is no crash by its name (only on General MIDI's splash key, 55).
-        {{"HiHat", "Splash 10", "Ride Bell", "Crash Choke"}, {"HiHat", "-", "Crash Choke", "Ride Bell"}},
+        {{"HiHat", "Splash 10", "Ride Bell", "Crash Choke"}, {"HiHat", "-", "Crash Choke", "Ride Bell", "-"}},
+        // The foot's hat by its words: a plain stroke before its splash; a pedal hat alone
+        // still plays the closed hat, as before there was a pedal hat.
+        {{"Pedal HH Splash", "HH Foot", "Closed HH"}, {"Closed HH", "-", "-", "-", "HH Foot"}},
+        {{"PHH", "Hat"}, {"Hat", "-", "-", "-", "PHH"}},
+        {{"Hihat Pedal Splash"}, {"Hihat Pedal Splash", "-", "-", "-", "Hihat Pedal Splash"}},
         // A drum's name never plays a cymbal; a kit without cymbals has none.
-        {{"Kick", "Snare", "Tom 1", "Tom 2", "Floor Tom", "Rim Tom Hat"}, {"-", "-", "-", "-"}},
+        {{"Kick", "Snare", "Tom 1", "Tom 2", "Floor Tom", "Rim Tom Hat", "Kick Pedal"}, {"-", "-", "-", "-", "-"}},
     };
     for (const auto& c : cases) EXPECT_EQ(cymbal_names(drumkit(c.instruments)), c.expected) << c.instruments[1];
 }
@@ -240,14 +245,16 @@ TEST(CymbalMatching, InSfzPrefersTheGeneralMidiKeysThenTheNames)
         std::vector<std::pair<std::string, std::optional<int>>> instruments;
         std::vector<std::string> expected;
     } cases[] = {
-        {{{"A", 42}, {"B", 46}, {"C", 49}, {"D", 51}, {"Closed Hat", 60}}, {"A", "B", "C", "D"}},
-        // 44 (pedal hat) where 42 is missing; crash 57, else 55; ride 59.
-        {{{"A", 44}, {"B", 55}, {"C", 57}, {"D", 59}}, {"A", "-", "C", "D"}},
-        {{{"Splash", 55}, {"Ride", 70}}, {"-", "-", "Splash", "Ride"}},
+        {{{"A", 42}, {"B", 46}, {"C", 49}, {"D", 51}, {"Closed Hat", 60}}, {"A", "B", "C", "D", "-"}},
+        // 44 is the pedal hat's, and the closed hat's where 42 is missing; crash 57, else 55; ride 59.
+        {{{"A", 44}, {"B", 55}, {"C", 57}, {"D", 59}}, {"A", "-", "C", "D", "A"}},
+        {{{"A", 42}, {"Hat Pedal", 70}, {"Foot", 44}}, {"A", "-", "-", "-", "Foot"}},
+        {{{"A", 42}, {"Hat Pedal", 70}}, {"A", "-", "-", "-", "Hat Pedal"}},
+        {{{"Splash", 55}, {"Ride", 70}}, {"-", "-", "Splash", "Ride", "-"}},
         // A choke or bell on a crash or ride key plays only where no plain one is there.
-        {{{"Crash Choke", 49}, {"Crash B", 57}, {"Ride Bell", 51}, {"Ride", 80}}, {"-", "-", "Crash B", "Ride"}},
+        {{{"Crash Choke", 49}, {"Crash B", 57}, {"Ride Bell", 51}, {"Ride", 80}}, {"-", "-", "Crash B", "Ride", "-"}},
         // A drum on a cymbal's key does not play it.
-        {{{"Tom", 42}, {"Kick", 49}}, {"-", "-", "-", "-"}},
+        {{{"Tom", 42}, {"Kick", 49}, {"Kick 2", 44}}, {"-", "-", "-", "-", "-"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(cymbal_names(library_of(library_format::sfz, c.instruments)), c.expected) << c.instruments[0].first;
@@ -259,12 +266,17 @@ TEST(CymbalMatching, TakesTheInstrumentsTheUserNamesAndRefusesOneThatIsNotThere)
     std::array<std::string, kKitVoices> requested{};
     requested[static_cast<std::size_t>(drum::crash)] = "52";
     requested[static_cast<std::size_t>(drum::ride)] = "c";
-    EXPECT_EQ(cymbal_names(sfz, requested), (std::vector<std::string>{"A", "B", "E", "C"}));
+    requested[static_cast<std::size_t>(drum::hihat_pedal)] = "b";
+    EXPECT_EQ(cymbal_names(sfz, requested), (std::vector<std::string>{"A", "B", "E", "C", "B"}));
 
     requested = {};
     requested[static_cast<std::size_t>(drum::hihat_open)] = "Gong";
     const std::string message = kit_test::kit_error_message([&] { match_cymbals(sfz, requested); });
     EXPECT_NE(message.find("no instrument 'Gong' (asked for with --hihat-open)"), std::string::npos) << message;
+    requested = {};
+    requested[static_cast<std::size_t>(drum::hihat_pedal)] = "44";
+    const std::string pedal = kit_test::kit_error_message([&] { match_cymbals(sfz, requested); });
+    EXPECT_NE(pedal.find("no instrument '44' (asked for with --hihat-pedal)"), std::string::npos) << pedal;
 }
 
 }  // namespace

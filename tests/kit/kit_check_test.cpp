@@ -46,7 +46,7 @@ TEST(KitCheck, FindsASmallCompleteKitCleanAndMeasuresIt)
     kit_test::temp_folder folder;
     write_small_kit(folder.path());
     const std::vector<kit_file_check> checks = check_kit(folder.path());
-    ASSERT_EQ(checks.size(), 45u);
+    ASSERT_EQ(checks.size(), 50u);
     for (std::size_t k = 0; k < kKitLoadOrder.size(); ++k) {
         EXPECT_EQ(checks[k].file_name, kKitLoadOrder[k].file_name);
         EXPECT_TRUE(checks[k].found);
@@ -64,7 +64,8 @@ TEST(KitCheck, FindsASmallCompleteKitCleanAndMeasuresIt)
     // A kit of the five drums alone: no cymbal rows, and neither cymbal run.
     EXPECT_EQ(out.str().find("V_01_hihat"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("--cymbals: no, it lacks the closed hi-hat, the open hi-hat and the crash files.\n"
-                             "--ride: no, it lacks the ride and the crash files.\n"),
+                             "--ride: no, it lacks the ride and the crash files.\n"
+                             "pedal hi-hat: the closed hi-hat's files, the kit lacking its own.\n"),
               std::string::npos)
         << out.str();
 }
@@ -78,9 +79,20 @@ TEST(KitCheck, SaysWhichCymbalRunsTheKitCanPlayAndNamesACymbalWithSomeFilesMissi
         const char* says;
     } cases[] = {
         {"every cymbal",
+         {{drum::hihat_closed, 5}, {drum::hihat_open, 5}, {drum::crash, 5}, {drum::ride, 5},
+          {drum::hihat_pedal, 5}},
+         true,
+         "is complete and clean.\n--cymbals: yes.\n--ride: yes.\npedal hi-hat: its own files.\n"},
+        {"every cymbal but the pedal hat",
          {{drum::hihat_closed, 5}, {drum::hihat_open, 5}, {drum::crash, 5}, {drum::ride, 5}},
          true,
-         "is complete and clean.\n--cymbals: yes.\n--ride: yes.\n"},
+         "is complete and clean.\n--cymbals: yes.\n--ride: yes.\n"
+         "pedal hi-hat: the closed hi-hat's files, the kit lacking its own.\n"},
+        {"two pedal hat files",
+         {{drum::hihat_closed, 5}, {drum::hihat_open, 5}, {drum::crash, 5}, {drum::hihat_pedal, 2}},
+         false,
+         "The pedal hi-hat has 2 of its 5 files; missing: V_03_hihat_pedal.txt, V_04_hihat_pedal.txt, "
+         "V_05_hihat_pedal.txt.\n3 of the cymbals' files in '"},
         {"hats and crash", {{drum::hihat_closed, 5}, {drum::hihat_open, 5}, {drum::crash, 5}}, true,
          "--cymbals: yes.\n--ride: no, it lacks the ride's files.\n"},
         {"ride and crash", {{drum::crash, 5}, {drum::ride, 5}}, true,

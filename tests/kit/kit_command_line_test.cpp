@@ -113,7 +113,7 @@ TEST(CommandLine, SynthWritesTheSameKitBytesEveryTimeAndCheckFindsItClean)
     const kit_test::run_result second = kit_test::run_kit_program({"synth", (folder / "two").string()});
     ASSERT_EQ(first.exit_status, 0) << first.err;
     ASSERT_EQ(second.exit_status, 0) << second.err;
-    EXPECT_EQ(first.out, "Wrote the 45 kit files to '" + (folder / "one" / "kit").string() + "'.\n");
+    EXPECT_EQ(first.out, "Wrote the 50 kit files to '" + (folder / "one" / "kit").string() + "'.\n");
     EXPECT_EQ(first.err, "");
     for (std::size_t k = 0; k < kAllKitFiles; ++k) {
         const char* name = kit_file_entry(k).file_name;
@@ -184,13 +184,42 @@ TEST(CommandLine, ImportWritesAKitAndWarnsAboutALongRecordingOnStandardError)
     EXPECT_EQ(check.exit_status, 0) << check.out;
 }
 
+// A mono 16-bit recording of a sine in the folder; its path.
+std::string recording(const kit_test::temp_folder& folder, const char* name, double hz, int frames)
+{
+    const std::string path = (folder / name).string();
+    kit_test::write_audio_file(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, kit_test::sine(hz, 44100, frames));
+    return path;
+}
+
+TEST(CommandLine, ImportWritesThePedalHiHatFromItsOwnRecordingsAndCheckSaysSo)
+{
+    kit_test::temp_folder folder;
+    const std::string hit = recording(folder, "hit.wav", 200.0, 4410);
+    const std::string chick = recording(folder, "chick.wav", 900.0, 2205);
+    const std::string kit = (folder / "kit").string();
+    const kit_test::run_result r =
+        kit_test::run_kit_program({"import", kit, "--kick", hit, "--snare", hit, "--tom1", hit, "--tom2", hit, "--floor",
+                                   hit, "--hihat-pedal", chick});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.out, "Wrote the 30 kit files to '" + kit + "' from 6 recordings.\n");
+    // Its one recording for all five strokes, the chick's, not a drum's.
+    EXPECT_EQ(kit_test::read_file(folder / "kit" / "V_04_hihat_pedal.txt"),
+              kit_test::read_file(folder / "kit" / "V_01_hihat_pedal.txt"));
+    EXPECT_NE(kit_test::read_file(folder / "kit" / "V_01_hihat_pedal.txt"),
+              kit_test::read_file(folder / "kit" / "V_23_kick_big_amb.txt"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "kit" / "V_01_hihat_closed.txt"));
+
+    const kit_test::run_result check = kit_test::run_kit_program({"check", kit});
+    EXPECT_EQ(check.exit_status, 0) << check.out;
+    EXPECT_NE(check.out.find("pedal hi-hat: its own files.\n"), std::string::npos) << check.out;
+}
+
 TEST(CommandLine, ImportTakesCymbalRecordingsLikeTheDrumsAndWritesTheCymbalsGiven)
 {
     kit_test::temp_folder folder;
-    const std::string hit = (folder / "hit.wav").string();
-    const std::string hat = (folder / "hat.wav").string();
-    kit_test::write_audio_file(hit, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, kit_test::sine(200.0, 44100, 4410));
-    kit_test::write_audio_file(hat, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, kit_test::sine(6000.0, 44100, 4410));
+    const std::string hit = recording(folder, "hit.wav", 200.0, 4410);
+    const std::string hat = recording(folder, "hat.wav", 6000.0, 4410);
     const std::string kit = (folder / "kit").string();
     const kit_test::run_result r =
         kit_test::run_kit_program({"import", kit, "--kick", hit, "--snare", hit, "--tom1", hit, "--tom2", hit, "--floor",

@@ -1,5 +1,5 @@
 // The synthesised default kit: deterministic, read back exactly by drumdice's loader, and
-// sounding like five drums and four cymbals that are tuned, placed and struck as the kit
+// sounding like five drums and five cymbals that are tuned, placed and struck as the kit
 // promises.
 #include <gtest/gtest.h>
 
@@ -93,6 +93,8 @@ TEST_F(SynthesisedKit, HitsLastAsLongAsTheirDrumAndNeverMoreThanFiveSeconds)
         // rings for about one; crash and ride ring on for seconds, within the kit's bound.
         {drum::hihat_closed, 0.2, 0.5}, {drum::hihat_open, 1.0, 2.5}, {drum::crash, 3.0, 5.0},
         {drum::ride, 3.0, 5.0},
+        // The foot's chick is over within a few tenths.
+        {drum::hihat_pedal, 0.1, 0.3},
     };
     std::map<drum, std::size_t> longest;
     for (const auto& c : cases) {
@@ -142,7 +144,7 @@ TEST_F(SynthesisedKit, PeaksStayAtOrBelowEachDrumsLevel)
 TEST_F(SynthesisedKit, FiveVariantsOfADrumDifferLikeFiveStrokes)
 {
     for (const drum which : {drum::bass, drum::snare, drum::tom1, drum::tom2, drum::floor_tom, drum::hihat_closed,
-                             drum::hihat_open, drum::crash, drum::ride}) {
+                             drum::hihat_open, drum::crash, drum::ride, drum::hihat_pedal}) {
         const std::vector<std::size_t> v = variants_of(which);
         for (std::size_t a = 0; a < v.size(); ++a)
             for (std::size_t b = a + 1; b < v.size(); ++b)
@@ -252,6 +254,7 @@ TEST_F(SynthesisedKit, DrumsStandWhereTheAudienceSeesThem)
         {drum::floor_tom, 6.0, 15.0},  // left
         {drum::hihat_closed, -10.0, -4.0},  // right
         {drum::hihat_open, -10.0, -4.0},
+        {drum::hihat_pedal, -10.0, -4.0},
         {drum::crash, -7.0, -2.0},  // right of the middle
         {drum::ride, 4.0, 10.0},    // left
     };
@@ -299,6 +302,28 @@ TEST_F(SynthesisedKit, ClosedHatDiesWithinATenthOfASecondAndOpenHatRingsForAbout
             EXPECT_GE(sound.fall_40db_seconds[band], 0.7) << kit_file_entry(k).file_name << " " << kReportBandHz[band];
             EXPECT_LE(sound.fall_40db_seconds[band], 1.7) << kit_file_entry(k).file_name << " " << kReportBandHz[band];
         }
+    }
+}
+
+TEST_F(SynthesisedKit, PedalHatIsAShorterDullerChickThanTheClosedHatAndQuieter)
+{
+    // Each stroke beside the closed hat's of the same variant: it holds its energy sooner,
+    // its spectrum sits lower (recorded pedal hats: a centroid far under their closed hats'),
+    // and it peaks lower, the foot closing the hats softer than a stick strikes them.
+    const std::vector<std::size_t> pedal = variants_of(drum::hihat_pedal);
+    const std::vector<std::size_t> closed = variants_of(drum::hihat_closed);
+    ASSERT_EQ(pedal.size(), closed.size());
+    EXPECT_LT(loudest_peak(drum::hihat_pedal), loudest_peak(drum::hihat_closed));
+    for (std::size_t v = 0; v < pedal.size(); ++v) {
+        const sample& foot = kit()[pedal[v]];
+        const sample& stick = kit()[closed[v]];
+        EXPECT_FALSE(same_bits(foot.left, stick.left)) << kit_file_entry(pedal[v]).file_name;
+        EXPECT_LT(kit_test::energy_time(louder_channel(foot), 0.99), kit_test::energy_time(louder_channel(stick), 0.99))
+            << kit_file_entry(pedal[v]).file_name;
+        const sound_descriptors foot_sound = describe_sound(foot.left, foot.right, kRate);
+        const sound_descriptors stick_sound = describe_sound(stick.left, stick.right, kRate);
+        EXPECT_LT(foot_sound.centroid_hz * 2.0, stick_sound.centroid_hz) << kit_file_entry(pedal[v]).file_name;
+        EXPECT_LT(foot_sound.level_db[0], stick_sound.level_db[0]) << kit_file_entry(pedal[v]).file_name;
     }
 }
 

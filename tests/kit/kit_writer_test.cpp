@@ -105,7 +105,7 @@ TEST(KitWrite, ReplacesNoFileOfTheEarlierKitWhenALaterFileFails)
     EXPECT_EXIT(write_a_kit_that_fills_the_disk(folder.path()), ::testing::ExitedWithCode(3), "");
     for (std::size_t k = 0; k < kAllKitFiles; ++k)
         EXPECT_EQ(kit_test::read_file(folder / kit_file_entry(k).file_name), "earlier\n") << kit_file_entry(k).file_name;
-    EXPECT_EQ(files_in(folder.path()), 45u) << "a temporary file was left";
+    EXPECT_EQ(files_in(folder.path()), kAllKitFiles) << "a temporary file was left";
 }
 
 TEST(KitWrite, PutsTheWholeKitInPlace)
@@ -121,7 +121,7 @@ TEST(KitWrite, PutsTheWholeKitInPlace)
     write_kit(folder.path(), kit);
     for (std::size_t k = 0; k < kit.size(); ++k)
         EXPECT_EQ(kit_test::read_file(folder / kit_file_entry(k).file_name), "[new " + std::to_string(k) + "]\n0.5\n-0.5\n");
-    EXPECT_EQ(files_in(folder.path()), 45u);
+    EXPECT_EQ(files_in(folder.path()), kAllKitFiles);
 }
 
 TEST(KitFolder, IsMadeWithItsParentsWhenMissing)

@@ -120,8 +120,8 @@ void expect_fixture_kit(const std::filesystem::path& kit, const std::string& con
 std::string no_cymbals_note(const std::filesystem::path& library_file)
 {
     return "drumdice-kit: note: '" + library_file.string() +
-           "' has no closed hi-hat (--hihat-closed), open hi-hat (--hihat-open), crash (--crash) and ride (--ride) "
-           "that the kit could tell; the kit is written without, and files of them already in the folder are left "
+           "' has no closed hi-hat (--hihat-closed), open hi-hat (--hihat-open), crash (--crash), ride (--ride) and "
+           "pedal hi-hat (--hihat-pedal) that the kit could tell; the kit is written without, and files of them already in the folder are left "
            "as they are. Name an instrument with the option to use one.\n";
 }
 
@@ -164,6 +164,31 @@ TEST(LibraryKit, BuildsTheKitFromAnSfzFileByGeneralMidiKeysAndNamesInstrumentsOn
         {"from-library", (folder / "kit2").string(), sfz.string(), "--snare", "c#2", "--dry-run"});
     ASSERT_EQ(chosen.exit_status, 0) << chosen.err;
     EXPECT_NE(chosen.out.find("snare: 'key 37 (rim)'"), std::string::npos) << chosen.out;
+}
+
+TEST(LibraryKit, PlaysKey44AsThePedalHiHatBesideTheClosedHatOn42)
+{
+    kit_test::temp_folder folder;
+    const std::filesystem::path sfz = write_sfz(folder / "lib");
+    // Two hats of their own sound: a 3 kHz stick and a 700 Hz foot.
+    kit_test::write_audio_file(folder / "lib" / "samples" / "stick.wav", kWav16, 48000, 1,
+                               kit_test::sine(3000.0, 48000, 2400));
+    kit_test::write_audio_file(folder / "lib" / "samples" / "foot.wav", kWav16, 48000, 1,
+                               kit_test::sine(700.0, 48000, 1200));
+    kit_test::write_file(sfz, kit_test::read_file(sfz) + "<group> key=42\n<region> sample=stick.wav\n"
+                                                          "<group> key=44\n<region> sample=foot.wav\n");
+    const kit_test::run_result r = kit_test::run_kit_program({"from-library", (folder / "kit").string(), sfz.string()});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.out.find("closed hi-hat: 'key 42 (stick)'"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("pedal hi-hat: 'key 44 (foot)', 1 sample"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  V_05_hihat_pedal.txt  samples/foot.wav"), std::string::npos) << r.out;
+    for (int v = 1; v <= kVariantsPerDrum; ++v) {
+        const sample pedal = load(folder / "kit", drum::hihat_pedal, v);
+        EXPECT_NEAR(kit_test::peak(pedal), 0.7, 0.003) << v;
+        EXPECT_NE(pedal.left, load(folder / "kit", drum::hihat_closed, v).left) << v;
+    }
+    const kit_test::run_result check = kit_test::run_kit_program({"check", (folder / "kit").string()});
+    EXPECT_NE(check.out.find("pedal hi-hat: its own files.\n"), std::string::npos) << check.out;
 }
 
 TEST(LibraryKit, ScalesASampleLouderOnItsRightChannelByItsRightChannelPeak)

@@ -301,7 +301,8 @@ TEST(SoundFontKit, PlaysTheStandardKitOfTheSmallFontIntoALevelledStereoKit)
                              "floor tom: 'key 43 ("})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     // Its hats, crash and ride on theirs.
-    for (const char* line : {"closed hi-hat: 'key 42 (", "open hi-hat: 'key 46 (", "crash: 'key 49 (", "ride: 'key 51 ("})
+    for (const char* line : {"closed hi-hat: 'key 42 (", "open hi-hat: 'key 46 (", "crash: 'key 49 (", "ride: 'key 51 (",
+                             "pedal hi-hat: 'key 44 ("})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     // The font has one layer a key: five velocities over the upper half.
     EXPECT_NE(r.out.find("(velocity 1-127, played at 64)\n"), std::string::npos) << r.out;
@@ -337,8 +338,8 @@ TEST(SoundFontKit, PlaysTheStandardKitOfTheSmallFontIntoALevelledStereoKit)
     EXPECT_NE(check.out.find("--cymbals: yes.\n--ride: yes.\n"), std::string::npos) << check.out;
 }
 
-// The AVL kits put a hi-hat on key 48 and a crash's choke on 50, beside their hats on 42 and
-// 46, crash on 49 and ride on 51; Debian's avldrums.lv2-soundfont installs them.
+// The AVL kits put a hi-hat on key 48 and a crash's choke on 50, beside their hats on 42, 44
+// and 46, crash on 49 and ride on 51; Debian's avldrums.lv2-soundfont installs them.
 TEST(SoundFontKit, TheAvlKitsHatsCrashAndRideComeFromTheirGeneralMidiKeys)
 {
     for (const char* name : {"Black_Pearl_4_LV2.sf2", "Red_Zeppelin_4_LV2.sf2"}) {
@@ -350,7 +351,7 @@ TEST(SoundFontKit, TheAvlKitsHatsCrashAndRideComeFromTheirGeneralMidiKeys)
             kit_test::run_kit_program({"from-library", (folder / "kit").string(), font.string(), "--dry-run"});
         ASSERT_EQ(r.exit_status, 0) << r.err;
         for (const char* line : {"closed hi-hat: 'key 42 (", "open hi-hat: 'key 46 (", "crash: 'key 49 (",
-                                 "ride: 'key 51 (", "tom 1: 'key 45 (", "snare: 'key 38 ("})
+                                 "ride: 'key 51 (", "pedal hi-hat: 'key 44 (", "tom 1: 'key 45 (", "snare: 'key 38 ("})
             EXPECT_NE(r.out.find(line), std::string::npos) << name << ": " << line << "\n" << r.out;
         EXPECT_EQ(r.out.find("none in the library"), std::string::npos) << r.out;
     }

@@ -137,7 +137,8 @@ bool fits(drum which, const std::vector<std::string>& words)
     case drum::hihat_closed:
     case drum::hihat_open:
     case drum::crash:
-    case drum::ride: return false;  // cymbals are matched on their own (match_cymbals)
+    case drum::ride:
+    case drum::hihat_pedal: return false;  // cymbals are matched on their own (match_cymbals)
     }
     return false;
 }
@@ -150,6 +151,7 @@ constexpr std::array<int, 3> general_midi_keys(drum which)
     case drum::hihat_open: return {46, 0, 0};
     case drum::crash: return {49, 57, 55};  // crash 1, crash 2, splash
     case drum::ride: return {51, 59, 0};    // ride 1, ride 2
+    case drum::hihat_pedal: return {44, 0, 0};
     default: return {0, 0, 0};
     }
 }
@@ -161,6 +163,11 @@ bool says_hat(const std::vector<std::string>& w)
 
 bool says_open(const std::vector<std::string>& w) { return has(w, "open") || has(w, "opened") || has(w, "ohh"); }
 bool says_closed(const std::vector<std::string>& w) { return has(w, "closed") || has(w, "close") || has(w, "chh"); }
+// The foot's hat: "Hihat Pedal", "HH Foot", "PHH".
+bool says_pedal(const std::vector<std::string>& w)
+{
+    return has(w, "phh") || (says_hat(w) && (has(w, "pedal") || has(w, "foot")));
+}
 
 // Words of a drum: such an instrument never plays a cymbal.
 bool says_drum(const std::vector<std::string>& w)
@@ -176,6 +183,7 @@ bool fits_cymbal(drum which, const std::vector<std::string>& w)
     // keeps time.
     case drum::hihat_closed: return says_hat(w) && (says_closed(w) || !says_open(w));
     case drum::hihat_open: return says_hat(w) && says_open(w);
+    case drum::hihat_pedal: return says_pedal(w);
     case drum::crash: return has(w, "crash") || has(w, "crashes");
     case drum::ride: return has(w, "ride") || has(w, "rides");
     default: return false;
@@ -183,7 +191,8 @@ bool fits_cymbal(drum which, const std::vector<std::string>& w)
 }
 
 // A cymbal's other strokes and its lesser cousins: they play it only where no plain one is
-// there. A crash-ride counts as a stroke of each; a pedal or half-open hat as one of the hats.
+// there. A crash-ride counts as a stroke of each; a pedal or half-open hat as one of the hats,
+// and a half-open or open pedal stroke (the foot's splash) as one of the pedal hat.
 bool cymbal_articulation(drum which, const std::vector<std::string>& w)
 {
     if (has(w, "bell") || has(w, "bells") || has(w, "cup") || has(w, "choke") || has(w, "choked") ||
@@ -195,6 +204,9 @@ bool cymbal_articulation(drum which, const std::vector<std::string>& w)
     case drum::hihat_open:
         return has(w, "pedal") || has(w, "foot") || has(w, "semi") || has(w, "semiopen") || has(w, "half") ||
                has(w, "halfopen") || has(w, "loose") || has(w, "tight");
+    case drum::hihat_pedal:
+        return says_open(w) || has(w, "semi") || has(w, "semiopen") || has(w, "half") || has(w, "halfopen") ||
+               has(w, "loose");
     case drum::crash: return has(w, "ride");
     case drum::ride: return has(w, "crash");
     default: return false;
@@ -219,7 +231,8 @@ std::string what_the_drum_is(drum which)
     case drum::hihat_closed:
     case drum::hihat_open:
     case drum::crash:
-    case drum::ride: return drum_name(which);
+    case drum::ride:
+    case drum::hihat_pedal: return drum_name(which);
     }
     return {};
 }

@@ -1,4 +1,4 @@
-// Which instrument of a sample library plays each of the kit's five drums and four cymbals.
+// Which instrument of a sample library plays each of the kit's five drums and five cymbals.
 #pragma once
 
 #include <array>
@@ -30,8 +30,9 @@ std::array<std::size_t, kDrums> match_drums(const sample_library& library,
 // The same for the cymbals, by the enum value of drum (the drums' entries stay empty):
 // requested holds every voice's named instrument, as the command line gave them. In SFZ and
 // SoundFonts the General MIDI keys decide first (closed hi-hat 42, else 44; open hi-hat 46;
-// crash 49, else 57, else 55; ride 51, else 59), then the names: hat or hh with closed or
-// open, crash, ride. A bell, choke, splash, china or other stroke of a cymbal plays it only
+// crash 49, else 57, else 55; ride 51, else 59; pedal hi-hat 44), then the names: hat or hh
+// with closed or open, crash, ride, hat or hh with pedal or foot (or phh) for the pedal
+// hi-hat. A bell, choke, splash, china or other stroke of a cymbal plays it only
 // where no plain one is there, and a name that says a drum never plays a cymbal. A cymbal
 // the library does not have stays empty. Throws kit_error when a requested instrument is not
 // there.

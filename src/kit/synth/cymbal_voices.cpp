@@ -19,10 +19,12 @@ void start(double length_seconds, int sample_rate, std::vector<double>& out)
     out.assign(static_cast<std::size_t>(length_seconds * sample_rate), 0.0);
 }
 
+void block_dc(int sample_rate, std::vector<double>& out) { dc_blocker(kDcBlockHz, sample_rate).process(out); }
+
 void finish(const hit& stroke, noise_source& noise, int sample_rate, std::vector<double>& out)
 {
     add_noise_band(kTick, stroke, noise, sample_rate, out);
-    dc_blocker(kDcBlockHz, sample_rate).process(out);
+    block_dc(sample_rate, out);
 }
 
 }  // namespace
@@ -36,6 +38,17 @@ void hihat_closed_voice::render(const hit& stroke, int sample_rate, std::vector<
     add_noise_band(kChick, stroke, noise, sample_rate, out);
     add_noise_band(kRattle, stroke, noise, sample_rate, out);
     finish(stroke, noise, sample_rate, out);
+}
+
+// No stick: no tick.
+void hihat_pedal_voice::render(const hit& stroke, int sample_rate, std::vector<double>& out) const
+{
+    start(kLengthSeconds, sample_rate, out);
+    noise_source noise(stroke.noise_seed);
+    add_partials(kPlates, stroke, sample_rate, out);
+    add_noise_band(kChick, stroke, noise, sample_rate, out);
+    add_noise_band(kSizzle, stroke, noise, sample_rate, out);
+    block_dc(sample_rate, out);
 }
 
 void hihat_open_voice::render(const hit& stroke, int sample_rate, std::vector<double>& out) const

@@ -1,5 +1,6 @@
-// The four cymbal voices: closed and open hi-hat, crash and ride, each struck metal with its
-// own spread of partials, its own wash of noise bands and the stick's tick. Levels are
+// The five cymbal voices: closed and open hi-hat, crash, ride and the pedal hi-hat, each metal
+// with its own spread of partials and its own wash of noise bands, the struck ones with the
+// stick's tick. Levels are
 // relative within a voice (a partial's mean amplitude, a band's gain on white noise in
 // [-1, 1)); the kit scales each hit to its peak. Tuned side by side with recorded hats and
 // cymbals (the README's sound table).
@@ -39,6 +40,43 @@ public:
     static constexpr double kLengthSeconds = 0.5;
 
     // Mono, kLengthSeconds long.
+    void render(const hit& stroke, int sample_rate, std::vector<double>& out) const;
+};
+
+// The same hats closed by the foot, no stick touching them: the top plate drops onto the bottom
+// one, so the "chick" of the plates knocking together leads, and the foot keeps them pressed
+// hard together, which damps them sooner than a stick's stroke on closed hats. Recorded pedal
+// hats are far duller than their closed hats: the AVL Black Pearl's (from-library, key 44)
+// has its spectral centroid at 360 to 430 Hz against 9.7 to 11 kHz for its closed hat, and the
+// General MIDI SoundFonts' "High Hat Foot" at 7.9 kHz against 9.2 kHz. So the plates' partials
+// here reach only 9 kHz, lean 3 dB an octave downwards and die in 22 to 45 ms (the closed
+// hat's: 32 to 60 ms), the chick is the loudest part, and the sizzle is weak and short; no
+// rattle, the plates being held tight. The result: a centroid of 0.6 to 0.8 kHz, 35 to 42 dB
+// down by 0.1 s (the closed hat: 29 to 32 dB; the AVL pedal: 35 dB).
+class hihat_pedal_voice {
+public:
+    static constexpr partial_spread kPlates = {.count = 60,
+                                               .lowest_hz = 400.0,
+                                               .highest_hz = 9000.0,
+                                               .level = 0.04,
+                                               .low_decay_seconds = 0.045,
+                                               .high_decay_seconds = 0.022,
+                                               .high_rise_seconds = 0.0,
+                                               .tilt_db_per_octave = -3.0,
+                                               .soft_tilt_db_per_octave = 3.0,
+                                               .layout_seed = 0x68682D706564616Cull};
+    // The plates knocking together, lower and a little longer than the closed hat's (300 Hz
+    // to 2.5 kHz, 15 ms), as the closing plates meet along the rim.
+    static constexpr noise_band kChick = {.low_hz = 250.0, .high_hz = 2000.0, .level = 1.0,
+                                          .soft_level = 1.0, .rise_seconds = 0.0, .decay_seconds = 0.014};
+    // What little the plates hiss, under 10 kHz and gone in a few tens of milliseconds.
+    static constexpr noise_band kSizzle = {.low_hz = 3000.0, .high_hz = 10000.0, .level = 0.3,
+                                           .soft_level = 0.4, .rise_seconds = 0.0, .decay_seconds = 0.02};
+    // Room for the longest stroke to fall under the kit's trim level.
+    static constexpr double kLengthSeconds = 0.3;
+
+    // Mono, kLengthSeconds long.
+
     void render(const hit& stroke, int sample_rate, std::vector<double>& out) const;
 };
 

@@ -52,6 +52,10 @@ placement placement_of(drum which)
     case drum::hihat_open: return {0.45, 0.55, 0.0};
     case drum::crash: return {0.3, 0.6, 0.0};
     case drum::ride: return {-0.45, 0.55, 0.0};
+    // The pedal hat stands with the hi-hat. The foot closes it a little softer than a stick
+    // strikes it: the AVL kits' pedal hat peaks 1.2 dB under their closed hat, the General
+    // MIDI SoundFonts' 0.7 dB (from-library's levels); 0.48 is 1.2 dB under 0.55.
+    case drum::hihat_pedal: return {0.45, 0.48, 0.0};
     }
     return {0.0, 0.5, 0.0};
 }
@@ -68,6 +72,7 @@ void render_dry(drum which, const hit& stroke, std::vector<double>& out)
     case drum::hihat_open: hihat_open_voice{}.render(stroke, kFramesPerSecond, out); return;
     case drum::crash: crash_voice{}.render(stroke, kFramesPerSecond, out); return;
     case drum::ride: ride_voice{}.render(stroke, kFramesPerSecond, out); return;
+    case drum::hihat_pedal: hihat_pedal_voice{}.render(stroke, kFramesPerSecond, out); return;
     }
 }
 

@@ -1,4 +1,4 @@
-// The default kit, synthesised from scratch: the drums' 25 hits and the cymbals' 20.
+// The default kit, synthesised from scratch: the drums' 25 hits and the cymbals' 25.
 #pragma once
 
 #include <array>
@@ -17,7 +17,7 @@ inline constexpr double kFadeSeconds = 0.01;
 // that ring into later hits.
 double loudest_peak(drum which);
 
-// The same 45 records, bit for bit, on every call: entry k is kit_file_entry(k).
+// The same 50 records, bit for bit, on every call: entry k is kit_file_entry(k).
 std::array<sample, kAllKitFiles> synthesise_kit();
 
 // One hit of one drum, variant 1 to 5, as a record with the standard header.
