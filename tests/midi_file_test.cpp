@@ -160,6 +160,46 @@ TEST(MidiFile, TracksLongerThanTheBufferGetTheirLengthsByASeekBack)
                                        1 + 7999 % 127}));
 }
 
+TEST(MidiFile, ATrackWhoseLengthFieldStraddlesTheBufferGetsItsLength)
+{
+    // The second track's tag starts six bytes before the buffer's end, so its length field
+    // lies half in the bytes already written and half in the buffer.
+    const temp_dir dir;
+    replacement_file file((dir / "edge.mid").string());
+    ASSERT_EQ(file.create(), "");
+    smf_stream smf(file);
+    smf.header(1, 2, kTicksPerQuarter);
+    smf.begin_track();
+    // 14 header bytes, 8 of the tag, the meta event's 1 + 2 + 3 and the end's 4, and the text.
+    const std::string text(smf_stream::kBufferBytes - 6 - 32, 't');
+    smf.meta(0, 0x01, text.data(), text.size());
+    smf.meta(0, 0x2F, nullptr, 0);
+    smf.end_track();
+    smf.begin_track();
+    const unsigned char note[] = {0x99, 38, 100};
+    smf.delta(480);
+    smf.bytes(note, sizeof note);
+    smf.meta(0, 0x2F, nullptr, 0);
+    smf.end_track();
+    ASSERT_EQ(smf.finish(), "");
+    ASSERT_EQ(file.commit(), "");
+
+    // The chunks' lengths tile the file exactly.
+    const std::string bytes = read_file(dir / "edge.mid");
+    const auto length_at = [&](std::size_t at) {
+        return std::size_t{static_cast<unsigned char>(bytes[at])} << 24 |
+               std::size_t{static_cast<unsigned char>(bytes[at + 1])} << 16 |
+               std::size_t{static_cast<unsigned char>(bytes[at + 2])} << 8 | static_cast<unsigned char>(bytes[at + 3]);
+    };
+    const std::size_t second = 14 + 8 + length_at(18);
+    ASSERT_EQ(second, smf_stream::kBufferBytes - 6);
+    ASSERT_EQ(bytes.compare(second, 4, "MTrk"), 0);
+    EXPECT_EQ(length_at(second + 4), 2u + 3u + 4u);
+    EXPECT_EQ(second + 8 + length_at(second + 4), bytes.size());
+    const std::vector<read_note> notes = read_with_libsmf(dir / "edge.mid");
+    EXPECT_EQ(notes, (std::vector<read_note>{{1, 480, 9, 38, 100}}));
+}
+
 TEST(MidiFile, WholeRunsAreByteForByteTheFilesOfTheEarlierWriter)
 {
     const temp_dir plain, looped;
