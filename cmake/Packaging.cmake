@@ -1,5 +1,5 @@
-# The Debian package: both programs, drumdice's MIDI and stem writer modules, their manual pages and the
-# default kit, made with 'cpack -G DEB' in the build folder.
+# The Debian package: both programs, their manual pages and the default kit, made with
+# 'cpack -G DEB' in the build folder.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME drumdice)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -18,10 +18,8 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${CPACK_PACKAGE_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The run-time libraries (libsndfile, libsoxr, drumstick-file and Qt 5 Core, pugixml, the C++
-# library) are read off the binaries by dpkg-shlibdeps, so the list follows what the programs and
-# the modules link: drumstick and Qt are the MIDI writer module's alone, and libsndfile the stem
-# writer module's besides drumdice-kit's.
+# The run-time libraries (libsndfile, libsoxr, pugixml, libfluidsynth, the C++ library) are read
+# off the binaries by dpkg-shlibdeps, so the list follows what the programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The default kit is 83 MB of text (its cymbals ring for seconds); xz packs the package into some

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds, and starts drumdice in kit/, a folder that holds the default kit.
+# Sets up, builds, and starts drumdice in kit/, a folder that holds the default kit, with the
+# arguments given (bash scripts/run.sh --style rock --cymbals --midi).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # What setting up and building print goes to a log, shown only when they fail, so that the
@@ -20,4 +21,4 @@ $on_terminal && printf '\r\033[K' >&2
 # The default kit is written once; a kit of one's own imported into kit/ is left alone.
 [ -e kit/V_23_kick_big_amb.txt ] || build/drumdice-kit synth kit >/dev/null
 cd kit
-exec ../build/drumdice
+exec ../build/drumdice "$@"

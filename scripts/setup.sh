@@ -5,8 +5,6 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config libsndfile1-dev libsoxr-dev libcli11-dev libpugixml-dev libfftw3-dev)
-# drumdice streams its MIDI file through drumstick's QSmf, a Qt 5 library.
-packages+=(libdrumstick-dev qtbase5-dev)
 # drumdice-kit plays SoundFonts with libfluidsynth (and quiets the GLib log under it).
 packages+=(libfluidsynth-dev libglib2.0-dev)
 # Kit values are parsed with fast_float (header-only).
@@ -14,8 +12,8 @@ packages+=(libfast-float-dev)
 for arg in "$@"; do
   case "$arg" in
     # The tests also check the manual pages with groff, and make, install and remove the package.
-    # The tests read the MIDI files back with another library, libsmf.
-    --test) packages+=(libgtest-dev clang libclang-rt-14-dev groff-base dpkg-dev man-db libsmf-dev)
+    # The tests read the MIDI files back with two other readers, libsmf and Python's mido.
+    --test) packages+=(libgtest-dev clang libclang-rt-14-dev groff-base dpkg-dev man-db libsmf-dev python3-mido)
       # A small General MIDI SoundFont (6 MB) for the SoundFont tests, and the AVL kits' fonts
       # (25 MB), whose hats and cymbals sit on their General MIDI keys beside others that do not.
       packages+=(timgm6mb-soundfont avldrums.lv2-soundfont) ;;

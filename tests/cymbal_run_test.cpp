@@ -14,7 +14,6 @@
 #include "audio/drum_kit.h"
 #include "settings/command_line.h"
 #include "settings/drumdice_run.h"
-#include "linked_writers.h"
 #include "test_support.h"
 #include "written_files.h"
 
@@ -76,7 +75,7 @@ struct cymbal_run {
         const working_dir here(dir.path());
         scripted_input input(answers);
         std::ostringstream o, e;
-        status = run_drumdice(input.in(), o, e, seed, options, test_support::linked_writers());
+        status = run_drumdice(input.in(), o, e, seed, options);
         out = o.str();
         err = e.str();
     }
@@ -317,7 +316,7 @@ TEST_P(KitRefusal, AsksNothingWritesNothingAndNamesTheMissingFilesAndTheCommand)
     const working_dir here(dir.path());
     scripted_input input(std::string(kAnswers) + "50\n");
     std::ostringstream out, err;
-    EXPECT_EQ(run_drumdice(input.in(), out, err, 1, cymbal_options(true, c.ride), test_support::linked_writers()), 1) << c.what;
+    EXPECT_EQ(run_drumdice(input.in(), out, err, 1, cymbal_options(true, c.ride)), 1) << c.what;
     EXPECT_EQ(out.str(), "") << c.what;
     for (const std::string& name : c.named) EXPECT_NE(err.str().find(name), std::string::npos) << c.what << ": " << name;
     EXPECT_NE(err.str().find("drumdice-kit synth DIR"), std::string::npos) << err.str();
@@ -352,8 +351,7 @@ TEST(CymbalRun, PlaysWithoutTheFilesItDoesNotNeed)
         const working_dir here(dir.path());
         scripted_input input(std::string(kAnswers) + (c.cymbals ? "50\n" : ""));
         std::ostringstream out, err;
-        EXPECT_EQ(run_drumdice(input.in(), out, err, 1, cymbal_options(c.cymbals, c.ride),
-                               test_support::linked_writers()), 0) << err.str();
+        EXPECT_EQ(run_drumdice(input.in(), out, err, 1, cymbal_options(c.cymbals, c.ride)), 0) << err.str();
         EXPECT_EQ(err.str(), "");
     }
 }
@@ -373,7 +371,7 @@ TEST(CymbalRun, APedalHatRunLoadsItsFilesOrTheClosedHatsAndAddsItsTrackAndStem)
             options.pedal_hat = pedal;
             scripted_input input(std::string(kAnswers) + "50\n");
             std::ostringstream out, err;
-            ASSERT_EQ(run_drumdice(input.in(), out, err, 1, options, test_support::linked_writers()), 0) << err.str();
+            ASSERT_EQ(run_drumdice(input.in(), out, err, 1, options), 0) << err.str();
             EXPECT_EQ(err.str().find("V_03_hihat_pedal.txt") != std::string::npos, pedal && own_files) << err.str();
             EXPECT_EQ(std::filesystem::exists(dir / "groove-hihat-pedal.wav"), pedal);
             const std::vector<midi_track> midi = read_midi(dir / "groove.mid");
@@ -396,7 +394,7 @@ TEST(CymbalRun, APedalHatRunWithStemsLeavesRoomInTheNameForItsLongerStem)
         options.pedal_hat = pedal;
         scripted_input input(name + "\nshort\n140 2 2 3 70 60 55 50\n");
         std::ostringstream out, err;
-        ASSERT_EQ(run_drumdice(input.in(), out, err, 1, options, test_support::linked_writers()), 0) << err.str();
+        ASSERT_EQ(run_drumdice(input.in(), out, err, 1, options), 0) << err.str();
         EXPECT_EQ(err.str().find("with \"-hihat-pedal.wav\" the file name may have at most 199") != std::string::npos,
                   pedal)
             << err.str();

@@ -20,7 +20,6 @@
 #include "settings/command_line.h"
 #include "settings/drumdice_run.h"
 #include "settings/track_settings.h"
-#include "linked_writers.h"
 #include "test_support.h"
 
 namespace {
@@ -201,7 +200,7 @@ TEST(Dynamics, MidiVelocitiesFollowTheTiersAndStemsFollowTheVelocities)
         // 60 BPM: an eighth is half a second, so no hit rings into the next.
         test_support::scripted_input input("groove\n60 2 3 2 80 40 90\n");
         std::ostringstream out, err;
-        ASSERT_EQ(run_drumdice(input.in(), out, err, 2024, options, test_support::linked_writers()), 0) << err.str();
+        ASSERT_EQ(run_drumdice(input.in(), out, err, 2024, options), 0) << err.str();
     }
     const auto tracks = read_velocities(dir / "groove.mid");
     ASSERT_EQ(tracks.size(), 5u);

@@ -15,7 +15,6 @@
 #include "audio/drum_kit.h"
 #include "audio/kit_folder.h"
 #include "settings/drumdice_run.h"
-#include "linked_writers.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -156,7 +155,7 @@ protected:
         const working_dir here(where);
         scripted_input input("beat\n120 1 1 1 100 100 100\n");
         std::ostringstream out, err;
-        const int status = run_drumdice(input.in(), out, err, 42, options, test_support::linked_writers());
+        const int status = run_drumdice(input.in(), out, err, 42, options);
         return {status, out.str(), err.str()};
     }
 };

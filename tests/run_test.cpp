@@ -16,7 +16,6 @@
 
 #include "midi/drum_midi.h"
 #include "settings/drumdice_run.h"
-#include "linked_writers.h"
 #include "test_support.h"
 #include "written_files.h"
 
@@ -381,7 +380,7 @@ struct optioned_run {
         const working_dir here(dir.path());
         scripted_input input(answers_text("groove", a));
         std::ostringstream o, e;
-        status = run_drumdice(input.in(), o, e, seed, options, test_support::linked_writers());
+        status = run_drumdice(input.in(), o, e, seed, options);
         out = o.str();
         err = e.str();
     }

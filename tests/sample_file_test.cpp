@@ -191,7 +191,6 @@ TEST(ValueParser, EachLineReaderReadsKitLinesAsAtofDoesAndStopsAtTheSameLines)
     }
     text += std::string(96, ' ');  // the room a reader reads ahead into
     std::vector<line_reader> readers;
-    if (best_line_reader() == line_reader::avx512) readers = {line_reader::ssse3, line_reader::avx2, line_reader::avx512};
     if (best_line_reader() == line_reader::avx2) readers = {line_reader::ssse3, line_reader::avx2};
     if (best_line_reader() == line_reader::ssse3) readers = {line_reader::ssse3};
     if (readers.empty()) GTEST_SKIP() << "this processor reads every line through fast_float";

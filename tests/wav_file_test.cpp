@@ -21,7 +21,6 @@
 #include "test_support.h"
 #include "wav/file_replace.h"
 #include "wav/stem_files.h"
-#include "wav/stem_module.h"
 #include "wav/wav_file.h"
 
 namespace {
@@ -344,7 +343,7 @@ TEST(InterruptedRun, RemovesEveryTemporaryOfARunWithMidiAndStems)
         const std::string name = (dir / "beat").string();
         replacement_file midi(name + ".mid");
         if (!midi.create().empty() || !midi.write("MThd", 4).empty() || !midi.finish().empty()) _exit(3);
-        stem_files stems(*drumdice_stem_module(), name);
+        stem_files stems(name);
         if (!stems.create().empty()) _exit(3);
         replacement_file wav(name + ".wav");
         if (!wav.create().empty() || !wav.write("RIFF", 4).empty()) _exit(3);

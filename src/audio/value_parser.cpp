@@ -1,4 +1,4 @@
-// atof-compatible parsing: the kit's own line shape through SSSE3 (or AVX2 or AVX-512),
+// atof-compatible parsing: the kit's own line shape through SSSE3 (or AVX2),
 // POPCNT and BMI1, other decimals through fast_float, everything else (a plus sign,
 // hexadecimal, infinity and not-a-number spellings, lines without a number) through strtod
 // itself.
@@ -89,8 +89,7 @@ constexpr digit_gathering kGatherDigits;
 
 // The digits' test and sums, for the 16 characters a line is read in: the point's byte
 // flipped to 0, every gathered byte at most its largest, then pairs of digits, fours and
-// eights summed with these weights, the point's byte weighing nothing. The four-line reader
-// repeats each row in its four lanes.
+// eights summed with these weights, the point's byte weighing nothing.
 struct lane_constants {
     alignas(16) signed char point_flip[16] = {'.' - '0'};
     alignas(16) signed char largest[16] = {0, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
@@ -180,61 +179,6 @@ struct line_shape {
     return true;
 }
 
-// Sixteen bytes from each of four places, in lanes 0 to 3.
-[[gnu::target("avx512f,avx512bw,avx512vl,avx512dq,avx2")]] inline __m512i four_lanes(const void* first, const void* second,
-                                                                                   const void* third, const void* fourth)
-{
-    const auto lane = [](const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); };
-    __m512i four = _mm512_castsi128_si512(lane(first));
-    four = _mm512_inserti32x4(four, lane(second), 1);
-    four = _mm512_inserti32x4(four, lane(third), 2);
-    return _mm512_inserti32x4(four, lane(fourth), 3);
-}
-
-// A row of kLane in each of the four lanes. (The zero-masked form with every lane: the plain
-// one draws a false warning from GCC 12's headers.)
-[[gnu::target("avx512f,avx512bw,avx512vl,avx512dq,avx2")]] inline __m512i every_lane(const void* row)
-{
-    return _mm512_maskz_broadcast_i32x4(0xFFFF, lane_row(row));
-}
-
-// The four lines from line on, ending at chunk + feeds[0] to [3], read as above but side by
-// side, one in each 128-bit lane of AVX-512's registers. Their four values go to out[0] to
-// [3]; returns how many of them, from the first, are of the shape (the values from the first
-// that is not are of no use). The mantissa's two halves of eight digits are exact doubles,
-// and so is their sum, so the quotient is the one the single line's reader makes.
-[[gnu::target("avx512f,avx512bw,avx512vl,avx512dq,avx2,popcnt,bmi")]] inline std::size_t read_four_fraction_lines(
-    const char* line, const char* chunk, const std::uint16_t* feeds, float* out)
-{
-    line_shape shapes[4];
-    for (int i = 0; i < 4; ++i) {
-        const char* const line_feed = chunk + feeds[i];
-        shapes[i] = shape_of(line, line_feed);
-        line = line_feed + 1;
-    }
-    const __m512i text = four_lanes(shapes[0].lead, shapes[1].lead, shapes[2].lead, shapes[3].lead);
-    const __m512i gather = four_lanes(shapes[0].gather, shapes[1].gather, shapes[2].gather, shapes[3].gather);
-    const __m512i values = _mm512_shuffle_epi8(_mm512_sub_epi8(text, _mm512_set1_epi8('0')), gather);
-    const __m512i checked = _mm512_xor_si512(values, every_lane(kLane.point_flip));
-    const auto digits = static_cast<std::uint64_t>(_mm512_cmple_epu8_mask(checked, every_lane(kLane.largest)));
-    const auto shaped = static_cast<std::size_t>(std::countr_one(digits)) / 16;
-    const __m512i pairs = _mm512_maddubs_epi16(checked, every_lane(kLane.pair_weights));
-    const __m512i fours = _mm512_madd_epi16(pairs, every_lane(kLane.four_weights));
-    const __m512i eights = _mm512_madd_epi16(_mm512_packs_epi32(fours, fours), every_lane(kLane.eight_weights));
-    // Each lane's first eight digits, then each lane's last eight.
-    // (The zero-masked forms: the plain ones draw false warnings from GCC 12's headers.)
-    const __m256i halves = _mm512_maskz_extracti64x4_epi64(
-        0xF,
-        _mm512_maskz_permutexvar_epi32(0xFF, _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 0, 0, 0, 0, 0, 0, 0, 0), eights),
-        0);
-    const __m256d high = _mm256_cvtepi32_pd(_mm256_castsi256_si128(halves));
-    const __m256d low = _mm256_cvtepi32_pd(_mm256_extracti128_si256(halves, 1));
-    const __m256d mantissas = _mm256_add_pd(_mm256_mul_pd(high, _mm256_set1_pd(1e8)), low);
-    const __m256d powers = _mm256_setr_pd(shapes[0].power(), shapes[1].power(), shapes[2].power(), shapes[3].power());
-    _mm_storeu_ps(out, _mm256_cvtpd_ps(_mm256_div_pd(mantissas, powers)));
-    return shaped;
-}
-
 // Where the line feeds of [chunk, chunk + blocks * kBlockBytes) are, as offsets from chunk,
 // into feeds; returns how many. Eight offsets are written for every block whether it has
 // them or not (the extra ones are overwritten, or lie past the count), so that the branch
@@ -261,32 +205,6 @@ struct line_shape {
     return count;
 }
 
-// The same with AVX-512's compress (VBMI2), one instruction for the offsets of each half
-// block. 32 offsets are written for each half, whatever its count.
-[[gnu::target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi2,avx2,popcnt,bmi")]] std::size_t
-index_line_feeds_compressed(const char* chunk, std::size_t blocks, std::uint16_t* feeds)
-{
-    const __m512i feed = _mm512_set1_epi8('\n');
-    const __m512i places = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13,
-                                            12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    const __m512i half_block = _mm512_set1_epi16(kBlockBytes / 2);
-    __m512i first_half = places;
-    std::size_t count = 0;
-    for (std::size_t b = 0; b < blocks; ++b) {
-        const __mmask64 marks =
-            _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(static_cast<const void*>(chunk + b * kBlockBytes)), feed);
-        const auto low = static_cast<__mmask32>(marks);
-        const auto high = static_cast<__mmask32>(marks >> 32);
-        const __m512i second_half = _mm512_add_epi16(first_half, half_block);
-        _mm512_storeu_si512(static_cast<void*>(feeds + count), _mm512_maskz_compress_epi16(low, first_half));
-        count += static_cast<std::size_t>(std::popcount(low));
-        _mm512_storeu_si512(static_cast<void*>(feeds + count), _mm512_maskz_compress_epi16(high, second_half));
-        count += static_cast<std::size_t>(std::popcount(high));
-        first_half = _mm512_add_epi16(second_half, half_block);
-    }
-    return count;
-}
-
 // Line feeds are indexed a chunk at a time, and then its lines are read in a loop whose
 // length is known: a loop that found each line's end as it went would mispredict its exit
 // at the end of every block, and the processor could not work on the lines ahead. A call
@@ -294,13 +212,11 @@ index_line_feeds_compressed(const char* chunk, std::size_t blocks, std::uint16_t
 // a file of other lines, each of which ends a call, costs no more indexing than it reads.
 constexpr std::size_t kChunkBlocks = 16;
 
-// Compiled into each of the loops below, with the instructions each may use; the widest
-// reads four lines at a time, and the chunk's last few one by one.
-template <bool kFourAtOnce>
+// Compiled into each of the loops below, with the instructions each may use.
 [[gnu::always_inline]] inline std::size_t scan_lines(const char*& p, const char* end, float* out, std::size_t room)
 {
-    // One offset a character, and the 32 written past the last block's.
-    std::uint16_t feeds[kChunkBlocks * kBlockBytes + 32];
+    // One offset a character, and the eight written past the last block's.
+    std::uint16_t feeds[kChunkBlocks * kBlockBytes + 8];
     std::size_t count = 0;
     const char* line = p;
     for (std::size_t chunk_blocks = 1;; chunk_blocks = std::min(2 * chunk_blocks, kChunkBlocks)) {
@@ -309,25 +225,10 @@ template <bool kFourAtOnce>
             std::min({chunk_blocks, left < kReadAheadBytes ? 0 : (left - kReadAheadBytes) / kBlockBytes,
                       (room - count) / kBlockBytes});
         if (blocks == 0) break;
-        std::size_t lines;
-        if constexpr (kFourAtOnce)
-            lines = index_line_feeds_compressed(line, blocks, feeds);
-        else
-            lines = index_line_feeds(line, blocks, feeds);
+        const std::size_t lines = index_line_feeds(line, blocks, feeds);
         if (lines == 0) break;  // a line longer than the chunk is not of the shape
         const char* const chunk = line;
-        std::size_t i = 0;
-        if constexpr (kFourAtOnce)
-            for (; i + 4 <= lines; i += 4) {
-                const std::size_t shaped = read_four_fraction_lines(line, chunk, feeds + i, out + count);
-                count += shaped;
-                if (shaped < 4) {
-                    p = shaped == 0 ? line : chunk + feeds[i + shaped - 1] + 1;
-                    return count;
-                }
-                line = chunk + feeds[i + 3] + 1;
-            }
-        for (; i < lines; ++i) {
+        for (std::size_t i = 0; i < lines; ++i) {
             const char* const line_feed = chunk + feeds[i];
             if (!read_fraction_line(line, line_feed, out[count])) {
                 p = line;
@@ -346,7 +247,7 @@ template <bool kFourAtOnce>
 [[gnu::target("ssse3,popcnt,bmi"), gnu::flatten]] std::size_t scan_lines_ssse3(const char*& p, const char* end,
                                                                               float* out, std::size_t room)
 {
-    return scan_lines<false>(p, end, out, room);
+    return scan_lines(p, end, out, room);
 }
 
 // The same with AVX2's encoding, whose three operands spare the register copies that
@@ -354,17 +255,7 @@ template <bool kFourAtOnce>
 [[gnu::target("avx2,popcnt,bmi"), gnu::flatten]] std::size_t scan_lines_avx2(const char*& p, const char* end,
                                                                             float* out, std::size_t room)
 {
-    return scan_lines<false>(p, end, out, room);
-}
-
-// Four lines at a time in AVX-512's registers, and the line feeds found with its compress:
-// the byte and word instructions (BW), the 32-bit lanes' inserts (DQ) and the compress of
-// 16-bit words (VBMI2), which Intel's processors have had since Ice Lake (2019; not every
-// desktop model since) and AMD's since Zen 4 (2022).
-[[gnu::target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi2,avx2,popcnt,bmi"), gnu::flatten]] std::size_t
-scan_lines_avx512(const char*& p, const char* end, float* out, std::size_t room)
-{
-    return scan_lines<true>(p, end, out, room);
+    return scan_lines(p, end, out, room);
 }
 
 }  // namespace
@@ -374,13 +265,8 @@ line_reader best_line_reader()
 {
 #if defined(__x86_64__)
     // Older processors read every line the slow way.
-    if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi")) {
-        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
-            __builtin_cpu_supports("avx512vbmi2"))
-            return line_reader::avx512;
+    if (__builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi"))
         return __builtin_cpu_supports("avx2") ? line_reader::avx2 : line_reader::ssse3;
-    }
 #endif
     return line_reader::none;
 }
@@ -388,7 +274,6 @@ line_reader best_line_reader()
 std::size_t scan_fraction_lines(const char*& p, const char* end, float* out, std::size_t room, line_reader reader)
 {
 #if defined(__x86_64__)
-    if (reader == line_reader::avx512) return scan_lines_avx512(p, end, out, room);
     if (reader == line_reader::avx2) return scan_lines_avx2(p, end, out, room);
     if (reader == line_reader::ssse3) return scan_lines_ssse3(p, end, out, room);
 #endif

@@ -41,9 +41,8 @@ inline const char* scan_decimal(const char* p, const char* end, double& value)
 inline constexpr std::size_t kFractionLinesAtOnce = 64;
 std::size_t scan_fraction_lines(const char*& p, const char* end, float* out, std::size_t room);
 
-// The instructions the line reader above may use: SSSE3 with POPCNT and BMI1; AVX2 with them,
-// whose encoding is shorter; or AVX-512 (F, BW, VL, DQ and VBMI2) with them, which reads four
-// lines at a time. It uses the best the processor has; the tests read with each.
-enum class line_reader { none, ssse3, avx2, avx512 };
+// The instructions the line reader above may use: SSSE3 with POPCNT and BMI1, or AVX2 with
+// them, whose encoding is shorter. It uses the best the processor has; the tests read with each.
+enum class line_reader { none, ssse3, avx2 };
 line_reader best_line_reader();
 std::size_t scan_fraction_lines(const char*& p, const char* end, float* out, std::size_t room, line_reader reader);

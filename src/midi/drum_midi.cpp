@@ -1,63 +1,64 @@
-// Standard MIDI File writing through drumstick's QSmf, which lays out the chunks, the delta
-// times and running status as each event streams to the file: memory stays the same however
-// many notes a track holds.
+// The drums' Standard MIDI File: a first track with the title, the tempo and the meter, then a
+// track per voice, streamed to the file as each event is made.
 #include "midi/drum_midi.h"
 
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
-#include <vector>
-#include <QByteArray>
-#include <QDataStream>
-#include <QFile>
-#include <QString>
-#include <drumstick/qsmf.h>
+
+#include "midi/smf_stream.h"
 
 namespace {
 
-using drumstick::File::QSmf;
+constexpr unsigned char kDrumChannel = 9;  // channel 10, counted from 0
+constexpr int kVelocity = 100;             // every note of a track without dynamics
 
-constexpr int kDrumChannel = 9;  // channel 10, counted from 0
-constexpr int kVelocity = 100;  // every note of a track without dynamics
+// Status bytes and meta event types of the Standard MIDI File format.
+constexpr unsigned char kNoteOn = 0x90;
+constexpr unsigned char kNoteOff = 0x80;
+constexpr unsigned char kSequenceName = 0x03;
+constexpr unsigned char kSetTempo = 0x51;
+constexpr unsigned char kTimeSignature = 0x58;
+constexpr unsigned char kEndOfTrack = 0x2F;
 
 // One track's events, given in time order at absolute ticks and written as the ticks since
-// the event before.
+// the event before. Every channel event carries its status byte: no running status.
 class track_events {
 public:
-    explicit track_events(QSmf& smf) : smf_(smf) {}
+    explicit track_events(smf_stream& smf) : smf_(smf) { smf_.begin_track(); }
 
-    void name(const std::string& text)
+    void name(const std::string& text) { smf_.meta(delta_to(0), kSequenceName, text.data(), text.size()); }
+    void meta(unsigned char type, std::initializer_list<unsigned char> bytes)
     {
-        smf_.writeMetaEvent(delta_to(0), drumstick::File::sequence_name,
-                            QByteArray(text.data(), static_cast<int>(text.size())));
+        smf_.meta(delta_to(0), type, std::data(bytes), bytes.size());
     }
-    void meta(int type, std::initializer_list<unsigned char> bytes)
-    {
-        smf_.writeMetaEvent(delta_to(0), type,
-                            QByteArray(reinterpret_cast<const char*>(std::data(bytes)), static_cast<int>(bytes.size())));
-    }
-    void note_on(std::int64_t tick, int note, int velocity)
-    {
-        smf_.writeMidiEvent(delta_to(tick), drumstick::File::note_on, kDrumChannel, note, velocity);
-    }
-    void note_off(std::int64_t tick, int note)
-    {
-        smf_.writeMidiEvent(delta_to(tick), drumstick::File::note_off, kDrumChannel, note, 0);
-    }
+    void note_on(std::int64_t tick, int note, int velocity) { channel_event(tick, kNoteOn, note, velocity); }
+    void note_off(std::int64_t tick, int note) { channel_event(tick, kNoteOff, note, 0); }
     // The End Of Track event the format asks for, at the end tick when it is above 0, else
     // with the last event.
-    void end(std::int64_t end_tick) { smf_.writeMetaEvent(delta_to(end_tick), drumstick::File::end_of_track); }
+    void end(std::int64_t end_tick)
+    {
+        smf_.meta(delta_to(end_tick), kEndOfTrack, nullptr, 0);
+        smf_.end_track();
+    }
 
 private:
+    void channel_event(std::int64_t tick, unsigned char status, int note, int velocity)
+    {
+        smf_.delta(delta_to(tick));
+        smf_.byte(status | kDrumChannel);
+        smf_.byte(static_cast<unsigned char>(note));
+        smf_.byte(static_cast<unsigned char>(velocity));
+    }
     // An event never goes back in time: one given before the last one written comes with it.
-    long delta_to(std::int64_t tick)
+    std::uint32_t delta_to(std::int64_t tick)
     {
         const std::int64_t delta = std::max<std::int64_t>(tick - last_tick_, 0);
         last_tick_ += delta;
-        return static_cast<long>(delta);
+        return static_cast<std::uint32_t>(delta);
     }
 
-    QSmf& smf_;
+    smf_stream& smf_;
     std::int64_t last_tick_ = 0;
 };
 
@@ -91,25 +92,19 @@ std::string write_drum_midi(replacement_file& file, const std::string& title, in
                             const std::vector<midi_part>& parts, const meter& measure, std::int64_t end_tick)
 {
     const std::int32_t tempo = microseconds_per_quarter(bpm);
-    QSmf smf;
-    smf.setFileFormat(1);
-    smf.setTracks(static_cast<int>(parts.size()) + 1);
-    smf.setDivision(kTicksPerQuarter);
-    QString library_error;
-    QObject::connect(&smf, &QSmf::signalSMFError, [&](const QString& why) { library_error = why; });
-    QObject::connect(&smf, &QSmf::signalSMFWriteTrack, [&](int number) {
+    smf_stream smf(file);
+    smf.header(1, static_cast<int>(parts.size()) + 1, kTicksPerQuarter);
+    {
         track_events events(smf);
-        if (number == 0) {
-            events.name(title);
-            events.meta(drumstick::File::set_tempo, {static_cast<unsigned char>(tempo >> 16),
-                                                     static_cast<unsigned char>(tempo >> 8),
-                                                     static_cast<unsigned char>(tempo)});
-            const std::array<unsigned char, 4> signature = time_signature_data(measure);
-            events.meta(drumstick::File::time_signature, {signature[0], signature[1], signature[2], signature[3]});
-            events.end(end_tick);
-            return;
-        }
-        const midi_part& part = parts[static_cast<std::size_t>(number - 1)];
+        events.name(title);
+        events.meta(kSetTempo, {static_cast<unsigned char>(tempo >> 16), static_cast<unsigned char>(tempo >> 8),
+                                static_cast<unsigned char>(tempo)});
+        const std::array<unsigned char, 4> signature = time_signature_data(measure);
+        events.meta(kTimeSignature, {signature[0], signature[1], signature[2], signature[3]});
+        events.end(end_tick);
+    }
+    for (const midi_part& part : parts) {
+        track_events events(smf);
         events.name(part.name);
         // Hits come in start order. Straight, a sixteenth ends long before the next eighth
         // begins; swung, an off-beat's sixteenth may reach the next beat's note, and ends there.
@@ -124,21 +119,6 @@ std::string write_drum_midi(replacement_file& file, const std::string& title, in
             events.note_off(off, note);
         }
         events.end(end_tick);
-    });
-
-    // The library writes to the temporary's own descriptor, which the replacement file flushes
-    // to disk, closes and renames.
-    QFile out;
-    if (!out.open(file.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-        return "cannot write '" + file.target() + "': " + out.errorString().toStdString();
-    QDataStream stream(&out);
-    smf.writeToStream(&stream);
-    out.flush();
-    if (out.error() != QFileDevice::NoError)
-        return "cannot write '" + file.target() + "': " + out.errorString().toStdString();
-    if (stream.status() != QDataStream::Ok)
-        return "cannot write '" + file.target() + "': the MIDI library could not write all of it";
-    if (!library_error.isEmpty())
-        return "cannot write '" + file.target() + "': " + library_error.toStdString();
-    return {};
+    }
+    return smf.finish();
 }

@@ -37,7 +37,8 @@ std::array<unsigned char, 4> time_signature_data(const meter& measure);
 // hit at its velocity (100 for a hit without one), a sixteenth long or up to the part's next
 // note if that comes sooner.
 // With an end tick above 0 every track ends there, and a note still sounding stops there.
-// Returns the empty text, or why it could not.
+// Returns the empty text, or the first write or seek that failed, with the file's name; then
+// the temporary is gone.
 std::string write_drum_midi(replacement_file& file, const std::string& title, int bpm,
                             const std::vector<midi_part>& parts, const meter& measure = kFourFour,
                             std::int64_t end_tick = 0);

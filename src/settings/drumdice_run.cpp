@@ -27,7 +27,6 @@
 #include "audio/track_timing.h"
 #include "audio/voices.h"
 #include "midi/drum_midi.h"
-#include "midi/midi_module.h"
 #include "patterns/cymbal_patterns.h"
 #include "patterns/drum_patterns.h"
 #include "patterns/dynamics.h"
@@ -38,7 +37,6 @@
 #include "text/printable.h"
 #include "wav/file_replace.h"
 #include "wav/stem_files.h"
-#include "wav/stem_module.h"
 #include "wav/wav_file.h"
 
 namespace {
@@ -190,8 +188,7 @@ void load_kit(const std::array<sample, kKitFiles>& kit, const std::array<sample_
 
 // Every file of the run, complete and on disk before the first is put in place. The MIDI file
 // and the stems are placed after the WAV file, which is what the run is for.
-int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const run_options& options,
-                const optional_writers& writers)
+int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const run_options& options)
 {
     const auto report = [&](const std::string& failure, const char* outcome) {
         err << "drumdice: " << failure << "; " << outcome << std::endl;
@@ -213,7 +210,7 @@ int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const run
         std::string failure = midi->create();
         // A loop's MIDI file ends where the loop does, an eighth note being half a quarter's ticks.
         const std::int64_t end_tick = options.loop ? std::int64_t{track_length} * (kTicksPerQuarter / 2) : 0;
-        if (failure.empty()) failure = writers.midi->write(*midi, filename, BPM, parts, options.measure, end_tick);
+        if (failure.empty()) failure = write_drum_midi(*midi, filename, BPM, parts, options.measure, end_tick);
         if (failure.empty()) failure = midi->finish();
         if (!failure.empty()) return report(failure, nothing_written);
     }
@@ -222,7 +219,7 @@ int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const run
     std::optional<mix_with_stems> mix_and_stems;
     block_source* source = &stream;
     if (options.stems) {
-        stems.emplace(*writers.stems, filename, run_voices(options.cymbals, options.ride, options.pedal_hat));
+        stems.emplace(filename, run_voices(options.cymbals, options.ride, options.pedal_hat));
         if (const std::string failure = stems->create(); !failure.empty()) return report(failure, nothing_written);
         if (options.loop)
             if (const std::string failure = stems->loop_whole(mix.frames); !failure.empty())
@@ -261,7 +258,7 @@ std::array<const sample*, 5> cymbal_variants(const run_kit& kit, drum which)
 
 int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const run_lines& lines,
                 const run_options& options, run_kit& kit, kit_load& loading,
-                const std::filesystem::path& kit_folder, std::mt19937& cymbal_draws, const optional_writers& writers)
+                const std::filesystem::path& kit_folder, std::mt19937& cymbal_draws)
 {
     load_kit(kit.drums, kit.drum_reports, loading, kit_folder, out, err, kit.cymbals, kit.cymbal_reports,
              kit.cymbal_files);
@@ -305,7 +302,7 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const r
     out << "creating .wav file (" << filename2 << ")...";
     line_break(out);
     const auto wav = std::make_unique<WavFileForIO>();
-    if (const int status = write_files(err, *wav, mix, options, writers); status != 0)
+    if (const int status = write_files(err, *wav, mix, options); status != 0)
         return status;
 
     const std::unique_ptr<char[]> summary = wav->getSummary();
@@ -321,8 +318,7 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const r
 
 }  // namespace
 
-int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsigned seed, const run_options& options,
-                 const optional_writers& writers)
+int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsigned seed, const run_options& options)
 {
     // Without a kit the run could only end in silence: say so before the first question.
     const kit_folder_search found = find_kit_folder(options.kit);
@@ -359,7 +355,7 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
                           : ".wav";
         Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals);
         const run_lines lines = pattern_phase(out, options, cymbal_draws);
-        return audio_phase(in, out, err, lines, options, *kit, loading, kit_folder, cymbal_draws, writers);
+        return audio_phase(in, out, err, lines, options, *kit, loading, kit_folder, cymbal_draws);
     } catch (const input_ended& e) {
         out << std::flush;
         err << "\ndrumdice: " << e.what() << std::endl;

@@ -2,13 +2,11 @@
 #include <csignal>
 #include <ctime>
 #include <iostream>
-#include <optional>
 #include <string>
 
 #include "settings/command_line.h"
 #include "settings/console_input.h"
 #include "settings/drumdice_run.h"
-#include "settings/module_loader.h"
 #include "settings/track_settings.h"
 #include "text/printable.h"
 #include "text/standard_output.h"
@@ -27,21 +25,6 @@ int with_standard_output_checked(standard_output_watch& output, int status, bool
     return status == 0 ? 1 : status;
 }
 
-// The writers the options ask for, from their modules, loaded before the first question so
-// that a missing or broken one ends the run before anything is asked or written.
-std::optional<optional_writers> load_writers(const run_options& options)
-{
-    optional_writers writers;
-    if (!options.midi && !options.stems) return writers;
-    const auto folders = module_folders(running_executable());
-    std::string failure;
-    if (options.midi) writers.midi = load_module<midi_module>(kMidiModule, folders, failure);
-    if (failure.empty() && options.stems) writers.stems = load_module<stem_module>(kStemModule, folders, failure);
-    if (failure.empty()) return writers;
-    std::cerr << "drumdice: " << failure << " No question was asked and no file was written." << std::endl;
-    return std::nullopt;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -50,13 +33,11 @@ int main(int argc, char** argv)
     const command_line command = parse_command_line(argc, argv, std::cout, std::cerr);
     if (!command.run) return with_standard_output_checked(output, command.exit_status, false);
     const run_options& options = *command.run;
-    const std::optional<optional_writers> writers = load_writers(options);
-    if (!writers) return with_standard_output_checked(output, 1, false);
     // A full disk or a file-size limit must fail a write, not kill the program mid-file.
     std::signal(SIGXFSZ, SIG_IGN);
     console_input in(0);
     // A seed of N makes the run that a start at second N would.
     const unsigned seed = options.seed ? *options.seed : static_cast<unsigned>(std::time(nullptr));
-    const int status = run_drumdice(in, std::cout, std::cerr, seed, options, *writers);
+    const int status = run_drumdice(in, std::cout, std::cerr, seed, options);
     return with_standard_output_checked(output, status, status == 0);
 }

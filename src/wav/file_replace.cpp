@@ -207,11 +207,13 @@ void remove_abandoned_temporaries(const std::string& target)
     ::closedir(dir);
 }
 
+file_calls g_calls;
+
 // Writes all of [data, data + size), retrying short writes; false with errno set on failure.
 bool write_all(int fd, const unsigned char* data, std::size_t size)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, std::min<std::size_t>(size, std::size_t{1} << 30));
+        const ssize_t n = g_calls.write(fd, data, std::min<std::size_t>(size, std::size_t{1} << 30));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n == 0) errno = EIO;
@@ -235,6 +237,13 @@ void flush_folder_of(const std::string& target)
 }
 
 }  // namespace
+
+file_calls set_file_calls(const file_calls& calls)
+{
+    const file_calls previous = g_calls;
+    g_calls = calls;
+    return previous;
+}
 
 std::string temporary_name(const std::string& target, std::uint32_t random)
 {
@@ -327,6 +336,14 @@ std::string replacement_file::write(const void* data, std::size_t size)
         flush_requested_ = written_;
     }
 #endif
+    return {};
+}
+
+std::string replacement_file::seek(std::int64_t offset)
+{
+    if (fd_ < 0) return fail("write", EBADF);
+    const off_t at = g_calls.seek(fd_, static_cast<off_t>(offset), SEEK_SET);
+    if (at != static_cast<off_t>(offset)) return fail("write", at < 0 ? errno : EIO);
     return {};
 }
 

@@ -6,11 +6,22 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <unistd.h>
+
+// The system calls a replacement file writes and moves in its file with: the system's own,
+// unless a test puts in ones that fail at a chosen call. Process-wide: every replacement file
+// of the process uses them.
+struct file_calls {
+    ssize_t (*write)(int fd, const void* data, std::size_t size) = ::write;
+    off_t (*seek)(int fd, off_t offset, int whence) = ::lseek;
+};
+// Sets the calls that replacement files use from now on; returns those they used before.
+file_calls set_file_calls(const file_calls& calls);
 
 // A new file written piece by piece beside its final name and renamed over it by commit(),
 // so a failure never leaves a partial file nor harms an earlier file of that name. Every
-// write, the flush to disk, the close and the rename are checked. Until commit() or
+// write and seek, the flush to disk, the close and the rename are checked. Until commit() or
 // destruction, any signal whose default action ends the process (SIGINT, SIGTERM, SIGHUP,
 // SIGQUIT, SIGPIPE, SIGUSR1, ...) removes the temporary file and then ends the process as
 // the signal would have; up to 32 files may be open at once. The temporary is locked
@@ -28,6 +39,8 @@ public:
     // is gone and later calls fail.
     std::string create();
     std::string write(const void* data, std::size_t size);
+    // Moves to offset from the file's start, where the next write goes.
+    std::string seek(std::int64_t offset);
     // finish() then place(): several files can be finished first and placed together.
     std::string commit();
     // Flushes the file to disk and closes it.

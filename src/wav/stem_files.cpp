@@ -13,19 +13,13 @@ struct stem_files::stem {
     {
     }
     replacement_file file;
+    stem_sound sound{file};  // closed before the file goes
     double left_gain;
     double right_gain;
-    stem_sound* sound = nullptr;
     float frames[2 * kBlockFrames];
-
-    std::string failed(const stem_module& module, const char* step)
-    {
-        return std::string("cannot ") + step + " '" + file.target() + "': " + module.error(sound);
-    }
 };
 
-stem_files::stem_files(const stem_module& sound, const std::string& name, const std::vector<voice>& voices)
-    : sound_(sound)
+stem_files::stem_files(const std::string& name, const std::vector<voice>& voices)
 {
     for (const voice which : voices) {
         const voice_entry& v = voice_of(which);
@@ -43,19 +37,13 @@ std::string stem_files::longest_suffix(const std::vector<voice>& voices)
     return longest;
 }
 
-stem_files::~stem_files()
-{
-    for (auto& s : stems_)
-        if (s->sound != nullptr) sound_.close(s->sound);
-}
+stem_files::~stem_files() = default;
 
 std::string stem_files::create()
 {
     for (auto& s : stems_) {
         if (std::string failure = s->file.create(); !failure.empty()) return failure;
-        // The descriptor stays the replacement file's own, for it to flush and close.
-        s->sound = sound_.open(s->file.fd());
-        if (s->sound == nullptr) return s->failed(sound_, "write");
+        if (std::string failure = s->sound.open(); !failure.empty()) return failure;
     }
     return {};
 }
@@ -63,7 +51,7 @@ std::string stem_files::create()
 std::string stem_files::loop_whole(std::int64_t frames)
 {
     for (auto& s : stems_)
-        if (!sound_.loop_whole(s->sound, frames)) return s->failed(sound_, "add the loop to");
+        if (std::string failure = s->sound.loop_whole(frames); !failure.empty()) return failure;
     return {};
 }
 
@@ -77,7 +65,8 @@ std::string stem_files::add_block(const mix_stream& mix, std::size_t n)
             s.frames[2 * i] = static_cast<float>(static_cast<double>(left[i]) * s.left_gain);
             s.frames[2 * i + 1] = static_cast<float>(static_cast<double>(right[i]) * s.right_gain);
         }
-        if (!sound_.write(s.sound, s.frames, static_cast<std::int64_t>(n))) return s.failed(sound_, "write");
+        if (std::string failure = s.sound.write(s.frames, static_cast<std::int64_t>(n)); !failure.empty())
+            return failure;
     }
     return {};
 }
@@ -85,9 +74,7 @@ std::string stem_files::add_block(const mix_stream& mix, std::size_t n)
 std::string stem_files::finish()
 {
     for (auto& s : stems_) {
-        const int closed = sound_.close(s->sound);
-        s->sound = nullptr;
-        if (closed != 0) return s->failed(sound_, "finish writing");
+        if (std::string failure = s->sound.close(); !failure.empty()) return failure;
         if (std::string failure = s->file.finish(); !failure.empty()) return failure;
     }
     return {};

@@ -10,19 +10,17 @@
 #include "audio/mix.h"
 #include "audio/mix_stream.h"
 #include "wav/file_replace.h"
-#include "wav/stem_module.h"
+#include "wav/stem_sound.h"
 
 // The stems of a run, one per input of the mix and in its order: NAME-kick.wav, NAME-tom1.wav,
 // NAME-tom2.wav, NAME-floor.wav and NAME-snare.wav, then those of the cymbals played
 // (NAME-hihat.wav, NAME-crash.wav, NAME-ride.wav). Each frame is the voice's track times its
 // mix gains, as the mix forms the product before summing, rounded to float. A run that plays
-// the pedal hi-hat adds NAME-hihat-pedal.wav after those. The sound files
-// are written through the stem writer module.
+// the pedal hi-hat adds NAME-hihat-pedal.wav after those.
 class stem_files {
 public:
     // One stem per voice, in the mix's input order; by default the five drums'.
-    stem_files(const stem_module& sound, const std::string& name,
-               const std::vector<voice>& voices = run_voices(false, false));
+    explicit stem_files(const std::string& name, const std::vector<voice>& voices = run_voices(false, false));
     ~stem_files();
     stem_files(const stem_files&) = delete;
     stem_files& operator=(const stem_files&) = delete;
@@ -44,7 +42,6 @@ public:
 
 private:
     struct stem;
-    const stem_module& sound_;
     std::vector<std::unique_ptr<stem>> stems_;
 };
 

@@ -1,8 +1,7 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and runs what it installed as a user would, in an
 # empty folder: drumdice plays the installed kit, the same bytes as a run in the kit's own
-# folder, writes the MIDI file and the stems with its installed modules, the same bytes as the
-# build folder's program, and with no kit anywhere it asks nothing, writes nothing and exits 1.
+# folder, writes the MIDI file and the stems, the same bytes as the build folder's program, and with no kit anywhere it asks nothing, writes nothing and exits 1.
 set -eu
 build=$1
 work=$(mktemp -d)
@@ -42,7 +41,7 @@ cmp -s "$work/empty/beat.wav" "$kit/beat.wav" || fail "beat.wav differs from a r
    "$prefix/bin/drumdice-kit" check >"$work/out" 2>"$work/err") || fail "drumdice-kit check failed: $(cat "$work/out" "$work/err")"
 grep -qF "plays the kit in '$kit'" "$work/out" || fail "drumdice-kit check names no kit: $(cat "$work/out")"
 
-# The modules come from the prefix, beside the installed program: no build folder is needed.
+# The installed program needs nothing of the build folder.
 mkdir "$work/built" "$work/installed"
 play "$work/installed" "$prefix/share" --midi --stems --loop ||
   fail "a run with --midi --stems failed: $(cat "$work/err")"

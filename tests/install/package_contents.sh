@@ -1,6 +1,6 @@
 #!/bin/sh
 # Makes the Debian package in the build folder and checks its fields and files: both programs,
-# their modules, both manual pages, the default kit, xz-compressed, and run-time dependencies
+# both manual pages, no private libraries, the default kit, xz-compressed, and run-time dependencies
 # read off the binaries.
 set -eu
 build=$1
@@ -24,19 +24,17 @@ dpkg-deb -f "$deb" Description | grep -q "SoundFonts" || fail "the Description d
 depends=$(dpkg-deb -f "$deb" Depends)
 # The package names alone, one a line, without their versions.
 names=$(printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//')
-for library in libsndfile1 libsoxr0 libdrumstick-file2 libqt5core5a libpugixml1v5 libfluidsynth3 libstdc++6 libc6; do
+for library in libsndfile1 libsoxr0 libpugixml1v5 libfluidsynth3 libstdc++6 libc6; do
   printf '%s\n' "$names" | grep -qxF "$library" || fail "Depends lacks $library: $depends"
 done
+# The MIDI file is drumdice's own code: no Qt, no drumstick.
+printf '%s\n' "$names" | grep -qE '^(libqt5|libdrumstick)' && fail "Depends names Qt or drumstick: $depends"
 files=$(dpkg-deb -c "$deb" | awk '{print $NF}')
 for file in ./usr/bin/drumdice ./usr/bin/drumdice-kit \
             ./usr/share/man/man1/drumdice.1.gz ./usr/share/man/man1/drumdice-kit.1.gz; do
   printf '%s\n' "$files" | grep -qxF "$file" || fail "holds no $file"
 done
-# The MIDI and stem writers, in the package's own folder of the multiarch library folder (or of
-# /usr/lib, where the platform has none); being private, they need no ldconfig run.
-for module in drumdice-midi.so drumdice-stems.so; do
-  printf '%s\n' "$files" | grep -qE "^\./usr/lib/([^/]+/)?drumdice/$module\$" || fail "holds no $module in /usr/lib"
-done
+printf '%s\n' "$files" | grep -q '^\./usr/lib/' && fail "holds files in /usr/lib: $(printf '%s\n' "$files" | grep '^\./usr/lib/')"
 dpkg-deb -I "$deb" | grep -qE '^ .* (postinst|postrm) ' && fail "has maintainer scripts: $(dpkg-deb -I "$deb" | grep -E 'postinst|postrm')"
 kit_files=$(printf '%s\n' "$files" | grep -c '^\./usr/share/drumdice/kit/[^/]*\.txt$' || true)
 [ "$kit_files" -eq 50 ] || fail "holds $kit_files kit files in /usr/share/drumdice/kit, not 50"

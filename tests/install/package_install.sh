@@ -32,7 +32,7 @@ fail() { echo "installed package: $*"; failed=1; }
 (cd "$work" && /usr/bin/drumdice-kit synth kit >/dev/null && cd kit &&
    printf 'beat\n120 1 1 1 50 50 50\n' | /usr/bin/drumdice --seed 1 >/dev/null) || fail "could not make a kit and a track"
 [ -s "$work/kit/beat.wav" ] || fail "drumdice wrote no beat.wav"
-# The MIDI file and the stems come from the installed modules.
+# The MIDI file and the stems, written by the installed program alone.
 (cd "$work/kit" && printf 'take\n120 1 1 1 50 50 50\n' | /usr/bin/drumdice --seed 1 --midi --stems >/dev/null 2>"$work/err") ||
   fail "could not write a MIDI file and stems: $(cat "$work/err")"
 [ -s "$work/kit/take.mid" ] && [ -s "$work/kit/take-kick.wav" ] || fail "drumdice wrote no take.mid or take-kick.wav"

@@ -1,0 +1,231 @@
+// The MIDI writer's files: byte for byte those of small fixtures, and read alike by two readers.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "midi/drum_midi.h"
+#include "midi/smf_stream.h"
+#include "settings/drumdice_run.h"
+#include "test_support.h"
+#include "wav/file_replace.h"
+#include "written_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::temp_dir;
+
+const fs::path kFixtures = DRUMDICE_MIDI_FIXTURES;
+
+std::string written(const temp_dir& dir, const std::string& title, int bpm, const std::vector<midi_part>& parts,
+                    const meter& measure, std::int64_t end_tick)
+{
+    replacement_file file((dir / "take.mid").string());
+    std::string failure = file.create();
+    if (failure.empty()) failure = write_drum_midi(file, title, bpm, parts, measure, end_tick);
+    if (failure.empty()) failure = file.commit();
+    EXPECT_EQ(failure, "");
+    return read_file(dir / "take.mid");
+}
+
+hit strike(std::int32_t frame, int variant, int velocity = 0)
+{
+    return {frame, static_cast<std::int16_t>(variant), static_cast<std::int16_t>(velocity)};
+}
+
+// A note-on as a reader gives it: track (0 the first, the tempo's), absolute tick, channel,
+// note, velocity.
+struct read_note {
+    int track;
+    long tick;
+    int channel, note, velocity;
+    bool operator==(const read_note&) const = default;
+};
+
+std::vector<read_note> read_with_libsmf(const fs::path& path)
+{
+    std::vector<read_note> notes;
+    const auto smf = test_support::load_midi(path);
+    if (!smf) return notes;
+    for (int t = 1; t <= smf->number_of_tracks; ++t) {
+        smf_track_t* track = smf_get_track_by_number(smf.get(), t);
+        while (smf_event_t* event = smf_track_get_next_event(track))
+            if (!smf_event_is_metadata(event) && (event->midi_buffer[0] & 0xF0) == 0x90)
+                notes.push_back({t - 1, static_cast<long>(event->time_pulses), event->midi_buffer[0] & 0x0F,
+                                 event->midi_buffer[1], event->midi_buffer[2]});
+    }
+    return notes;
+}
+
+// Null when Debian's Python or its mido are not there.
+std::optional<std::vector<read_note>> read_with_mido(const fs::path& path)
+{
+    const std::string command = "/usr/bin/python3 " + (kFixtures / "mido_notes.py").string() + " '" + path.string() +
+                                "' 2>/dev/null";
+    FILE* const pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    std::string text;
+    char chunk[4096];
+    while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) text.append(chunk, n);
+    if (::pclose(pipe) != 0) return std::nullopt;
+    std::istringstream lines(text);
+    std::string word;
+    int format = 0, ticks = 0;
+    lines >> word >> format >> word >> ticks;
+    EXPECT_EQ(format, 1);
+    EXPECT_EQ(ticks, kTicksPerQuarter);
+    std::vector<read_note> notes;
+    read_note n{};
+    while (lines >> n.track >> n.tick >> n.channel >> n.note >> n.velocity) notes.push_back(n);
+    return notes;
+}
+
+// A whole run's MIDI file, in-process, with the two-frame kit; its name is the first answer.
+std::string run_midi(const temp_dir& dir, unsigned seed, const std::string& name, const std::string& answers,
+                     run_options options)
+{
+    test_support::write_tiny_kit(dir.path());
+    const test_support::working_dir here(dir.path());
+    test_support::scripted_input input(name + "\n" + answers);
+    std::ostringstream out, err;
+    options.midi = true;
+    EXPECT_EQ(run_drumdice(input.in(), out, err, seed, options), 0) << err.str();
+    return read_file(dir / (name + ".mid"));
+}
+
+}  // namespace
+
+// The fixtures were written by the earlier writer, a Qt library's, from these same inputs:
+// every event with its status byte (no running status), note-offs as 0x89 with velocity 0.
+TEST(MidiFile, StraightEighthsAreByteForByteTheFixture)
+{
+    const temp_dir dir;
+    drum_track kick, snare;
+    for (int k = 0; k < 8; ++k) {
+        if (k % 4 == 0) kick.hits.push_back(strike(k * 11025, k % 5));
+        if (k % 4 == 2) snare.hits.push_back(strike(k * 11025 + 37, (k + 1) % 5));
+    }
+    EXPECT_EQ(written(dir, "beat", 120, {{"Bass drum", 36, &kick}, {"Snare", 38, &snare}}, kFourFour, 0),
+              read_file(kFixtures / "straight.mid"));
+}
+
+TEST(MidiFile, SwungOpenHatsVelocitiesAndALoopEndAreByteForByteTheFixture)
+{
+    // Off-beats closer than a sixteenth to the next note, open strikes on their own note, an
+    // empty track, a note cut at the loop's end and a title longer than a one-byte length.
+    const temp_dir dir;
+    drum_track hat, empty, crash;
+    const std::int32_t eighth = 13639;  // 97 BPM
+    for (int k = 0; k < 12; ++k) {
+        const std::int32_t at = k * eighth + (k % 2 ? 4000 : 0) - (k == 0 ? 0 : 20);
+        hat.hits.push_back(strike(at, k % 3 == 2 ? kOpenVariants + k % 5 : k % 5, 40 + 7 * k));
+    }
+    crash.hits.push_back(strike(0, 0, 127));
+    crash.hits.push_back(strike(12 * eighth - 500, 1, 1));
+    EXPECT_EQ(written(dir, std::string(200, 'n'), 97,
+                      {{"Hi-hat", 42, &hat, 46}, {"Tom 2", 45, &empty}, {"Crash", 49, &crash}}, meter{6, 8},
+                      std::int64_t{12} * 480),
+              read_file(kFixtures / "swung_loop.mid"));
+}
+
+TEST(MidiFile, AFarHitAndADenseTrackAreByteForByteTheFixture)
+{
+    // A delta time of four bytes at the slowest tempo, and a track of 300 notes in 7/8.
+    const temp_dir dir;
+    drum_track far, dense;
+    far.hits.push_back(strike(0, 0));
+    far.hits.push_back(strike(2000000000, 4, 90));
+    for (int k = 0; k < 300; ++k) dense.hits.push_back(strike(k * 2646, k % 5));
+    EXPECT_EQ(written(dir, "t", 20, {{"Floor tom", 41, &far}, {"Tom 1", 48, &dense}}, meter{7, 8}, 0),
+              read_file(kFixtures / "far_and_dense.mid"));
+}
+
+TEST(MidiFile, TracksLongerThanTheBufferGetTheirLengthsByASeekBack)
+{
+    // Two tracks of 8000 notes, each past the buffer: libsmf reads every note back.
+    const temp_dir dir;
+    drum_track track;
+    for (std::int32_t k = 0; k < 8000; ++k) track.hits.push_back(strike(k * 2646, k % 5, 1 + k % 127));
+    const std::string bytes = written(dir, "long", 500, {{"Bass drum", 36, &track}, {"Tom 1", 48, &track}}, kFourFour, 0);
+    ASSERT_GT(bytes.size(), 2 * smf_stream::kBufferBytes);
+    const std::vector<read_note> notes = read_with_libsmf(dir / "take.mid");
+    ASSERT_EQ(notes.size(), 16000u);
+    EXPECT_EQ(notes[15999], (read_note{2, tick_of_frame(7999 * 2646, microseconds_per_quarter(500)), 9, 48,
+                                       1 + 7999 % 127}));
+}
+
+TEST(MidiFile, ATrackWhoseLengthFieldStraddlesTheBufferGetsItsLength)
+{
+    // The second track's tag starts six bytes before the buffer's end, so its length field
+    // lies half in the bytes already written and half in the buffer.
+    const temp_dir dir;
+    replacement_file file((dir / "edge.mid").string());
+    ASSERT_EQ(file.create(), "");
+    smf_stream smf(file);
+    smf.header(1, 2, kTicksPerQuarter);
+    smf.begin_track();
+    // 14 header bytes, 8 of the tag, the meta event's 1 + 2 + 3 and the end's 4, and the text.
+    const std::string text(smf_stream::kBufferBytes - 6 - 32, 't');
+    smf.meta(0, 0x01, text.data(), text.size());
+    smf.meta(0, 0x2F, nullptr, 0);
+    smf.end_track();
+    smf.begin_track();
+    const unsigned char note[] = {0x99, 38, 100};
+    smf.delta(480);
+    smf.bytes(note, sizeof note);
+    smf.meta(0, 0x2F, nullptr, 0);
+    smf.end_track();
+    ASSERT_EQ(smf.finish(), "");
+    ASSERT_EQ(file.commit(), "");
+
+    // The chunks' lengths tile the file exactly.
+    const std::string bytes = read_file(dir / "edge.mid");
+    const auto length_at = [&](std::size_t at) {
+        return std::size_t{static_cast<unsigned char>(bytes[at])} << 24 |
+               std::size_t{static_cast<unsigned char>(bytes[at + 1])} << 16 |
+               std::size_t{static_cast<unsigned char>(bytes[at + 2])} << 8 | static_cast<unsigned char>(bytes[at + 3]);
+    };
+    const std::size_t second = 14 + 8 + length_at(18);
+    ASSERT_EQ(second, smf_stream::kBufferBytes - 6);
+    ASSERT_EQ(bytes.compare(second, 4, "MTrk"), 0);
+    EXPECT_EQ(length_at(second + 4), 2u + 3u + 4u);
+    EXPECT_EQ(second + 8 + length_at(second + 4), bytes.size());
+    const std::vector<read_note> notes = read_with_libsmf(dir / "edge.mid");
+    EXPECT_EQ(notes, (std::vector<read_note>{{1, 480, 9, 38, 100}}));
+}
+
+TEST(MidiFile, WholeRunsAreByteForByteTheFilesOfTheEarlierWriter)
+{
+    const temp_dir plain, looped;
+    EXPECT_EQ(run_midi(plain, 5, "beat", "120 1 1 1 100 100 100\n", {}), read_file(kFixtures / "run_seed5.mid"));
+    run_options loop;
+    loop.loop = true;
+    loop.measure = meter{7, 8};
+    EXPECT_EQ(run_midi(looped, 9, "loop", "97 1 2 1 100 60 100\n", loop),
+              read_file(kFixtures / "run_seed9_loop_7_8.mid"));
+}
+
+TEST(MidiFile, IsReadAlikeByLibsmfAndMido)
+{
+    // The fixtures, and a file whose track lengths went in by a seek back. (libsmf stops the
+    // first track of swung_loop.mid at its 200-byte title, a meta event longer than it reads;
+    // that track holds no notes.)
+    const temp_dir dir;
+    drum_track track;
+    for (std::int32_t k = 0; k < 8000; ++k) track.hits.push_back(strike(k * 2646 + k % 7, k % 10, 1 + k % 127));
+    written(dir, "long", 500, {{"Hi-hat", 42, &track, 46}, {"Crash", 49, &track}}, meter{5, 8}, 0);
+    for (const fs::path& file : {kFixtures / "straight.mid", kFixtures / "swung_loop.mid",
+                                 kFixtures / "far_and_dense.mid", kFixtures / "run_seed5.mid", dir / "take.mid"}) {
+        const std::vector<read_note> smf = read_with_libsmf(file);
+        const std::optional<std::vector<read_note>> mido = read_with_mido(file);
+        if (!mido) GTEST_SKIP() << "/usr/bin/python3 with mido (python3-mido) is not installed";
+        ASSERT_FALSE(smf.empty()) << file;
+        EXPECT_EQ(smf, *mido) << file;
+    }
+}

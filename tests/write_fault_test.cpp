@@ -1,0 +1,208 @@
+// A write or a seek that fails, at every place it can in the MIDI file, the stems and the WAV
+// file: the run says which file, exits 1 and leaves no file of its own behind.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "midi/drum_midi.h"
+#include "settings/drumdice_run.h"
+#include "test_support.h"
+#include "wav/file_replace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::temp_dir;
+
+enum class call { write, seek };
+
+// Counts the writes and the seeks on the temporaries of one file, and fails the one asked for.
+// A temporary is known by its name, which begins with the file's.
+struct fault_plan {
+    std::string file_name;  // "beat.mid"
+    call failing = call::write;
+    int fail_at = 0;        // 1 for the first call of that kind; 0: none fails
+    int writes = 0;
+    int seeks = 0;
+    bool failed = false;
+};
+fault_plan* g_plan = nullptr;
+
+bool is_planned_file(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    if (n <= 0) return false;
+    const std::string name = fs::path(std::string(target, static_cast<std::size_t>(n))).filename().string();
+    return name.rfind(g_plan->file_name + ".part-", 0) == 0;
+}
+
+// Whether this call is the one to fail.
+bool fails(int fd, call kind)
+{
+    if (g_plan == nullptr || !is_planned_file(fd)) return false;
+    const int count = kind == call::write ? ++g_plan->writes : ++g_plan->seeks;
+    if (kind != g_plan->failing || count != g_plan->fail_at) return false;
+    g_plan->failed = true;
+    return true;
+}
+
+ssize_t planned_write(int fd, const void* data, std::size_t size)
+{
+    if (fails(fd, call::write)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::write(fd, data, size);
+}
+
+off_t planned_seek(int fd, off_t offset, int whence)
+{
+    if (fails(fd, call::seek)) {
+        errno = EIO;
+        return -1;
+    }
+    return ::lseek(fd, offset, whence);
+}
+
+// What the message says of the failed call.
+std::string reason(call kind) { return std::strerror(kind == call::write ? ENOSPC : EIO); }
+
+// The plan holds for as long as this lives.
+class planned_calls {
+public:
+    explicit planned_calls(fault_plan& plan) : previous_(set_file_calls({&planned_write, &planned_seek}))
+    {
+        g_plan = &plan;
+    }
+    ~planned_calls()
+    {
+        g_plan = nullptr;
+        set_file_calls(previous_);
+    }
+    planned_calls(const planned_calls&) = delete;
+    planned_calls& operator=(const planned_calls&) = delete;
+
+private:
+    file_calls previous_;
+};
+
+std::set<std::string> files_in(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+struct run_result {
+    int status;
+    std::string err;
+};
+
+// A short run at 500 BPM, so that a stem is a few blocks long.
+run_result run_in(const temp_dir& dir, const run_options& options)
+{
+    const test_support::working_dir here(dir.path());
+    test_support::scripted_input input("beat\n500 1 1 1 100 100 100\n");
+    std::ostringstream out, err;
+    const int status = run_drumdice(input.in(), out, err, 11, options);
+    return {status, err.str()};
+}
+
+run_options with(bool loop)
+{
+    run_options options;
+    options.midi = options.stems = true;
+    options.loop = loop;
+    return options;
+}
+
+const char* const kRunFiles[] = {"beat.mid",       "beat.wav",       "beat-kick.wav", "beat-tom1.wav",
+                                 "beat-tom2.wav",  "beat-floor.wav", "beat-snare.wav"};
+
+}  // namespace
+
+TEST(WriteFaults, AtEveryWriteAndSeekOfEveryFileOfARunFailTheRunAndLeaveNoFileOfIt)
+{
+    for (const bool loop : {false, true}) {
+        const temp_dir dir;
+        test_support::write_tiny_kit(dir.path());
+        const std::set<std::string> kit = files_in(dir.path());
+        for (const char* name : kRunFiles) {
+            // How many of each call the file takes when nothing fails.
+            fault_plan counted{name};
+            {
+                const planned_calls calls(counted);
+                ASSERT_EQ(run_in(dir, with(loop)).status, 0);
+            }
+            EXPECT_GT(counted.writes, 0) << name;
+            // libsndfile goes back to a stem's header to put its sizes in.
+            if (std::string(name).find('-') != std::string::npos) EXPECT_GT(counted.seeks, 0) << name;
+            for (const fs::path& f : kRunFiles) fs::remove(dir / f);
+            ASSERT_EQ(files_in(dir.path()), kit);
+
+            for (const call kind : {call::write, call::seek}) {
+                const int positions = kind == call::write ? counted.writes : counted.seeks;
+                for (int k = 1; k <= positions; ++k) {
+                    fault_plan plan{name, kind, k};
+                    run_result result{};
+                    {
+                        const planned_calls calls(plan);
+                        result = run_in(dir, with(loop));
+                    }
+                    const std::string where = std::string(name) + (kind == call::write ? " write " : " seek ") +
+                                              std::to_string(k) + (loop ? " with --loop" : "");
+                    ASSERT_TRUE(plan.failed) << where;
+                    EXPECT_EQ(result.status, 1) << where;
+                    // The failure itself, not a later call on the file it left broken.
+                    EXPECT_NE(result.err.find("drumdice: cannot write '" + std::string(name) + "': " + reason(kind)),
+                              std::string::npos)
+                        << where << ": " << result.err;
+                    EXPECT_EQ(files_in(dir.path()), kit) << where;
+                }
+            }
+        }
+    }
+}
+
+TEST(WriteFaults, AtEveryWriteAndSeekOfALongMidiFileAreReportedAndRemoveIt)
+{
+    // Tracks longer than the writer's buffer, whose lengths go in by seeks back.
+    const temp_dir dir;
+    drum_track track;
+    for (std::int32_t k = 0; k < 20000; ++k) track.hits.push_back({k * 2646, static_cast<std::int16_t>(k % 5)});
+    const std::vector<midi_part> parts = {{"Bass drum", 36, &track}, {"Snare", 38, &track}};
+    const std::string path = (dir / "long.mid").string();
+    const auto write = [&](fault_plan& plan) {
+        const planned_calls calls(plan);
+        replacement_file file(path);
+        std::string failure = file.create();
+        if (failure.empty()) failure = write_drum_midi(file, "long", 500, parts);
+        // Checked before the file object goes: the failure itself removed the temporary.
+        EXPECT_TRUE(failure.empty() || fs::is_empty(dir.path())) << failure;
+        if (failure.empty()) failure = file.commit();
+        return failure;
+    };
+    fault_plan counted{"long.mid"};
+    ASSERT_EQ(write(counted), "");
+    EXPECT_GE(counted.seeks, 4) << "two tracks past the buffer: a seek back and on for each";
+    fs::remove(path);
+    for (const call kind : {call::write, call::seek})
+        for (int k = 1; k <= (kind == call::write ? counted.writes : counted.seeks); ++k) {
+            fault_plan plan{"long.mid", kind, k};
+            const std::string failure = write(plan);
+            ASSERT_TRUE(plan.failed);
+            EXPECT_EQ(failure, "cannot write '" + path + "': " + reason(kind));
+            EXPECT_TRUE(fs::is_empty(dir.path()));
+        }
+}
