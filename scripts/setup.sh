@@ -16,7 +16,9 @@ for arg in "$@"; do
     --test) packages+=(libgtest-dev clang libclang-rt-14-dev groff-base dpkg-dev man-db libsmf-dev python3-mido)
       # A small General MIDI SoundFont (6 MB) for the SoundFont tests, and the AVL kits' fonts
       # (25 MB), whose hats and cymbals sit on their General MIDI keys beside others that do not.
-      packages+=(timgm6mb-soundfont avldrums.lv2-soundfont) ;;
+      packages+=(timgm6mb-soundfont avldrums.lv2-soundfont)
+      # The style tables' derivation is tested with Debian's numpy and mido.
+      packages+=(python3-numpy) ;;
     # cpack reads the package's dependencies off the binaries with dpkg-shlibdeps.
     --package) packages+=(dpkg-dev) ;;
     --bench) packages+=(libbenchmark-dev hyperfine time) ;;

@@ -23,7 +23,7 @@ struct option_case {
     meter measure = kFourFour;
     bool loop = false;
     std::optional<std::string> kit = std::nullopt;
-    style groove = style::random;
+    style groove = kRandomStyle;
 };
 
 constexpr const char* kNotASeed = "is not a whole number from 0 to 4294967295";
@@ -124,22 +124,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "--seed was given twice: 1 and 1; give it once"},
         option_case{"KitThreeTimes", {"--kit", "a", "--kit", "b", "--kit=c"}, 2, false, std::nullopt, false, false,
                     "--kit was given 3 times: a, b and c; give it once"},
-        option_case{"StyleRock", {"--style", "rock"}, 0, true, std::nullopt, false, false, "", 50.0, kFourFour, false,
-                    std::nullopt, style::rock},
+        // A learned style grooves on sixteenths.
+        option_case{"StyleRock", {"--style", "rock"}, 0, true, std::nullopt, false, false, "", 50.0,
+                    meter{4, 4, true}, false, std::nullopt, *parse_style("rock")},
         option_case{"StyleRandomIsTheDefault", {"--style=random"}, 0, true, std::nullopt, false, false, ""},
         option_case{"StyleFunkInSixEight", {"--style", "funk", "--meter", "6/8"}, 0, true, std::nullopt, false, false,
-                    "", 50.0, meter{6, 8}, false, std::nullopt, style::funk},
-        // shuffle swings as --swing 66.7 does, unless told otherwise.
-        option_case{"ShuffleSwings", {"--style", "shuffle"}, 0, true, std::nullopt, false, false, "", 66.7, kFourFour,
-                    false, std::nullopt, style::shuffle},
+                    "", 50.0, meter{6, 8, true}, false, std::nullopt, *parse_style("funk")},
+        // shuffle swings as its drummers do (61 %), unless told otherwise.
+        option_case{"ShuffleSwings", {"--style", "shuffle"}, 0, true, std::nullopt, false, false, "", 61.0,
+                    meter{4, 4, true}, false, std::nullopt, *parse_style("shuffle")},
         option_case{"ShuffleKeepsTheSwingGiven", {"--swing", "60", "--style", "shuffle"}, 0, true, std::nullopt, false,
-                    false, "", 60.0, kFourFour, false, std::nullopt, style::shuffle},
+                    false, "", 60.0, meter{4, 4, true}, false, std::nullopt, *parse_style("shuffle")},
         option_case{"ShuffleInThreeFour", {"--style", "shuffle", "--meter", "3/4"}, 0, true, std::nullopt, false, false,
-                    "", 66.7, meter{3, 4}, false, std::nullopt, style::shuffle},
+                    "", 61.0, meter{3, 4, true}, false, std::nullopt, *parse_style("shuffle")},
         option_case{"ShuffleWithAMeterInEighths", {"--style", "shuffle", "--meter", "12/8"}, 2, false, std::nullopt,
                     false, false, "--meter 12/8"},
-        option_case{"UnknownStyle", {"--style", "jazz"}, 2, false, std::nullopt, false, false,
-                    "'jazz' is not a style; give one of random, rock, halftime, disco, funk, shuffle"},
+        option_case{"UnknownStyle", {"--style", "polka"}, 2, false, std::nullopt, false, false,
+                    "'polka' is not a style; give one of random, rock, halftime, disco, funk, shuffle, soul"},
         option_case{"StyleInCapitals", {"--style", "Rock"}, 2, false, std::nullopt, false, false, "'Rock'"},
         option_case{"StyleTwice", {"--style", "rock", "--style", "funk"}, 2, false, std::nullopt, false, false,
                     "--style was given twice: rock and funk; give it once"},
@@ -165,7 +166,7 @@ TEST(CommandLine, BuiltProgramRefusesABadGrooveBeforeAnyQuestion)
 {
     const test_support::temp_dir dir;
     for (const char* arguments : {"--swing 49", "--swing abc", "--meter 4/3", "--meter 16/4", "--meter 4/8",
-                                  "--meter 9/8 --swing 60", "--style jazz", "--style shuffle --meter 6/8"}) {
+                                  "--meter 9/8 --swing 60", "--style polka", "--style shuffle --meter 6/8"}) {
         const auto result = test_support::run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 50 50 50\n", dir.path(), "",
                                                       arguments);
         EXPECT_EQ(result.exit_status, 2) << arguments;

@@ -1,5 +1,5 @@
-// A style's dynamics: the velocity bands of the tiers and the fills' rise, the feel, the MIDI
-// file's velocities, and loudness that follows velocity on the stems.
+// A styled run's dynamics: velocities that choose a layer and a gain, offsets that move each
+// strike, the fills' rise in the MIDI file, and loudness that follows velocity on the stems.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,72 +16,30 @@
 #include "audio/render.h"
 #include "patterns/dynamics.h"
 #include "patterns/random_generator.h"
+#include "patterns/styled_lines.h"
 #include "patterns/styles.h"
 #include "settings/command_line.h"
 #include "settings/drumdice_run.h"
 #include "settings/track_settings.h"
 #include "test_support.h"
 
-namespace {
-
-using test_support::temp_dir;
-
-bool in_band(int velocity, velocity_band band) { return velocity >= band.low && velocity <= band.high; }
-
-// One phrase of a measure and its fill, every slot a strike.
-velocity_line velocities_of_full_line(const slot_tiers& tiers, bool ghosts, unsigned seed)
+TEST(Dynamics, OffsetsThatPassANeighbourLeaveTheHitsInStartOrder)
 {
     test_support::set_track(120, 1, 1, 1);
-    std::mt19937 draws(seed);
-    return make_velocity_line(pattern(16, 'E'), tiers, ghosts, kFourFour, draws);
+    sample v;
+    v.left = v.right = channel(100, 0.5f);
+    const pattern line = {'A', 'A', 'A', 'A'};
+    const velocity_line velocities(4, 100);
+    // Slot 1 comes 12000 frames late, past slot 2's start at 22050.
+    const offset_line offsets = {0, 12000, 0, -50};
+    drum_track track;
+    render_sample(track, line, v, v, v, v, v, 50.0, {&velocities, &offsets});
+    ASSERT_EQ(track.hits.size(), 4u);
+    const std::int32_t starts[4] = {0, 22050, 23025, 33025};
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(track.hits[k].start_frame, starts[k]) << k;
 }
 
-}  // namespace
-
-TEST(Dynamics, PhraseStrikesTakeTheirTiersBandAndFillsRise)
-{
-    const slot_tiers snare = style_tiers(style::funk, style_part::snare, kFourFour);  // 01311131
-    int lowest_ghost = 127, highest_ghost = 0;
-    for (unsigned seed = 1; seed <= 200; ++seed) {
-        for (const bool ghosts : {false, true}) {
-            const velocity_line v = velocities_of_full_line(snare, ghosts, seed);
-            for (std::size_t i = 0; i < 8; ++i) {
-                // Tier 0 cannot strike in a phrase; were it to, it would play as tier 1.
-                const int tier = std::max(1, snare[i]);
-                const velocity_band band = band_of_tier(tier, ghosts && tier == 1);
-                EXPECT_TRUE(in_band(v[i], band)) << "slot " << i << " velocity " << int{v[i]};
-                if (ghosts && tier == 1) {
-                    lowest_ghost = std::min<int>(lowest_ghost, v[i]);
-                    highest_ghost = std::max<int>(highest_ghost, v[i]);
-                }
-            }
-            for (std::size_t i = 8; i < 16; ++i) {
-                const int rise = fill_velocity(i - 8, 8);
-                EXPECT_LE(v[i], rise);
-                EXPECT_GE(v[i], rise - kFillSpread);
-            }
-        }
-    }
-    // The spread reaches across the ghosts' band.
-    EXPECT_EQ(lowest_ghost, 30);
-    EXPECT_EQ(highest_ghost, 50);
-    EXPECT_EQ(fill_velocity(0, 8), 80);
-    EXPECT_EQ(fill_velocity(7, 8), 127);
-    EXPECT_EQ(band_of_tier(3, false).low, 112);
-    EXPECT_EQ(band_of_tier(2, false).high, 110);
-    EXPECT_EQ(band_of_tier(1, false).low, 72);
-}
-
-TEST(Dynamics, RestsHaveNoVelocity)
-{
-    test_support::set_track(120, 1, 1, 1);
-    std::mt19937 draws(3);
-    const std::string text = "A A     A     A ";
-    const velocity_line v = make_velocity_line(pattern(text.begin(), text.end()), {}, false, kFourFour, draws);
-    for (std::size_t i = 0; i < text.size(); ++i) EXPECT_EQ(v[i] == 0, text[i] == ' ') << i;
-}
-
-TEST(Dynamics, VelocityChoosesTheLayerAndTheFeelMovesEveryStrike)
+TEST(Dynamics, VelocityChoosesTheLayerAndOffsetsMoveEveryStrike)
 {
     test_support::set_track(120, 1, 1, 1);
     // Five variants whose levels run 5, 1, 4, 2, 3: the quietest plays the lowest velocities.
@@ -92,19 +50,22 @@ TEST(Dynamics, VelocityChoosesTheLayerAndTheFeelMovesEveryStrike)
     velocity_line velocities(16, 0);
     const int chosen[16] = {1, 20, 30, 50, 60, 75, 80, 100, 110, 127, 64, 64, 64, 64, 64, 64};
     for (std::size_t i = 0; i < 16; ++i) velocities[i] = static_cast<std::uint8_t>(chosen[i]);
+    // Offsets of their own take the jitter's place: the plain line none, the felt one each slot's.
+    const offset_line none(16, 0);
+    offset_line offsets(16, 0);
+    for (std::size_t i = 0; i < 16; ++i) offsets[i] = static_cast<std::int16_t>(i % 2 == 0 ? -100 : 37);
     drum_track plain, felt;
-    run_srand(11);
-    render_sample(plain, line, v[0], v[1], v[2], v[3], v[4], 50.0, {&velocities, 0});
-    run_srand(11);
-    render_sample(felt, line, v[0], v[1], v[2], v[3], v[4], 50.0, {&velocities, -100});
+    render_sample(plain, line, v[0], v[1], v[2], v[3], v[4], 50.0, {&velocities, &none});
+    render_sample(felt, line, v[0], v[1], v[2], v[3], v[4], 50.0, {&velocities, &offsets});
     ASSERT_EQ(plain.hits.size(), 16u);
     ASSERT_EQ(felt.hits.size(), 16u);
     const int by_rank[5] = {1, 3, 4, 2, 0};  // the variants from quietest to loudest
     for (std::size_t i = 0; i < 16; ++i) {
         EXPECT_EQ(plain.hits[i].velocity, chosen[i]);
         EXPECT_EQ(plain.hits[i].variant, by_rank[layer_of_velocity(chosen[i])]) << "velocity " << chosen[i];
+        EXPECT_EQ(plain.hits[i].start_frame, static_cast<std::int32_t>(i) * 11025) << i;
         // The first strike cannot come before the track's start.
-        EXPECT_EQ(felt.hits[i].start_frame, i == 0 ? 0 : plain.hits[i].start_frame - 100) << i;
+        EXPECT_EQ(felt.hits[i].start_frame, i == 0 ? 0 : plain.hits[i].start_frame + offsets[i]) << i;
     }
     // Every hit sounds at the loudest variant's level times its velocity's gain.
     std::vector<float> left(plain.frames), right(plain.frames);
@@ -113,15 +74,6 @@ TEST(Dynamics, VelocityChoosesTheLayerAndTheFeelMovesEveryStrike)
         const auto at = static_cast<std::size_t>(plain.hits[i].start_frame) + 50;
         EXPECT_NEAR(left[at], 0.5f * velocity_gain(chosen[i]), 1e-6) << "velocity " << chosen[i];
     }
-}
-
-TEST(Dynamics, StylesFeelTheKickOnTheBeat)
-{
-    for (style groove : {style::rock, style::halftime, style::disco, style::funk, style::shuffle})
-        EXPECT_EQ(feel_of(groove).kick_ms, 0) << style_name(groove);
-    EXPECT_GT(feel_of(style::halftime).snare_ms, 2);
-    EXPECT_LT(feel_of(style::disco).hat_ms, 0);
-    EXPECT_EQ(feel_of(style::random).snare_ms, 0);
 }
 
 namespace {
@@ -188,16 +140,18 @@ double mean(const std::vector<double>& values)
 
 }  // namespace
 
-TEST(Dynamics, MidiVelocitiesFollowTheTiersAndStemsFollowTheVelocities)
+TEST(Dynamics, FillsRiseInTheMidiFileAndStemsFollowTheVelocities)
 {
-    const temp_dir dir;
+    const test_support::temp_dir dir;
     write_layered_kit(dir.path());
     run_options options;
     options.midi = options.stems = true;
-    options.groove = style::funk;
+    options.groove = *parse_style("funk");
+    options.measure.sixteenths = true;
     {
         const test_support::working_dir here(dir.path());
-        // 60 BPM: an eighth is half a second, so no hit rings into the next.
+        // 60 BPM: a sixteenth is a quarter of a second, far more than any offset, and no hit
+        // rings into the next.
         test_support::scripted_input input("groove\n60 2 3 2 80 40 90\n");
         std::ostringstream out, err;
         ASSERT_EQ(run_drumdice(input.in(), out, err, 2024, options), 0) << err.str();
@@ -205,45 +159,38 @@ TEST(Dynamics, MidiVelocitiesFollowTheTiersAndStemsFollowTheVelocities)
     const auto tracks = read_velocities(dir / "groove.mid");
     ASSERT_EQ(tracks.size(), 5u);
     const char* const stems[5] = {"kick", "tom1", "tom2", "floor", "snare"};
-    const style_part parts[5] = {style_part::kick, style_part::kick, style_part::kick, style_part::kick,
-                                 style_part::snare};
-    // Each stem carries its drum's mix gains, so levels compare within a drum: the kick's tiers,
-    // the snare's accents and ghosts.
-    std::vector<double> kick_accents, tier1, snare_accents, ghosts;
+    const meter sixteenths{4, 4, true};
+    // Within each stem (each carries its drum's mix gains), level against velocity's gain.
+    int fills = 0;
     for (std::size_t d = 0; d < 5; ++d) {
         const std::vector<float> stem =
             test_support::read_float_wav(dir / ("groove-" + std::string(stems[d]) + ".wav"));
         ASSERT_FALSE(stem.empty()) << stems[d];
-        const slot_tiers tiers = style_tiers(style::funk, parts[d], kFourFour);
+        std::vector<double> gain_db, level;
         for (const velocity_note& n : tracks[d]) {
             ASSERT_GE(n.velocity, 1);
             ASSERT_LE(n.velocity, 127);
-            const auto slot = static_cast<std::size_t>(std::lround(static_cast<double>(n.tick) / 480.0));
-            const line_place place = place_in_line(slot, kFourFour);
-            const double level = level_db(stem, std::lround(static_cast<double>(n.tick) * 44100.0 / 960.0));
+            const auto slot = static_cast<std::size_t>(std::lround(static_cast<double>(n.tick) / 240.0));
+            const line_place place = place_in_line(slot, sixteenths);
             if (place.fill) {
                 const int rise = fill_velocity(place.index, place.length);
                 EXPECT_TRUE(n.velocity <= rise && n.velocity >= rise - kFillSpread) << stems[d] << " tick " << n.tick;
-                continue;
+                ++fills;
             }
-            ASSERT_LT(d == 0 || d == 4, 2) << "a tom strikes in a phrase at tick " << n.tick;
-            const int tier = tiers[place.index % 8];
-            const bool ghost = d == 4 && tier == 1;
-            EXPECT_TRUE(in_band(n.velocity, band_of_tier(tier, ghost)))
-                << stems[d] << " tick " << n.tick << " tier " << tier << " velocity " << n.velocity;
-            if (tier == 3) (d == 0 ? kick_accents : snare_accents).push_back(level);
-            if (tier == 1) (ghost ? ghosts : tier1).push_back(level);
+            gain_db.push_back(20.0 * std::log10(velocity_gain(n.velocity)));
+            level.push_back(level_db(stem, std::lround(static_cast<double>(n.tick) * 44100.0 / 960.0)));
         }
+        if (d != 0 && d != 4) continue;
+        // The kick and the snare strike loud and soft: their levels follow their velocities.
+        ASSERT_GE(gain_db.size(), 8u) << stems[d];
+        const double mg = mean(gain_db), ml = mean(level);
+        double num = 0, dg = 0, dl = 0;
+        for (std::size_t k = 0; k < gain_db.size(); ++k) {
+            num += (gain_db[k] - mg) * (level[k] - ml);
+            dg += (gain_db[k] - mg) * (gain_db[k] - mg);
+            dl += (level[k] - ml) * (level[k] - ml);
+        }
+        EXPECT_GT(num / std::sqrt(dg * dl), 0.9) << stems[d];
     }
-    ASSERT_GE(kick_accents.size(), 4u);
-    ASSERT_GE(snare_accents.size(), 4u);
-    ASSERT_GE(tier1.size(), 4u);
-    ASSERT_GE(ghosts.size(), 4u);
-    const double over_tier1 = mean(kick_accents) - mean(tier1);
-    const double over_ghosts = mean(snare_accents) - mean(ghosts);
-    EXPECT_GE(over_tier1, 4.0);
-    EXPECT_LE(over_tier1, 8.0);
-    EXPECT_GE(over_ghosts, 12.0);
-    EXPECT_LE(over_ghosts, 20.0);
-    std::cout << "tier 3 over tier 1: " << over_tier1 << " dB, accents over ghosts: " << over_ghosts << " dB\n";
+    EXPECT_GE(fills, 8);
 }

@@ -1,181 +1,315 @@
-// Styles: the tiers a phrase thins by, exactly on small patterns and over many seeds, the hat's
-// tiers and open off-beats, and a run with --style random that is the run without it.
+// Styles learned from human drumming: the tables as a whole, the generator's densities, the feel's
+// figures and drift, every style in every meter, and a run with --style random that is the run without it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <bit>
+#include <cmath>
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
-#include "patterns/cymbal_patterns.h"
-#include "patterns/drum_patterns.h"
+#include "audio/drum_kit.h"
+#include "patterns/groove_generator.h"
 #include "patterns/random_generator.h"
+#include "patterns/styled_lines.h"
 #include "patterns/styles.h"
+#include "settings/command_line.h"
 #include "settings/track_settings.h"
 #include "test_support.h"
 
 namespace {
 
+constexpr meter kSixteenths{4, 4, true};
+
 std::string text_of(const pattern& p) { return std::string(p.begin(), p.end()); }
 
-void set_phrase(int measures, int bass, int toms, int snare)
+// A draw that counts on from a seed, as the run's generator does.
+groove_draw draws_from(unsigned seed)
 {
-    test_support::set_track(120, measures, 1, 1);
-    Density_Bass = bass;
-    Density_Toms = toms;
-    Density_Snare = snare;
+    auto g = std::make_shared<random_generator>(seed);
+    return [g] { return static_cast<std::uint32_t>((*g)()); };
 }
 
-// The strikes left must include every slot of must and lie within may, and there must be as
-// many as the density's share allows of may.
-void expect_between(const pattern& p, const std::string& must, const std::string& may, int density,
-                    const std::string& what)
+int strikes_of(const groove_measure& m, std::initializer_list<groove_part> parts)
 {
-    ASSERT_EQ(p.size(), must.size()) << what;
-    const long share = static_cast<long>(density) * static_cast<long>(p.size()) / 100;
-    const long possible = static_cast<long>(may.size()) - std::count(may.begin(), may.end(), ' ');
-    EXPECT_EQ(static_cast<long>(p.size()) - std::count(p.begin(), p.end(), kRest), std::min(share, possible))
-        << what << ": '" << text_of(p) << "'";
-    for (std::size_t i = 0; i < p.size(); ++i) {
-        if (must[i] != ' ') {
-            EXPECT_NE(p[i], kRest) << what << " slot " << i << ": '" << text_of(p) << "'";
-        }
-        if (may[i] == ' ') {
-            EXPECT_EQ(p[i], kRest) << what << " slot " << i << ": '" << text_of(p) << "'";
-        }
-    }
+    std::uint64_t bits = 0;
+    for (const groove_part p : parts) bits |= m[static_cast<std::size_t>(p)];
+    return std::popcount(bits);
 }
 
-struct phrase_case {
-    const char* name;
-    style groove;
-    meter measure;
-    int bass_density, snare_density;
-    const char* bass_must;
-    const char* bass_may;
-    const char* snare_must;
-    const char* snare_may;
-};
-
-class StyledPhrase : public ::testing::TestWithParam<phrase_case> {};
+// A generator of the style at these densities, in the family f.
+groove_generator in_family(const style_table& table, const groove_densities& d, int f)
+{
+    groove_generator g(table, kSixteenths, d);
+    // The draw that lands in the middle of the family's share.
+    double below = 0;
+    for (int k = 0; k < f; ++k) below += table.families[k].weight;
+    const double middle = below + table.families[f].weight / 2;
+    g.choose_family([middle] { return static_cast<std::uint32_t>(middle * 2147483648.0); });
+    return g;
+}
 
 }  // namespace
 
-TEST_P(StyledPhrase, KeepsTheHighestTiersTheDensityReachesAndRestsTheToms)
+TEST(Styles, EveryStyleOfTheDataIsThereByName)
 {
-    const phrase_case& c = GetParam();
-    for (unsigned seed : {1u, 9u, 123456u, 4000000000u}) {
-        set_phrase(1, c.bass_density, 100, c.snare_density);
-        run_srand(seed);
-        const phrase_and_fill p = make_shaped_patterns(c.measure, c.groove);
-        const std::string what = std::string(c.name) + " seed " + std::to_string(seed);
-        expect_between(p.phrase.bass, c.bass_must, c.bass_may, c.bass_density, what + " kick");
-        expect_between(p.phrase.snare, c.snare_must, c.snare_may, c.snare_density, what + " snare");
-        for (const pattern* tom : {&p.phrase.tom1, &p.phrase.tom2, &p.phrase.floor_tom})
-            EXPECT_EQ(std::count(tom->begin(), tom->end(), kRest), static_cast<long>(tom->size())) << what;
-        // The fills thin as they do without a style: toms at 100 % strike wherever the two-hand rule lets them.
-        EXPECT_GT(std::count_if(p.fill.tom1.begin(), p.fill.tom1.end(), [](char s) { return s != kRest; }), 0) << what;
+    for (const char* name : {"rock", "halftime", "disco", "funk", "shuffle", "soul", "hiphop", "jazz", "latin",
+                             "reggae", "pop", "punk", "afrobeat"}) {
+        const std::optional<style> s = parse_style(name);
+        ASSERT_TRUE(s && s->learned()) << name;
+        EXPECT_EQ(style_name(*s), name);
+        EXPECT_NE(style_names().find(name), std::string::npos) << name;
     }
-}
-
-// 4/4 slots are 1 & 2 & 3 & 4 &. Where must and may agree the tier rule leaves one pattern.
-INSTANTIATE_TEST_SUITE_P(
-    Tiers, StyledPhrase,
-    ::testing::Values(
-        phrase_case{"RockAtHalf", style::rock, kFourFour, 50, 50, "A A A A ", "A A A A ", "  E   E ", " EEE EEE"},
-        phrase_case{"RockDownToTier2", style::rock, kFourFour, 37, 25, "A   A   ", "A   A   ", "  E   E ", "  E   E "},
-        phrase_case{"RockBackboneAlone", style::rock, kFourFour, 13, 12, "A       ", "A       ", "        ",
-                    "  E   E "},
-        phrase_case{"RockFull", style::rock, kFourFour, 100, 100, "A A A A ", "A A A A ", " EEE EEE", " EEE EEE"},
-        phrase_case{"ShuffleIsRock", style::shuffle, kFourFour, 37, 25, "A   A   ", "A   A   ", "  E   E ", "  E   E "},
-        phrase_case{"HalftimeSnareOnThree", style::halftime, kFourFour, 25, 13, "A     A ", "A     A ", "    E   ",
-                    "    E   "},
-        phrase_case{"DiscoFourOnTheFloor", style::disco, kFourFour, 62, 25, "A A A A ", "A A A A ", "  E   E ",
-                    "  E   E "},
-        phrase_case{"DiscoKickOffTheBeat", style::disco, kFourFour, 75, 50, "A AAA AA", "A AAA AA", "  E  EEE",
-                    "  E  EEE"},
-        phrase_case{"FunkCutInsideTier1", style::funk, kFourFour, 50, 50, "A  A A  ", "AA AAA A", "  E   E ",
-                    " EEEEEEE"},
-        phrase_case{"FunkCutInsideTier2", style::funk, kFourFour, 25, 25, "A       ", "A  A A  ", "  E   E ",
-                    "  E   E "},
-        phrase_case{"RockInThreeFour", style::rock, meter{3, 4}, 17, 34, "A     ", "A     ", "  E E ", "  E E "},
-        phrase_case{"RockInSixEight", style::rock, meter{6, 8}, 50, 17, "A  A  ", "A  A  ", "   E  ", "   E  "},
-        phrase_case{"FunkInSixEight", style::funk, meter{6, 8}, 50, 50, "A A   ", "AAA AA", "   E  ", " EEEEE"},
-        // Other meters: beats 2, off-beats 1, the kick's first beat and the snare's last beat 3.
-        phrase_case{"RockInFiveFour", style::rock, meter{5, 4}, 10, 50, "A         ", "A         ", "E E E E E ",
-                    "E E E E E "},
-        phrase_case{"RockInFiveFourBackbone", style::rock, meter{5, 4}, 50, 10, "A A A A A ", "A A A A A ",
-                    "        E ", "        E "},
-        phrase_case{"FunkInSevenEight", style::funk, meter{7, 8}, 43, 15, "A A A  ", "A A A  ", "    E  ", "    E  "}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(Styles, RockKeepsItsBackboneInEveryPhraseAtHalfDensity)
-{
-    for (unsigned seed = 1; seed <= 1000; ++seed) {
-        set_phrase(2, 50, 50, 50);
-        run_srand(seed);
-        const phrase_and_fill p = make_shaped_patterns(kFourFour, style::rock);
-        for (std::size_t measure = 0; measure < 2; ++measure) {
-            ASSERT_NE(p.phrase.bass[8 * measure], kRest) << "seed " << seed;
-            ASSERT_NE(p.phrase.snare[8 * measure + 2], kRest) << "seed " << seed;
-            ASSERT_NE(p.phrase.snare[8 * measure + 6], kRest) << "seed " << seed;
-        }
-    }
-}
-
-TEST(Styles, SeedsChooseWhichSlotsOfACutTierStay)
-{
-    // Rock's snare at 50 % keeps its four tier-3 slots of two measures and four of the eight of
-    // tier 1; the kick's share takes all of its slots, so it is the same for every seed.
-    std::set<std::string> snares, kicks;
-    for (unsigned seed = 1; seed <= 40; ++seed) {
-        set_phrase(2, 50, 50, 50);
-        run_srand(seed);
-        const phrase_and_fill p = make_shaped_patterns(kFourFour, style::rock);
-        snares.insert(text_of(p.phrase.snare));
-        kicks.insert(text_of(p.phrase.bass));
-    }
-    EXPECT_GT(snares.size(), 10u);
-    EXPECT_EQ(kicks, std::set<std::string>{"A A A A A A A A "});
-}
-
-TEST(Styles, EveryTableHasATierPerSlotAndABackbone)
-{
-    for (style groove : {style::rock, style::halftime, style::disco, style::funk, style::shuffle}) {
-        EXPECT_EQ(parse_style(style_name(groove)), groove);
-        for (const meter& m : {kFourFour, meter{3, 4}, meter{6, 8}, meter{5, 4}, meter{7, 8}, meter{12, 8}}) {
-            const std::string what = std::string(style_name(groove)) + " in " + m.label();
-            for (style_part part : {style_part::kick, style_part::snare, style_part::hat}) {
-                const slot_tiers tiers = style_tiers(groove, part, m);
-                ASSERT_EQ(tiers.size(), static_cast<std::size_t>(m.slots_per_measure())) << what;
-                EXPECT_TRUE(std::all_of(tiers.begin(), tiers.end(), [](int t) { return t >= 0 && t <= 3; })) << what;
-                EXPECT_NE(std::find(tiers.begin(), tiers.end(), 3), tiers.end()) << what;
-            }
-            EXPECT_EQ(style_tiers(groove, style_part::kick, m)[0], 3) << what;
-        }
-    }
-    EXPECT_TRUE(style_tiers(style::random, style_part::kick, kFourFour).empty());
+    EXPECT_EQ(parse_style("random"), kRandomStyle);
     EXPECT_FALSE(parse_style("Rock"));
-    EXPECT_EQ(style_names(), "random, rock, halftime, disco, funk, shuffle");
+    EXPECT_EQ(style_names().rfind("random, rock, ", 0), 0u);
 }
 
-TEST(Styles, SetTheHatsTiersAndDiscoOpensItsOffBeats)
+TEST(Styles, EveryTableIsWhole)
 {
-    set_phrase(1, 50, 0, 0);
-    Density_Hats = 50;
-    const phrase_and_fill drums = make_shaped_patterns(kFourFour, style::rock);
-    std::mt19937 draws(5);
-    // Rock accents the beats: at half density the hat keeps them all.
-    EXPECT_EQ(text_of(make_time_keeper_patterns(drums, kFourFour, draws, style::rock).phrase), "F F F F ");
-    // Disco's off-beats are its hat's tier 3, and open.
-    const time_keeper_patterns disco = make_time_keeper_patterns(drums, kFourFour, draws, style::disco);
-    EXPECT_EQ(text_of(disco.phrase), " F F F F");
-    set_phrase(1, 50, 0, 0);  // one phrase and its fill
-    const cymbal_lines hat = build_cymbal_lines(disco, kFourFour, true, style::disco);
-    EXPECT_EQ(text_of(hat.time_keeper).substr(0, 8), " O O O O");
-    const cymbal_lines ride = build_cymbal_lines(disco, kFourFour, false, style::disco);
-    EXPECT_EQ(text_of(ride.time_keeper).substr(0, 8), " F F F F");
+    for (const style_table& t : style_tables()) {
+        SCOPED_TRACE(t.name);
+        ASSERT_GT(t.family_count, 0);
+        double weights = 0;
+        for (int f = 0; f < t.family_count; ++f) {
+            weights += t.families[f].weight;
+            for (const auto& counts : t.families[f].count_percentiles)
+                EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+        }
+        EXPECT_NEAR(weights, 1.0, 1e-3);
+        EXPECT_GE(t.swing_percent, 50.0f);
+        EXPECT_LE(t.swing_percent, 75.0f);
+        const float share = t.kit_drift_share;
+        EXPECT_TRUE(share >= 0 && share < 1);
+    }
+}
+
+TEST(Styles, DensityZeroIsSilentAndOneIsTheBackbone)
+{
+    for (const style_table& t : style_tables()) {
+        SCOPED_TRACE(t.name);
+        const groove_draw draw = draws_from(3);
+        groove_generator silent(t, kSixteenths, {0, 0, 0, 0});
+        silent.choose_family(draw);
+        for (const std::uint64_t part : silent.next_measure(nullptr, draw, &draw)) EXPECT_EQ(part, 0u);
+        for (int f = 0; f < t.family_count; ++f) {
+            groove_generator backbone = in_family(t, {1, 1, 1, 1}, f);
+            const auto& bb = t.families[f].backbone;
+            const groove_measure m = backbone.next_measure(nullptr, draw, &draw);
+            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::kick)], bb[0]);
+            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::snare)], bb[1]);
+            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::ghost)], 0u);
+            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::hat)], bb[2]);
+            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::ride)], bb[3]);
+            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::pedal)], bb[4]);
+        }
+    }
+}
+
+TEST(Styles, RockPlaysItsBackboneAtDensityOne)
+{
+    // In the families of most of rock's measures: the kick on 1, the snare on 2 and 4, the hat or
+    // the ride on the quarter notes.
+    const style_table& rock = *parse_style("rock")->table;
+    double kick = 0, snare = 0, time = 0;
+    for (int f = 0; f < rock.family_count; ++f) {
+        const auto& bb = rock.families[f].backbone;
+        const double w = rock.families[f].weight;
+        kick += bb[0] == 0x0001 ? w : 0;
+        snare += bb[1] == 0x1010 ? w : 0;
+        time += (bb[2] | bb[3]) == 0x1111 ? w : 0;
+    }
+    EXPECT_GT(kick, 0.9);
+    EXPECT_GT(snare, 0.6);
+    EXPECT_GT(time, 0.6);
+}
+
+TEST(Styles, MoreStrikesAsTheDensityRises)
+{
+    for (const style_table& t : style_tables()) {
+        for (int f = 0; f < t.family_count; ++f) {
+            for (int v = 0; v < kDensityVoices; ++v) {
+                double last = 0;
+                for (const int d : {0, 1, 10, 30, 50, 70, 90, 100}) {
+                    const double strikes =
+                        in_family(t, {d, d, d, d}, f).expected_strikes(static_cast<density_voice>(v));
+                    EXPECT_GE(strikes, last - 1e-9) << t.name << " family " << f << " voice " << v << " density " << d;
+                    last = strikes;
+                }
+            }
+        }
+    }
+}
+
+TEST(Styles, DensityFiftyPlaysAFamilysTypicalMeasure)
+{
+    // At 50 a family's measures strike as often as the median of its drummers' measures, or as
+    // the backbone where that asks for more; and so at 100 for the 95th percentile.
+    for (const style_table& t : style_tables()) {
+        for (int f = 0; f < t.family_count; ++f) {
+            for (const auto& [d, percentile] : {std::pair{50, 10}, std::pair{100, 19}}) {
+                const groove_generator g = in_family(t, {d, d, d, d}, f);
+                for (const density_voice v : {density_voice::kick, density_voice::snare}) {
+                    const auto k = static_cast<std::size_t>(v);
+                    const double wanted = std::max<double>(t.families[f].count_percentiles[k][percentile],
+                                                           std::popcount(t.families[f].backbone[k]));
+                    // Unless the family's chances cannot reach it within the density's bounds.
+                    EXPECT_NEAR(g.expected_strikes(v), wanted, 0.25 + 0.1 * wanted)
+                        << t.name << " family " << f << " voice " << k << " density " << d;
+                }
+            }
+        }
+    }
+}
+
+TEST(Styles, VelocitiesAndTimingMatchTheirTablesOverManyDraws)
+{
+    const style_table& funk = *parse_style("funk")->table;
+    groove_feel feel(funk, 0);
+    const groove_draw draw = draws_from(11);
+    // The part and sixteenth whose velocities lie farthest inside 1 to 127, which would bend a
+    // figure near them.
+    std::size_t snare = 0;
+    int step = 0;
+    double room = 0;
+    for (std::size_t p = 0; p < kGrooveParts; ++p)
+        for (int s = 0; s < kGrooveSteps; ++s) {
+            const double m = funk.families[0].velocity[p][static_cast<std::size_t>(s)];
+            const double sd = std::max(1, int{funk.families[0].velocity_spread[p][static_cast<std::size_t>(s)]});
+            if (std::min(m - 1, 127 - m) / sd > room) {
+                room = std::min(m - 1, 127 - m) / sd;
+                snare = p;
+                step = s;
+            }
+        }
+    const auto part = static_cast<groove_part>(snare);
+    std::vector<double> v, t;
+    for (int k = 0; k < 40000; ++k) {
+        feel.next_slot(draw);
+        v.push_back(feel.velocity(part, step, draw));
+        t.push_back(feel.offset_ms(part, step, draw));
+    }
+    const auto mean = [](const std::vector<double>& x) {
+        double s = 0;
+        for (double e : x) s += e;
+        return s / static_cast<double>(x.size());
+    };
+    const auto spread = [&](const std::vector<double>& x) {
+        const double m = mean(x);
+        double s = 0;
+        for (double e : x) s += (e - m) * (e - m);
+        return std::sqrt(s / static_cast<double>(x.size()));
+    };
+    const double vmean = funk.families[0].velocity[snare][step], vsd = funk.families[0].velocity_spread[snare][step];
+    ASSERT_TRUE(vmean - 3 * vsd >= 1 && vmean + 3 * vsd <= 127) << vmean << " " << vsd;
+    EXPECT_NEAR(mean(v), vmean, 1.0);
+    EXPECT_NEAR(spread(v), vsd, 0.25 * vsd);
+    EXPECT_NEAR(mean(t), funk.offset[snare][step] / 10.0, 1.5);
+    EXPECT_NEAR(spread(t), funk.offset_spread[snare][step] / 10.0, 0.15 * funk.offset_spread[snare][step] / 10.0);
+}
+
+TEST(Styles, TimingDriftsFromStrikeToStrikeAsTheTablesSay)
+{
+    // A part striking on every slot: successive offsets correlate by the kit's share of its drift
+    // times its correlation, plus the rest times the part's own.
+    for (const char* name : {"rock", "jazz", "funk"}) {
+        const style_table& t = *parse_style(name)->table;
+        groove_feel feel(t, 0);
+        const groove_draw draw = draws_from(5);
+        std::vector<double> o;
+        for (int k = 0; k < 60000; ++k) {
+            feel.next_slot(draw);
+            o.push_back(feel.offset_ms(groove_part::kick, 0, draw));
+        }
+        double m = 0;
+        for (double e : o) m += e;
+        m /= static_cast<double>(o.size());
+        double num = 0, den = 0;
+        for (std::size_t k = 0; k + 1 < o.size(); ++k) num += (o[k] - m) * (o[k + 1] - m);
+        for (double e : o) den += (e - m) * (e - m);
+        const auto kick = static_cast<std::size_t>(groove_part::kick);
+        const double expected = t.kit_drift_share * t.kit_drift + (1 - t.kit_drift_share) * t.part_drift[kick];
+        EXPECT_NEAR(num / den, expected, 0.05) << name;
+    }
+}
+
+TEST(Styles, EveryStyleLaysOutEveryMeter)
+{
+    const std::vector<meter> meters = {{1, 4}, {2, 4}, {3, 4}, {4, 4}, {5, 4}, {7, 4}, {15, 4}, {3, 8},
+                                       {5, 8}, {6, 8}, {7, 8}, {9, 8}, {12, 8}};
+    for (const style_table& t : style_tables()) {
+        for (meter m : meters) {
+            m.sixteenths = true;
+            for (const int d : {0, 1, 100}) {
+                SCOPED_TRACE(std::string(t.name) + " " + m.label() + " density " + std::to_string(d));
+                test_support::set_track(100, 2, 2, 2, m);
+                Density_Bass = Density_Toms = Density_Snare = Density_Hats = d;
+                run_srand(9);
+                std::mt19937 cymbal_draws(9);
+                const styled_lines lines = make_styled_lines(style{&t}, m, {true, true, true}, cymbal_draws);
+                const auto slots = static_cast<std::size_t>(track_length);
+                ASSERT_EQ(lines.drums[0].strikes.size(), slots);
+                ASSERT_EQ(lines.hat.strikes.size(), slots);
+                ASSERT_EQ(lines.printed.phrase.bass.size(), static_cast<std::size_t>(2 * m.slots_per_measure()));
+                // The phrases' measures: none at 0; at 1 the family's backbone, the same in each.
+                const auto per_measure = static_cast<std::size_t>(m.slots_per_measure());
+                const auto measure_of = [&](const pattern& line, std::size_t k) {
+                    return text_of(pattern(line.begin() + static_cast<long>(k * per_measure),
+                                           line.begin() + static_cast<long>((k + 1) * per_measure)));
+                };
+                // Two measures a phrase, two phrases and a fill a block: measures 4 and 5 are the fill.
+                for (const std::size_t measure : {0, 1, 2, 3, 6, 7}) {
+                    const std::size_t k = measure;
+                    const std::string kick = measure_of(lines.drums[0].strikes, measure);
+                    if (d == 0) EXPECT_EQ(kick, std::string(per_measure, kRest)) << k;
+                    if (d == 1) EXPECT_EQ(kick, measure_of(lines.drums[0].strikes, 0)) << k;
+                    if (d == 1) EXPECT_EQ(measure_of(lines.drums[4].strikes, measure),
+                                          measure_of(lines.drums[4].strikes, 0)) << k;
+                }
+                for (std::size_t i = 0; i < slots; ++i) {
+                    for (const styled_line* line : {&lines.drums[4], &lines.hat, &lines.pedal})
+                        EXPECT_EQ(line->velocities[i] == 0, line->strikes[i] == kRest) << "slot " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(Styles, SwungStylesAreRefusedInMetersOfEighths)
+{
+    for (const style_table& t : style_tables()) {
+        for (const char* m : {"6/8", "7/8", "12/8"}) {
+            const char* argv[] = {"drumdice", "--style", t.name, "--meter", m};
+            std::ostringstream out, err;
+            const command_line c = parse_command_line(5, argv, out, err);
+            const bool swings = style_swing(style{&t}).has_value();
+            EXPECT_EQ(c.exit_status, swings ? 2 : 0) << t.name << " " << m << ": " << err.str();
+            if (!swings) {
+                ASSERT_TRUE(c.run) << t.name;
+                EXPECT_TRUE(c.run->measure.sixteenths);
+            }
+        }
+    }
+}
+
+TEST(Styles, EveryStyleRunsWholeWithCymbalsMidiAndStems)
+{
+    const test_support::temp_dir dir;
+    test_support::write_tiny_kit(dir.path());
+    for (const kit_entry& e : kCymbalLoadOrder) test_support::write_file(dir / e.file_name, "[tiny]\n0.1\n-0.1\n");
+    for (const style_table& t : style_tables()) {
+        const auto run = test_support::run_program(DRUMDICE_BINARY, "t\n110 1 2 1 50 50 50 50\n", dir.path(), "",
+                                                   std::string("--seed 3 --cymbals --midi --stems --style ") + t.name);
+        EXPECT_EQ(run.exit_status, 0) << t.name << ": " << run.err;
+        // The rows print a character a sixteenth.
+        EXPECT_NE(run.out.find("Bass Drum:"), std::string::npos);
+        const std::size_t row = run.out.find("Bass Drum:");
+        EXPECT_EQ(run.out.find('\n', row) - row, 10u + 16u) << t.name;
+        EXPECT_NE(run.out.find("Pedal Hat:"), std::string::npos) << t.name;
+        EXPECT_FALSE(test_support::read_file(dir / "t-hihat-pedal.wav").empty()) << t.name;
+    }
 }
 
 TEST(Styles, RandomWritesWhatARunWithoutAStyleWrites)

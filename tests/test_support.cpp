@@ -138,6 +138,14 @@ void set_track(int bpm, int measures, int phrase_reps, int complete_reps)
     Number_of_phrase_reps = phrase_reps;
     Number_of_complete_reps = complete_reps;
     track_length = (phrase_reps + 1) * measures * complete_reps * 8;
+    Slots_per_quarter = 2;
+}
+
+void set_track(int bpm, int measures, int phrase_reps, int complete_reps, const meter& measure)
+{
+    set_track(bpm, measures, phrase_reps, complete_reps);
+    track_length = (phrase_reps + 1) * measures * complete_reps * measure.slots_per_measure();
+    Slots_per_quarter = measure.slots_per_quarter();
 }
 
 void write_tiny_kit(const std::filesystem::path& folder)

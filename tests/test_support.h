@@ -10,6 +10,7 @@
 #include "audio/render.h"
 #include "audio/sample.h"
 #include "settings/console_input.h"
+#include "settings/meter.h"
 
 namespace test_support {
 
@@ -78,6 +79,8 @@ std::vector<float> read_float_wav(const std::filesystem::path& path, SF_INFO* in
 
 // Sets the track settings the audio stages read and track_length with them.
 void set_track(int bpm, int measures, int phrase_reps, int complete_reps);
+// The same in measures of the meter, in sixteenths where it says so.
+void set_track(int bpm, int measures, int phrase_reps, int complete_reps, const meter& measure);
 
 // The whole track as a held record, rendered block by block in blocks of the given size.
 sample rendered(const drum_track& track, std::size_t block_frames = 4096);

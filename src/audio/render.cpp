@@ -71,7 +71,7 @@ void record_hits(drum_track& track, const pattern& line, double swing_percent, c
                  Draw draw)
 {
     const track_timing timing = timing_from_settings();
-    const std::int64_t swing_delay = swing_delay_frames(swing_percent, timing.frames_per_slot);
+    const int swing_delay = swing_delay_frames(swing_percent, timing.frames_per_slot * Slots_per_quarter / 2);
     track.header = standard_header(timing.track_frames);
     track.frames = timing.track_frames;
     track.hits.clear();
@@ -85,9 +85,12 @@ void record_hits(drum_track& track, const pattern& line, double swing_percent, c
     const std::int64_t slots = std::min<std::int64_t>(track_length, static_cast<std::int64_t>(line.size()));
     for (std::int64_t i = 0; i < slots; ++i) {
         if (line[i] == kRest) continue;
-        const std::int64_t nominal_start = i * timing.frames_per_slot + (i % 2 == 1 ? swing_delay : 0);
+        const std::int64_t nominal_start = i * timing.frames_per_slot + swing_shift(i, Slots_per_quarter, swing_delay);
+        const offset_line* const offsets = dynamics.offsets;
         std::int64_t start = 0;
-        if (nominal_start != 0) {
+        if (offsets != nullptr) {
+            start = nominal_start + (static_cast<std::size_t>(i) < offsets->size() ? (*offsets)[i] : 0);
+        } else if (nominal_start != 0) {
             const auto k = static_cast<int>(draw() % 100);
             start = static_cast<std::int64_t>((k / 100.0) * timing.jitter_range - timing.jitter_range / 2.0 +
                                               static_cast<double>(nominal_start));
@@ -99,8 +102,8 @@ void record_hits(drum_track& track, const pattern& line, double swing_percent, c
             track.hits.push_back({static_cast<std::int32_t>(start), static_cast<std::int16_t>(variant)});
             continue;
         }
-        // The strike on the track's first frame cannot come early: it stays there.
-        start = std::max<std::int64_t>(0, start + dynamics.feel_frames);
+        // A strike cannot come before the track's first frame: it stays there.
+        start = std::max<std::int64_t>(0, start);
         const auto at = static_cast<std::size_t>(i);
         const int velocity = at < velocities->size() ? (*velocities)[at] : 0;
         if (start >= track.frames || velocity == 0) continue;
@@ -108,6 +111,10 @@ void record_hits(drum_track& track, const pattern& line, double swing_percent, c
         track.hits.push_back(
             {static_cast<std::int32_t>(start), static_cast<std::int16_t>(variant), static_cast<std::int16_t>(velocity)});
     }
+    // Offsets as wide as a drummer's can move a strike past its neighbour's.
+    if (dynamics.offsets != nullptr)
+        std::stable_sort(track.hits.begin(), track.hits.end(),
+                         [](const hit& a, const hit& b) { return a.start_frame < b.start_frame; });
     for (std::size_t k = 0; k < track.hits.size(); ++k)
         track.sound_end = std::max(track.sound_end, hit_end(track, k));
 }

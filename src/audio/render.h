@@ -46,11 +46,11 @@ struct drum_track {
 };
 
 // How a style plays a line's strikes: at the velocities given, each choosing the variant of its
-// loudness and a gain for the rest, and a fixed offset from the beat. Without velocities every
-// strike plays a drawn variant as recorded.
+// loudness and a gain for the rest, and off the grid by the offsets given, which take the
+// jitter's place. Without velocities every strike plays a drawn variant as recorded.
 struct strike_dynamics {
     const velocity_line* velocities = nullptr;
-    int feel_frames = 0;  // added to every strike's start; negative: ahead of the beat
+    const offset_line* offsets = nullptr;  // frames added to each slot's start; negative: ahead
 };
 
 // A velocity's share of full level, (v / 127)^kVelocityExponent: with 1.75 a tier-3 strike
@@ -68,8 +68,9 @@ double attack_level(const sample& variant);
 // Records the hits of the drum line under the current settings, drawing the jitter (not for
 // slot 0) and then the variant for every strike. A strike whose start falls past the track's
 // end is dropped. With swing above 50 percent every odd slot starts swing_delay_frames later;
-// the jitter moves it from there, and the draws are the same.
-// With dynamics the variant draw gives way to the velocity's layer: one draw per strike, the jitter.
+// the jitter moves it from there, and the draws are the same (in sixteenths, see swing_shift).
+// With dynamics the variant draw gives way to the velocity's layer: one draw per strike, the
+// jitter; with offsets as well, there is no draw, and the hits are put in start order.
 void render_sample(drum_track& track, const pattern& line, const sample& variant1, const sample& variant2,
                    const sample& variant3, const sample& variant4, const sample& variant5,
                    double swing_percent = 50.0, const strike_dynamics& dynamics = {});

@@ -23,45 +23,41 @@ void rest_where_hands_are_busy(pattern& time_keeper, const drum_patterns& drums)
             time_keeper[i] = kRest;
 }
 
-time_keeper_patterns make_time_keeper_patterns(const phrase_and_fill& drums, const meter& measure,
-                                               std::mt19937& draws, style which)
+pattern make_time_keeper_fill(const drum_patterns& fill, const meter& measure, std::mt19937& draws)
 {
     const std::size_t slots =
         static_cast<std::size_t>(Number_of_Measures) * static_cast<std::size_t>(measure.slots_per_measure());
-    time_keeper_patterns p{pattern(slots, kHatLetter), pattern(slots, kHatLetter)};
-    const slot_tiers tiers = hat_tiers(measure);
-    if (which == style::random) {
-        thin_by_tiers(p.phrase, Density_Hats, tiers, draws);
-    } else {
-        const slot_tiers styled = style_tiers(which, style_part::hat, measure);
-        clear_tier_zero(p.phrase, styled);
-        thin_by_tiers(p.phrase, Density_Hats, styled, draws);
-    }
-    thin_by_tiers(p.fill, Density_Hats, tiers, draws);
-    rest_where_hands_are_busy(p.phrase, drums.phrase);
-    rest_where_hands_are_busy(p.fill, drums.fill);
+    pattern p(slots, kHatLetter);
+    thin_by_tiers(p, Density_Hats, hat_tiers(measure), draws);
+    rest_where_hands_are_busy(p, fill);
     return p;
 }
 
-cymbal_lines build_cymbal_lines(const time_keeper_patterns& time_keeper, const meter& measure, bool open_hat,
-                                style which)
+time_keeper_patterns make_time_keeper_patterns(const phrase_and_fill& drums, const meter& measure,
+                                               std::mt19937& draws)
 {
-    const int per_measure = measure.slots_per_measure();
+    const std::size_t slots =
+        static_cast<std::size_t>(Number_of_Measures) * static_cast<std::size_t>(measure.slots_per_measure());
+    time_keeper_patterns p{pattern(slots, kHatLetter), pattern()};
+    thin_by_tiers(p.phrase, Density_Hats, hat_tiers(measure), draws);
+    p.fill = make_time_keeper_fill(drums.fill, measure, draws);
+    rest_where_hands_are_busy(p.phrase, drums.phrase);
+    return p;
+}
+
+cymbal_lines build_cymbal_lines(const time_keeper_patterns& time_keeper, const meter& measure, bool open_hat)
+{
     const auto slots = static_cast<std::size_t>(track_length);
     cymbal_lines lines{pattern(slots, kRest), pattern(slots, kRest)};
-    if (open_hat && opens_hat_on_off_beats(which)) {
-        pattern phrase = time_keeper.phrase;
-        const slot_tiers tiers = style_tiers(which, style_part::hat, measure);
-        for (std::size_t i = 0; i < phrase.size(); ++i) {
-            const int in_measure = static_cast<int>(i % static_cast<std::size_t>(per_measure));
-            if (phrase[i] != kRest && !measure.is_beat(in_measure) && tiers[static_cast<std::size_t>(in_measure)] == 3)
-                phrase[i] = kOpenStrike;
-        }
-        build_drum_line(lines.time_keeper, phrase, time_keeper.fill, per_measure);
-    } else {
-        build_drum_line(lines.time_keeper, time_keeper.phrase, time_keeper.fill, per_measure);
-    }
+    build_drum_line(lines.time_keeper, time_keeper.phrase, time_keeper.fill, measure.slots_per_measure());
+    place_crashes(lines, measure, open_hat);
+    return lines;
+}
 
+void place_crashes(cymbal_lines& lines, const meter& measure, bool open_hat)
+{
+    const int per_measure = measure.slots_per_measure();
+    const std::size_t slots = lines.crash.size();
     const std::size_t phrase = static_cast<std::size_t>(Number_of_Measures) * static_cast<std::size_t>(per_measure);
     const std::size_t block = phrase * static_cast<std::size_t>(Number_of_phrase_reps + 1);
     for (std::size_t start = 0; start < slots; start += block) {
@@ -76,5 +72,4 @@ cymbal_lines build_cymbal_lines(const time_keeper_patterns& time_keeper, const m
             break;
         }
     }
-    return lines;
 }

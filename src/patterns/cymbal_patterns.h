@@ -7,7 +7,6 @@
 
 #include "patterns/drum_patterns.h"
 #include "patterns/pattern.h"
-#include "patterns/styles.h"
 #include "patterns/tier_thinning.h"
 #include "settings/meter.h"
 
@@ -29,9 +28,11 @@ struct time_keeper_patterns {
 
 // The time-keeper's phrase and fill, Number_of_Measures measures full of kHatLetter, each
 // thinned by Density_Hats over hat_tiers (the phrase first), then rested where the hands are busy.
-// A style other than random thins the phrase over its own hat tiers, tier 0 never striking.
 time_keeper_patterns make_time_keeper_patterns(const phrase_and_fill& drums, const meter& measure,
-                                                 std::mt19937& draws, style which = style::random);
+                                                 std::mt19937& draws);
+
+// The time-keeper's fill alone, thinned and rested as make_time_keeper_patterns does it.
+pattern make_time_keeper_fill(const drum_patterns& fill, const meter& measure, std::mt19937& draws);
 
 struct cymbal_lines {
     pattern time_keeper;  // track_length slots: the hi-hat or ride
@@ -41,7 +42,8 @@ struct cymbal_lines {
 // The lines of track_length slots: the time-keeper laid out as the drums are; the crash at
 // slot 0 and at the first slot after each fill but the last, with the time-keeper resting
 // there; and, with open_hat, the time-keeper's strike on the last off-beat slot before each
-// fill made an open one. With open_hat, a style that opens the hat on its off-beats (disco)
-// makes the phrase's strikes on off-beats of tier 3 open ones too.
-cymbal_lines build_cymbal_lines(const time_keeper_patterns& time_keeper, const meter& measure, bool open_hat,
-                                style which = style::random);
+// fill made an open one.
+cymbal_lines build_cymbal_lines(const time_keeper_patterns& time_keeper, const meter& measure, bool open_hat);
+
+// The crashes of build_cymbal_lines, placed on lines whose time-keeper is laid out already.
+void place_crashes(cymbal_lines& lines, const meter& measure, bool open_hat);

@@ -1,4 +1,4 @@
-// The run's patterns. Random numbers are drawn only by thin_out, thin_by_tiers and two_hand_rule, here.
+// The run's patterns. Random numbers are drawn only by thin_out and two_hand_rule, here.
 #include "patterns/drum_patterns.h"
 
 #include <algorithm>
@@ -18,40 +18,36 @@ void thin_uniformly(drum_patterns& set)
     thin_out(set.snare, Density_Snare);
 }
 
-// A style's phrase: the toms rest, the kick and snare lose their tier-0 slots and then thin by
-// tiers from the run's generator, the kick before the snare.
-void shape_styled_phrase(drum_patterns& phrase, const meter& measure, style which)
+// Number_of_Measures measures of the meter, each drum full of its letter.
+drum_patterns full_patterns(const meter& measure)
 {
-    const auto draw = [] { return run_rand(); };
-    for (pattern* tom : {&phrase.tom1, &phrase.tom2, &phrase.floor_tom}) std::fill(tom->begin(), tom->end(), kRest);
-    const slot_tiers kick = style_tiers(which, style_part::kick, measure);
-    const slot_tiers snare = style_tiers(which, style_part::snare, measure);
-    clear_tier_zero(phrase.bass, kick);
-    thin_by_tiers(phrase.bass, Density_Bass, kick, draw);
-    clear_tier_zero(phrase.snare, snare);
-    thin_by_tiers(phrase.snare, Density_Snare, snare, draw);
+    const std::size_t slots =
+        static_cast<std::size_t>(Number_of_Measures) * static_cast<std::size_t>(measure.slots_per_measure());
+    return {pattern(slots, 'A'), pattern(slots, 'B'), pattern(slots, 'C'), pattern(slots, 'D'), pattern(slots, 'E')};
 }
 
 }  // namespace
 
-phrase_and_fill make_shaped_patterns(const meter& measure, style which)
+phrase_and_fill make_shaped_patterns(const meter& measure)
 {
-    const std::size_t slots =
-        static_cast<std::size_t>(Number_of_Measures) * static_cast<std::size_t>(measure.slots_per_measure());
-    const drum_patterns full{pattern(slots, 'A'), pattern(slots, 'B'), pattern(slots, 'C'), pattern(slots, 'D'),
-                             pattern(slots, 'E')};
+    const drum_patterns full = full_patterns(measure);
     phrase_and_fill p{full, full};
-    if (clears_bass_off_beats(which)) clear_off_beats(p.phrase.bass, measure);
+    clear_off_beats(p.phrase.bass, measure);
     clear_off_beats(p.fill.bass, measure);
-    if (which == style::random)
-        thin_uniformly(p.phrase);
-    else
-        shape_styled_phrase(p.phrase, measure, which);
-    // Fills stay free in every style: uniform thinning.
+    thin_uniformly(p.phrase);
     thin_uniformly(p.fill);
     two_hand_rule(p.phrase.tom1, p.phrase.tom2, p.phrase.floor_tom, p.phrase.snare);
     two_hand_rule(p.fill.tom1, p.fill.tom2, p.fill.floor_tom, p.fill.snare);
     return p;
+}
+
+drum_patterns make_fill_patterns(const meter& measure)
+{
+    drum_patterns fill = full_patterns(measure);
+    clear_off_beats(fill.bass, measure);
+    thin_uniformly(fill);
+    two_hand_rule(fill.tom1, fill.tom2, fill.floor_tom, fill.snare);
+    return fill;
 }
 
 drum_patterns build_drum_lines(const phrase_and_fill& p, const meter& measure)

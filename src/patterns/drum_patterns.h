@@ -2,7 +2,7 @@
 #pragma once
 
 #include "patterns/pattern.h"
-#include "patterns/styles.h"
+#include "settings/meter.h"
 
 // One pattern per drum, in drum order.
 struct drum_patterns {
@@ -17,10 +17,11 @@ struct phrase_and_fill {
 // (A bass drum, B tom 1, C tom 2, D floor tom, E snare), then shaped: the bass drum's slots
 // off the beats cleared, all ten thinned by their group's density (phrases first, each in
 // drum order), and the two-hand rule over tom 1, tom 2, floor tom and snare, phrase then fill.
-// With a style other than random the phrase follows its tiers instead: the toms rest, the
-// bass drum's off-beats are cleared only where the style does so, and the kick and snare keep
-// no slot of tier 0 and thin by tiers (the kick first); the fills thin as without a style.
-phrase_and_fill make_shaped_patterns(const meter& measure = kFourFour, style which = style::random);
+phrase_and_fill make_shaped_patterns(const meter& measure = kFourFour);
+
+// A fill alone, shaped as make_shaped_patterns shapes one, with the same draws: a styled run's,
+// whose phrases its grooves play.
+drum_patterns make_fill_patterns(const meter& measure);
 
 // The five drum lines of track_length slots, from patterns of measures of the meter.
 drum_patterns build_drum_lines(const phrase_and_fill& patterns, const meter& measure = kFourFour);

@@ -1,17 +1,7 @@
-// A style's dynamics: the velocity bands of the tiers and the fills' rise.
+// A styled run's dynamics: where a slot lies, and the fills' rise.
 #include "patterns/dynamics.h"
 
 #include "settings/track_settings.h"
-
-velocity_band band_of_tier(int tier, bool ghost)
-{
-    if (ghost) return {30, 50};
-    switch (tier) {
-    case 3: return {112, 127};
-    case 2: return {92, 110};
-    default: return {72, 90};
-    }
-}
 
 line_place place_in_line(std::size_t slot, const meter& measure)
 {

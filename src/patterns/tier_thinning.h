@@ -37,11 +37,3 @@ void thin_by_tiers(pattern& p, int density, const slot_tiers& tiers, Draw&& draw
         }
     }
 }
-
-// Blanks every slot of tier 0: it never strikes.
-inline void clear_tier_zero(pattern& p, const slot_tiers& tiers)
-{
-    if (tiers.empty()) return;
-    for (std::size_t i = 0; i < p.size(); ++i)
-        if (tiers[i % tiers.size()] == 0) p[i] = kRest;
-}

@@ -139,12 +139,14 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
 
     std::string style_text;
     CLI::Option* style_option = app.add_option("--style", style_text,
-                   "Thin the phrases as a genre grooves: NAME is one of " + style_names() +
-                   ". random (the default) thins every slot alike; the others keep a style's backbone "
-                   "(rock's kick on 1, snare on 2 and 4) as the density falls, play the toms only in fills, "
-                   "accent and ghost their strikes (velocities in the MIDI file, levels in the WAV files), "
-                   "and with --cymbals set the hat's accents. shuffle is rock with --swing 66.7 unless --swing "
-                   "is given, and not with a meter in eighths")
+                   "Groove as a genre's drummers do: NAME is one of " + style_names() +
+                   ". random (the default) thins every slot alike. The others are learned from human "
+                   "drumming (the Groove MIDI Dataset): on a grid of sixteenths, their strikes, velocities "
+                   "and timing are drawn from what the style's drummers play, a density of 1 plays the "
+                   "backbone, 50 a typical measure and 100 a busy one, and the toms play only in fills. "
+                   "With --cymbals the hi-hat, the ride (where the kit has it) and the foot's hi-hat play "
+                   "where the style's drummers play them. shuffle and jazz swing as their drummers do unless "
+                   "--swing is given, and not with a meter in eighths")
         ->type_name("NAME")
         ->check(value_check(parse_style, "is not a style; give one of " + style_names(), "STYLE"));
 
@@ -162,6 +164,9 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
         app.parse(argc, argv);
         if (!meter_text.empty()) options.measure = *parse_meter(meter_text);
         if (!style_text.empty()) options.groove = *parse_style(style_text);
+        // A learned style grooves on sixteenths, and its drummers' feet play the hi-hat.
+        options.measure.sixteenths = options.groove.learned();
+        options.pedal_hat = options.groove.learned() && options.cymbals;
         if (const std::optional<double> swing = style_swing(options.groove)) {
             if (options.measure.unit == 8)
                 throw CLI::ValidationError("--style", "cannot be " + style_text + " with --meter " +

@@ -23,7 +23,7 @@ struct run_options {
     // With cymbals: also play the pedal hi-hat (key 44), from its own kit files or else the
     // closed hi-hat's; no command-line option sets it, the styles whose drummers play it do.
     bool pedal_hat = false;
-    style groove = style::random;       // the tiers the phrases thin by; random: uniform thinning
+    style groove = kRandomStyle;        // the grooves a learned style draws; random: uniform thinning
 };
 
 // What the command line asks for: the options of a run, or an exit status when it was

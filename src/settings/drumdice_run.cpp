@@ -31,6 +31,7 @@
 #include "patterns/drum_patterns.h"
 #include "patterns/dynamics.h"
 #include "patterns/random_generator.h"
+#include "patterns/styled_lines.h"
 #include "settings/init_stuff.h"
 #include "settings/key_wait.h"
 #include "settings/track_settings.h"
@@ -43,99 +44,146 @@ namespace {
 
 void line_break(std::ostream& out) { out << '\n' << std::flush; }
 
-// A drum's pattern in the set.
-const pattern& pattern_of(const drum_patterns& p, voice which)
-{
-    switch (which) {
-    case voice::tom1: return p.tom1;
-    case voice::tom2: return p.tom2;
-    case voice::floor_tom: return p.floor_tom;
-    case voice::snare: return p.snare;
-    default: return p.bass;
-    }
-}
-
-// The drums' rows, then the time-keeper's, when the run plays one.
-void print_patterns(std::ostream& out, const drum_patterns& p, const pattern* time_keeper, const char* time_label)
-{
-    for (int k = 0; k < kDrumVoices; ++k) {
-        out << kVoiceTable[static_cast<std::size_t>(k)].print_label;
-        printout_vector(pattern_of(p, kVoiceTable[static_cast<std::size_t>(k)].which), out);
-    }
-    if (time_keeper == nullptr) return;
-    out << time_label;
-    printout_vector(*time_keeper, out);
-}
-
-// A style's velocities: one line per voice, in the voice table's order.
-using run_velocities = std::array<velocity_line, kVoices>;
-
-struct run_lines {
-    drum_patterns drums;
-    std::optional<cymbal_lines> cymbals;
-    std::optional<run_velocities> velocities;  // with a style other than random
+// What a run plays, resolved once from its options and its kit: the voices, in the voice
+// table's order, and the cymbal files they sound from.
+struct run_plan {
+    std::vector<voice> voices;
+    std::vector<drum> cymbal_files;
+    styled_cymbals styled;  // a learned style's cymbals
 };
 
-// The velocities of a styled run's lines: the drums' drawn from the run's generator in drum
-// order, after every pattern draw; the cymbals' from their own, the time-keeper first.
-run_velocities make_run_velocities(const run_lines& lines, const run_options& options, std::mt19937& cymbal_draws)
+run_plan plan_run(const run_options& options, const std::filesystem::path& kit_folder)
 {
-    const style groove = options.groove;
-    const meter& measure = options.measure;
-    const auto drums = [] { return run_rand(); };
-    run_velocities v;
-    const auto at = [&](voice which) -> velocity_line& { return v[static_cast<std::size_t>(which)]; };
-    at(voice::bass) = make_velocity_line(lines.drums.bass, style_tiers(groove, style_part::kick, measure), false,
-                                         measure, drums);
-    at(voice::tom1) = make_velocity_line(lines.drums.tom1, {}, false, measure, drums);
-    at(voice::tom2) = make_velocity_line(lines.drums.tom2, {}, false, measure, drums);
-    at(voice::floor_tom) = make_velocity_line(lines.drums.floor_tom, {}, false, measure, drums);
-    at(voice::snare) = make_velocity_line(lines.drums.snare, style_tiers(groove, style_part::snare, measure),
-                                          ghosts_on_snare(groove), measure, drums);
-    if (lines.cymbals) {
-        at(options.ride ? voice::ride : voice::hihat) =
-            make_velocity_line(lines.cymbals->time_keeper, style_tiers(groove, style_part::hat, measure), false,
-                               measure, cymbal_draws);
-        at(voice::crash) = make_velocity_line(lines.cymbals->crash, slot_tiers{3}, false, measure, cymbal_draws);
+    run_plan plan{run_voices(options.cymbals, options.ride, options.pedal_hat),
+                  cymbals_needed(options.cymbals, options.ride, options.pedal_hat), {}};
+    if (options.groove.learned() && options.cymbals) {
+        // A style plays the ride beside the hi-hat where the kit has it, as its drummers do.
+        plan.styled = {true, !options.ride, options.ride || missing_cymbal_files(kit_folder, {drum::ride}).empty()};
+        plan.voices = {voice::bass, voice::tom1, voice::tom2, voice::floor_tom, voice::snare};
+        if (plan.styled.hat) plan.voices.push_back(voice::hihat);
+        plan.voices.push_back(voice::crash);
+        if (plan.styled.ride) plan.voices.push_back(voice::ride);
+        if (options.pedal_hat) plan.voices.push_back(voice::pedal_hat);
+        plan.cymbal_files.clear();
+        for (const voice which : plan.voices) {
+            const voice_entry& v = voice_of(which);
+            if (!is_cymbal(v.strike)) continue;
+            plan.cymbal_files.push_back(v.strike);
+            if (v.open_strike != v.strike) plan.cymbal_files.push_back(v.open_strike);
+        }
     }
-    return v;
+    // Each cymbal as the voice that sounds it: the pedal's own files, or the closed hat's.
+    plan.cymbal_files = cymbals_to_load(kit_folder, plan.cymbal_files);
+    return plan;
 }
 
-// How a voice of a styled run strikes: its velocities and the style's feel for it.
-strike_dynamics dynamics_of(const run_lines& lines, const run_options& options, voice which)
+// Every voice's line of track_length slots, and with a learned style how each is played.
+struct run_lines {
+    std::array<pattern, kVoices> lines;
+    std::optional<std::array<line_dynamics, kVoices>> dynamics;
+
+    const pattern& of(voice which) const { return lines[static_cast<std::size_t>(which)]; }
+};
+
+// How a voice of a styled run strikes: its velocities and offsets.
+strike_dynamics dynamics_of(const run_lines& lines, voice which)
 {
-    if (!lines.velocities) return {};
-    const style_feel feel = feel_of(options.groove);
-    int feel_ms = 0;
-    if (which == voice::bass) feel_ms = feel.kick_ms;
-    if (which == voice::snare) feel_ms = feel.snare_ms;
-    if (which == voice::hihat || which == voice::ride) feel_ms = feel.hat_ms;
-    return {&(*lines.velocities)[static_cast<std::size_t>(which)],
-            static_cast<int>(std::lround(feel_ms * (kFramesPerSecond / 1000.0)))};
+    if (!lines.dynamics) return {};
+    const line_dynamics& d = (*lines.dynamics)[static_cast<std::size_t>(which)];
+    return {&d.velocities, &d.offsets};
+}
+
+// The rows of the drums, then of the cymbals given (label and pattern).
+using cymbal_rows = std::vector<std::pair<const char*, const pattern*>>;
+void print_patterns(std::ostream& out, const drum_patterns& p, const cymbal_rows& cymbals)
+{
+    const pattern* const drums[] = {&p.bass, &p.tom1, &p.tom2, &p.floor_tom, &p.snare};
+    for (int k = 0; k < kDrumVoices; ++k) {
+        out << kVoiceTable[static_cast<std::size_t>(k)].print_label;
+        printout_vector(*drums[k], out);
+    }
+    for (const auto& [label, row] : cymbals) {
+        out << label;
+        printout_vector(*row, out);
+    }
+}
+
+// The printed phrase and fill, then "Building completed drum lines......".
+void print_phrase_and_fill(std::ostream& out, const phrase_and_fill& patterns, const cymbal_rows& phrase_cymbals,
+                           const cymbal_rows& fill_cymbals)
+{
+    line_break(out);
+    print_patterns(out, patterns.phrase, phrase_cymbals);
+    line_break(out);
+    out << "Fill data:";
+    line_break(out);
+    print_patterns(out, patterns.fill, fill_cymbals);
+    line_break(out);
+    line_break(out);
+    out << "Building completed drum lines......" << std::flush;
+}
+
+// A learned style's lines, drawn measure by measure.
+run_lines styled_pattern_phase(std::ostream& out, const run_options& options, const run_plan& plan,
+                               std::mt19937& cymbal_draws)
+{
+    styled_lines styled = make_styled_lines(options.groove, options.measure, plan.styled, cymbal_draws);
+    cymbal_rows phrase_rows, fill_rows;
+    const voice printed[] = {voice::hihat, voice::ride, voice::pedal_hat};
+    std::size_t row = 0;
+    for (const voice v : printed) {
+        if (std::find(plan.voices.begin(), plan.voices.end(), v) == plan.voices.end()) continue;
+        phrase_rows.emplace_back(voice_of(v).print_label, &styled.printed_cymbals[row].first);
+        fill_rows.emplace_back(voice_of(v).print_label, &styled.printed_cymbals[row].second);
+        ++row;
+    }
+    print_phrase_and_fill(out, styled.printed, phrase_rows, fill_rows);
+    run_lines lines{{}, std::array<line_dynamics, kVoices>{}};
+    const auto take = [&](voice v, styled_line& line) {
+        const auto k = static_cast<std::size_t>(v);
+        lines.lines[k] = std::move(line.strikes);
+        (*lines.dynamics)[k] = {std::move(line.velocities), std::move(line.offsets)};
+    };
+    const voice drums[] = {voice::bass, voice::tom1, voice::tom2, voice::floor_tom, voice::snare};
+    for (std::size_t k = 0; k < 5; ++k) take(drums[k], styled.drums[k]);
+    take(voice::hihat, styled.hat);
+    take(voice::ride, styled.ride);
+    take(voice::crash, styled.crash);
+    take(voice::pedal_hat, styled.pedal);
+    out << "done.";
+    line_break(out);
+    return lines;
 }
 
 // Patterns: shaped, printed, laid out. The cymbals draw from their own generator, after the
 // drums have drawn all of theirs.
-run_lines pattern_phase(std::ostream& out, const run_options& options, std::mt19937& cymbal_draws)
+run_lines pattern_phase(std::ostream& out, const run_options& options, const run_plan& plan,
+                        std::mt19937& cymbal_draws)
 {
+    if (options.groove.learned()) return styled_pattern_phase(out, options, plan, cymbal_draws);
     const meter& measure = options.measure;
-    const phrase_and_fill patterns = make_shaped_patterns(measure, options.groove);
+    const phrase_and_fill patterns = make_shaped_patterns(measure);
     std::optional<time_keeper_patterns> time_keeper;
-    if (options.cymbals) time_keeper = make_time_keeper_patterns(patterns, measure, cymbal_draws, options.groove);
-    const char* const time_label = voice_of(options.ride ? voice::ride : voice::hihat).print_label;
-    line_break(out);
-    print_patterns(out, patterns.phrase, time_keeper ? &time_keeper->phrase : nullptr, time_label);
-    line_break(out);
-    out << "Fill data:";
-    line_break(out);
-    print_patterns(out, patterns.fill, time_keeper ? &time_keeper->fill : nullptr, time_label);
-    line_break(out);
-    line_break(out);
-
-    out << "Building completed drum lines......" << std::flush;
-    run_lines lines{build_drum_lines(patterns, measure), std::nullopt, std::nullopt};
-    if (time_keeper) lines.cymbals = build_cymbal_lines(*time_keeper, measure, !options.ride, options.groove);
-    if (options.groove != style::random) lines.velocities = make_run_velocities(lines, options, cymbal_draws);
+    if (options.cymbals) time_keeper = make_time_keeper_patterns(patterns, measure, cymbal_draws);
+    const voice keeper = options.ride ? voice::ride : voice::hihat;
+    cymbal_rows phrase_rows, fill_rows;
+    if (time_keeper) {
+        phrase_rows.emplace_back(voice_of(keeper).print_label, &time_keeper->phrase);
+        fill_rows.emplace_back(voice_of(keeper).print_label, &time_keeper->fill);
+    }
+    print_phrase_and_fill(out, patterns, phrase_rows, fill_rows);
+    run_lines lines{};
+    drum_patterns drums = build_drum_lines(patterns, measure);
+    lines.lines[static_cast<std::size_t>(voice::bass)] = std::move(drums.bass);
+    lines.lines[static_cast<std::size_t>(voice::tom1)] = std::move(drums.tom1);
+    lines.lines[static_cast<std::size_t>(voice::tom2)] = std::move(drums.tom2);
+    lines.lines[static_cast<std::size_t>(voice::floor_tom)] = std::move(drums.floor_tom);
+    lines.lines[static_cast<std::size_t>(voice::snare)] = std::move(drums.snare);
+    if (time_keeper) {
+        cymbal_lines cymbals = build_cymbal_lines(*time_keeper, measure, !options.ride);
+        lines.lines[static_cast<std::size_t>(keeper)] = std::move(cymbals.time_keeper);
+        lines.lines[static_cast<std::size_t>(voice::crash)] = std::move(cymbals.crash);
+    }
     out << "done.";
     line_break(out);
     return lines;
@@ -149,8 +197,8 @@ void add_problems(std::vector<std::string>& problems, const kit_entry& entry, co
         problems.push_back(std::string("drumdice: kit file '") + entry.file_name + "' " + problem + ".");
 }
 
-// The 25 variant records in load order, and those of the cymbals loaded, with a line on err
-// for every file with a problem; folder is empty for the working directory.
+// The 25 variant records in load order, and those of the cymbals the run plays, with a line
+// on err for every file with a problem; folder is empty for the working directory.
 void load_kit(const std::array<sample, kKitFiles>& kit, const std::array<sample_file_report, kKitFiles>& reports,
               kit_load& loading, const std::filesystem::path& folder, std::ostream& out, std::ostream& err,
               const std::array<sample, kCymbalKitFiles>& cymbal_kit,
@@ -188,7 +236,8 @@ void load_kit(const std::array<sample, kKitFiles>& kit, const std::array<sample_
 
 // Every file of the run, complete and on disk before the first is put in place. The MIDI file
 // and the stems are placed after the WAV file, which is what the run is for.
-int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const run_options& options)
+int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const run_options& options,
+                const run_plan& plan)
 {
     const auto report = [&](const std::string& failure, const char* outcome) {
         err << "drumdice: " << failure << "; " << outcome << std::endl;
@@ -208,8 +257,9 @@ int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const run
             parts.push_back({v.midi_name, v.midi_note, input.track, v.open_midi_note});
         }
         std::string failure = midi->create();
-        // A loop's MIDI file ends where the loop does, an eighth note being half a quarter's ticks.
-        const std::int64_t end_tick = options.loop ? std::int64_t{track_length} * (kTicksPerQuarter / 2) : 0;
+        // A loop's MIDI file ends where the loop does, a slot being a quarter's ticks over its slots.
+        const std::int64_t end_tick =
+            options.loop ? std::int64_t{track_length} * (kTicksPerQuarter / Slots_per_quarter) : 0;
         if (failure.empty()) failure = write_drum_midi(*midi, filename, BPM, parts, options.measure, end_tick);
         if (failure.empty()) failure = midi->finish();
         if (!failure.empty()) return report(failure, nothing_written);
@@ -219,7 +269,7 @@ int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const run
     std::optional<mix_with_stems> mix_and_stems;
     block_source* source = &stream;
     if (options.stems) {
-        stems.emplace(filename, run_voices(options.cymbals, options.ride, options.pedal_hat));
+        stems.emplace(filename, plan.voices);
         if (const std::string failure = stems->create(); !failure.empty()) return report(failure, nothing_written);
         if (options.loop)
             if (const std::string failure = stems->loop_whole(mix.frames); !failure.empty())
@@ -242,26 +292,24 @@ struct run_kit {
     std::array<sample_file_report, kKitFiles> drum_reports;
     std::array<sample, kCymbalKitFiles> cymbals;
     std::array<sample_file_report, kCymbalKitFiles> cymbal_reports;
-    // The cymbals whose files are loaded: those the run plays, each as its sounding voice.
-    std::vector<drum> cymbal_files;
 };
 
 // A cymbal's five variant records, variant 1 first; the pedal hi-hat's are the closed hat's
 // where the kit lacks any of its own.
-std::array<const sample*, 5> cymbal_variants(const run_kit& kit, drum which)
+std::array<const sample*, 5> cymbal_variants(const run_kit& kit, const run_plan& plan, drum which)
 {
     if (is_optional_cymbal(which) &&
-        std::find(kit.cymbal_files.begin(), kit.cymbal_files.end(), which) == kit.cymbal_files.end())
+        std::find(plan.cymbal_files.begin(), plan.cymbal_files.end(), which) == plan.cymbal_files.end())
         which = stand_in_for(which);
     return cymbal_variants(kit.cymbals, which);
 }
 
 int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const run_lines& lines,
-                const run_options& options, run_kit& kit, kit_load& loading,
+                const run_options& options, const run_plan& plan, run_kit& kit, kit_load& loading,
                 const std::filesystem::path& kit_folder, std::mt19937& cymbal_draws)
 {
     load_kit(kit.drums, kit.drum_reports, loading, kit_folder, out, err, kit.cymbals, kit.cymbal_reports,
-             kit.cymbal_files);
+             plan.cymbal_files);
     std::array<drum_track, kVoices> tracks;
     const auto track_of = [&](voice v) -> drum_track& { return tracks[static_cast<std::size_t>(v)]; };
     mix_record mix;
@@ -271,26 +319,27 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const r
     const voice renders[] = {voice::bass, voice::tom1, voice::tom2, voice::snare, voice::floor_tom};
     for (int k = 0; k < 5; ++k) {
         const sample* v = &kit.drums[first_variant(voice_of(renders[k]).strike)];
-        render_sample(track_of(renders[k]), pattern_of(lines.drums, renders[k]), v[0], v[1], v[2], v[3], v[4],
-                      options.swing, dynamics_of(lines, options, renders[k]));
+        render_sample(track_of(renders[k]), lines.of(renders[k]), v[0], v[1], v[2], v[3], v[4],
+                      options.swing, dynamics_of(lines, renders[k]));
         if (k < 4) out << "." << std::flush;
     }
-    // The cymbals draw from their own generator, the time-keeper before the crash.
-    if (lines.cymbals) {
-        const voice_entry& keeper = voice_of(options.ride ? voice::ride : voice::hihat);
-        render_cymbal(track_of(keeper.which), lines.cymbals->time_keeper, cymbal_variants(kit, keeper.strike),
-                      cymbal_variants(kit, keeper.open_strike), cymbal_draws, options.swing,
-                      dynamics_of(lines, options, keeper.which));
-        const std::array<const sample*, 5> crash = cymbal_variants(kit, drum::crash);
-        render_cymbal(track_of(voice::crash), lines.cymbals->crash, crash, crash, cymbal_draws, options.swing,
-                      dynamics_of(lines, options, voice::crash));
+    // The cymbals draw from their own generator, the time-keeper before the crash (a styled
+    // run's, with their offsets, draw nothing here).
+    std::vector<voice> cymbals;
+    for (const voice v : plan.voices)
+        if (is_cymbal(voice_of(v).strike) && v != voice::crash) cymbals.push_back(v);
+    if (options.cymbals) cymbals.push_back(voice::crash);
+    for (const voice which : cymbals) {
+        const voice_entry& v = voice_of(which);
+        render_cymbal(track_of(which), lines.of(which), cymbal_variants(kit, plan, v.strike),
+                      cymbal_variants(kit, plan, v.open_strike), cymbal_draws, options.swing,
+                      dynamics_of(lines, which));
     }
     out << "done." << std::flush;
     line_break(out);
 
     std::vector<mix_input> inputs;
-    for (const voice v : run_voices(options.cymbals, options.ride, options.pedal_hat))
-        inputs.push_back({v, &track_of(v)});
+    for (const voice v : plan.voices) inputs.push_back({v, &track_of(v)});
     out << "Mixing tracks..." << std::flush;
     if (options.loop)
         mix_looped(mix, std::move(inputs), loop_frames_from_settings());
@@ -302,7 +351,7 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const r
     out << "creating .wav file (" << filename2 << ")...";
     line_break(out);
     const auto wav = std::make_unique<WavFileForIO>();
-    if (const int status = write_files(err, *wav, mix, options); status != 0)
+    if (const int status = write_files(err, *wav, mix, options, plan); status != 0)
         return status;
 
     const std::unique_ptr<char[]> summary = wav->getSummary();
@@ -347,15 +396,13 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         // The kit loads on other threads while the questions are answered and the patterns
         // made and printed; nothing is shown of it until its turn comes.
         const auto kit = std::make_unique<run_kit>();
-        kit->cymbal_files = cymbals_to_load(kit_folder, cymbals);
+        const run_plan plan = plan_run(options, kit_folder);
         kit_load loading(kit->drums, kit->drum_reports, kit_folder, kit->cymbals, kit->cymbal_reports,
-                         kit->cymbal_files);
-        const std::string longest_suffix =
-            options.stems ? stem_files::longest_suffix(run_voices(options.cymbals, options.ride, options.pedal_hat))
-                          : ".wav";
+                         plan.cymbal_files);
+        const std::string longest_suffix = options.stems ? stem_files::longest_suffix(plan.voices) : ".wav";
         Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals);
-        const run_lines lines = pattern_phase(out, options, cymbal_draws);
-        return audio_phase(in, out, err, lines, options, *kit, loading, kit_folder, cymbal_draws);
+        const run_lines lines = pattern_phase(out, options, plan, cymbal_draws);
+        return audio_phase(in, out, err, lines, options, plan, *kit, loading, kit_folder, cymbal_draws);
     } catch (const input_ended& e) {
         out << std::flush;
         err << "\ndrumdice: " << e.what() << std::endl;

@@ -155,4 +155,5 @@ void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, std::st
     if (cymbals) Density_Hats = ask_int(in, out, err, "Hi-hats-----density (0-100%):", percent, no_problem);
 
     track_length = ((Number_of_phrase_reps + 1) * Number_of_Measures * Number_of_complete_reps) * slots;
+    Slots_per_quarter = measure.slots_per_quarter();
 }

@@ -9,6 +9,10 @@ bool eighths_allowed(int n) { return n == 3 || n == 5 || n == 6 || n == 7 || n =
 
 bool meter::is_beat(int slot_in_measure) const
 {
+    if (sixteenths) {
+        if (slot_in_measure % 2 != 0) return false;
+        slot_in_measure /= 2;
+    }
     if (unit == 4) return slot_in_measure % 2 == 0;
     // 5/8 and 7/8 are counted in twos before the closing three: 2+3 and 2+2+3.
     if (beats == 5 || beats == 7) {

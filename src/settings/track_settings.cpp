@@ -10,5 +10,6 @@ int Density_Toms = 0;
 int Density_Snare = 0;
 int Density_Hats = 0;
 int track_length = 0;
+int Slots_per_quarter = 2;
 std::string filename = " ";
 std::string filename2 = " ";

@@ -12,6 +12,7 @@ extern int Density_Toms;
 extern int Density_Snare;
 extern int Density_Hats;  // asked only in a run with cymbals: the hi-hat's or ride's density
 extern int track_length;
+extern int Slots_per_quarter;  // the slots of a quarter note: 2 eighths, or 4 sixteenths in a styled run
 extern std::string filename;
 extern std::string filename2;
 

@@ -54,10 +54,13 @@ $(tail -5 "$work/err")"
 done
 
 # The combined example's files, as the README lists them.
-for file in $(sed -n '/^It writes, in `kit\/`:/,/^In a DAW/p' "$readme" | grep -oE '`groove[^`]*`' | tr -d '`'); do
-  listed=1
+listed=0
+for file in $(sed -n '/^It writes, in `kit\/`:/,/^In a DAW/p' "$readme" | grep -oE '`groove[^`]*`' | tr -d '`' | sort -u); do
+  listed=$((listed + 1))
   [ -s "$root/kit/$file" ] || fail "the combined example wrote no kit/$file"
 done
-[ "${listed:-0}" -eq 1 ] || fail "lists no files of the combined example"
-[ "$(ls "$root/kit" | grep -c '^groove')" -eq 9 ] || fail "the combined example wrote $(ls "$root/kit" | grep '^groove')"
+[ "$listed" -gt 0 ] || fail "lists no files of the combined example"
+# And nothing it does not list.
+[ "$(ls "$root/kit" | grep -c '^groove')" -eq "$listed" ] ||
+  fail "the combined example wrote $(ls "$root/kit" | grep '^groove' | tr '\n' ' '), not the $listed files listed"
 exit "$failed"

@@ -1,0 +1,400 @@
+#!/usr/bin/python3
+"""Derives drumdice's style tables from the Groove MIDI Dataset's train split and writes them as C++ source.
+
+usage: /usr/bin/python3 scripts/grooves/derive_tables.py GMD_FOLDER [OUTPUT.cpp]
+(Debian's python3 with python3-mido and python3-numpy; OUTPUT defaults to src/patterns/style_tables.cpp.)
+
+What is kept are statistics, never a performance: per style a mixture of groove families (each a chance of a
+strike per part and sixteenth, with the velocities there), the timing of each part and sixteenth, the measures'
+strike counts at their percentiles, how often a part repeats from one measure to the next, and how a drummer's
+timing and velocity drift from strike to strike. The same data gives the same file, byte for byte.
+"""
+import collections
+import os
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gmd  # noqa: E402
+
+# drumdice's styles and the data styles each is learned from: a genre takes every style of the data under it.
+# A style is kept when the train split has at least MIN_MEASURES measures of it.
+STYLES = ["rock", "halftime", "disco", "funk", "shuffle", "soul", "hiphop", "jazz", "latin", "reggae", "pop",
+          "punk", "afrobeat", "afrocuban", "neworleans", "country"]
+MIN_MEASURES = 90
+
+
+def styles_of(data_style):
+    genre = data_style.split("/")[0]
+    out = []
+    if "shuffle" in data_style:
+        out.append("shuffle")
+    elif data_style == "rock/halftime":
+        out.append("halftime")
+    elif genre == "rock":
+        out.append("rock")
+    if data_style == "dance/disco":
+        out.append("disco")
+    if genre in STYLES and genre not in ("rock",) and "shuffle" not in data_style:
+        out.append(genre)
+    return out
+
+
+C = len(gmd.CHANNELS)
+S = gmd.STEPS
+# How many strikes the style's own figure for a part and sixteenth stands for before it outweighs the
+# figure of the part as a whole: a sixteenth that holds a handful of strikes borrows the rest.
+SHRINK = 20.0
+# The strikes of a part at their percentiles 0, 5, ..., 100.
+PERCENTILES = list(range(0, 101, 5))
+# The backbone (density 1): so many of the part's likeliest places, the hand's among the beats only.
+BACKBONE = {gmd.KICK: 1, gmd.SNARE: 2, gmd.HAT: 4, gmd.RIDE: 4, gmd.PEDAL: 2}
+# The voices whose strike counts a density steers, each the union of its parts.
+DENSITY_VOICES = [[gmd.KICK], [gmd.SNARE, gmd.GHOST], [gmd.HAT], [gmd.RIDE], [gmd.PEDAL],
+                  [gmd.TOM1, gmd.TOM2, gmd.FLOOR]]
+
+
+def grids(measures):
+    """The strikes of each measure as a (channel, step) matrix of 0 and 1."""
+    x = np.zeros((len(measures), C, S))
+    for i, m in enumerate(measures):
+        for s, parts in m.items():
+            for ch in parts:
+                if isinstance(ch, int):
+                    x[i, ch, s] = 1
+    return x
+
+
+def fit_mixture(x, k, seed):
+    """A mixture of k Bernoulli families over the measures' strikes, by EM from a k-means++ start."""
+    n = len(x)
+    flat = x.reshape(n, -1)
+    rng = np.random.default_rng(seed)
+    centres = [flat[rng.integers(n)]]
+    for _ in range(1, k):
+        d = np.min([((flat - c) ** 2).sum(1) for c in centres], axis=0)
+        centres.append(flat[rng.choice(n, p=d / d.sum())] if d.sum() > 0 else flat[rng.integers(n)])
+    p = np.clip(np.array(centres) * 0.8 + flat.mean(0) * 0.2, 0.02, 0.98)
+    w = np.full(k, 1.0 / k)
+    for _ in range(200):
+        logp = flat @ np.log(p).T + (1 - flat) @ np.log(1 - p).T + np.log(w)
+        logp -= logp.max(1, keepdims=True)
+        r = np.exp(logp)
+        r /= r.sum(1, keepdims=True)
+        nk = r.sum(0) + 1e-9
+        w = nk / n
+        p = np.clip((r.T @ flat + 0.5) / (nk[:, None] + 1.0), 0.001, 0.999)
+    order = np.argsort(-w, kind="stable")
+    return w[order], p[order].reshape(k, C, S), r[:, order].argmax(1)
+
+
+def shrunk(values_by_key, parent):
+    """Mean and spread of each key's values, drawn toward the parent's by SHRINK strikes."""
+    out = {}
+    for key, vals in values_by_key.items():
+        v = np.array(vals, dtype=float)
+        n = len(v)
+        pm, ps = parent
+        mean = (v.sum() + SHRINK * pm) / (n + SHRINK)
+        var = (((v - mean) ** 2).sum() + SHRINK * ps * ps) / (n + SHRINK)
+        out[key] = (mean, float(np.sqrt(var)))
+    return out
+
+
+def lag_one(seqs):
+    """The lag-one correlation of successive values, pooled over sequences of standardised residuals."""
+    a, b = [], []
+    for s in seqs:
+        a += s[:-1]
+        b += s[1:]
+    return correlation(a, b)
+
+
+def correlation(a, b):
+    """Pearson's correlation, 0 where there are too few values or one side does not vary."""
+    if len(a) < 10 or np.std(a) == 0 or np.std(b) == 0:
+        return 0.0
+    return float(np.corrcoef(a, b)[0, 1])
+
+
+def aligned(perfs):
+    """Each performance read from the beat (of four) that makes it agree best with the style's others: a
+    consensus of where the parts strike, made again from the chosen readings until no reading changes."""
+    readings = [[gmd.rotated(ms, r) for r in range(4)] for _, _, ms in perfs]
+    profiles = [[grids(ms).mean(0) if ms else np.zeros((C, S)) for ms in rs] for rs in readings]
+    sizes = [len(rs[0]) for rs in readings]
+    chosen = [0] * len(perfs)
+    for _ in range(10):
+        consensus = sum(sizes[i] * profiles[i][chosen[i]] for i in range(len(perfs)))
+        again = [int(np.argmax([(profiles[i][r] * consensus).sum() for r in range(4)])) for i in range(len(perfs))]
+        if again == chosen:
+            break
+        chosen = again
+    return [(d, ratio, readings[i][chosen[i]]) for i, (d, ratio, _) in enumerate(perfs)]
+
+
+def derive(name, perfs):
+    perfs = aligned(perfs)
+    measures = [m for _, _, ms in perfs for m in ms]
+    x = grids(measures)
+    n = len(measures)
+    k = int(np.clip(n // 60, 2, 12))
+    w, p, family = fit_mixture(x, k, seed=sum(map(ord, name)))
+
+    # Velocities: per family, part and sixteenth, drawn toward the part and sixteenth over all families,
+    # and that toward the part.
+    vel_all = collections.defaultdict(list)
+    vel_fam = collections.defaultdict(list)
+    off = collections.defaultdict(list)
+    opens = np.zeros((S, 2))
+    crashes = []
+    i = 0
+    for _, _, ms in perfs:
+        for m in ms:
+            f = family[i]
+            i += 1
+            for s, parts in m.items():
+                for ch, hit in parts.items():
+                    vel, offset, is_open = hit
+                    if ch == gmd.CRASH:
+                        crashes.append(vel)
+                        continue
+                    vel_all[(ch, s)].append(vel)
+                    vel_fam[(f, ch, s)].append(vel)
+                    off[(ch, s)].append(offset)
+                    if ch == gmd.HAT:
+                        opens[s, 0] += 1
+                        opens[s, 1] += is_open
+    part_vel = {}
+    part_off = {}
+    for ch in range(C):
+        v = [x for (c, s), vals in vel_all.items() if c == ch for x in vals] or [90.0]
+        part_vel[ch] = (float(np.mean(v)), float(np.std(v)) if len(v) > 1 else 10.0)
+        o = [x for (c, s), vals in off.items() if c == ch for x in vals] or [0.0]
+        part_off[ch] = (float(np.mean(o)), float(np.std(o)) if len(o) > 1 else 10.0)
+    step_vel = {}
+    for ch in range(C):
+        step_vel.update(shrunk({key: v for key, v in vel_all.items() if key[0] == ch}, part_vel[ch]))
+    fam_vel = {}
+    for (f, ch, s), vals in vel_fam.items():
+        fam_vel.update({(f, ch, s): v for v in shrunk({0: vals}, step_vel[(ch, s)]).values()})
+    step_off = {}
+    for ch in range(C):
+        step_off.update(shrunk({key: v for key, v in off.items() if key[0] == ch}, part_off[ch]))
+
+    # Drift: residuals of velocity and timing from their place's figures, strike after strike.
+    vel_seq = collections.defaultdict(list)
+    off_seq = collections.defaultdict(list)
+    kit_pairs = collections.defaultdict(lambda: [[], []])  # step gap -> residual pairs across parts
+    same_gaps = collections.defaultdict(list)
+    same_pairs = collections.defaultdict(lambda: [[], []])
+    i = 0
+    for _, _, ms in perfs:
+        vs = collections.defaultdict(list)
+        os_ = collections.defaultdict(list)
+        kit = []
+        last_step = {}
+        for mi, m in enumerate(ms):
+            f = family[i]
+            i += 1
+            for s in sorted(m):
+                for ch, hit in sorted((c, h) for c, h in m[s].items() if c != gmd.CRASH):
+                    vel, offset = hit[0], hit[1]
+                    mv, sv = fam_vel.get((f, ch, s), step_vel[(ch, s)])
+                    mo, so = step_off[(ch, s)]
+                    rv = (vel - mv) / max(sv, 1.0)
+                    ro = (offset - mo) / max(so, 1.0)
+                    vs[ch].append(rv)
+                    t = mi * S + s
+                    if ch in last_step:
+                        same_pairs[ch][0].append(os_[ch][-1])
+                        same_pairs[ch][1].append(ro)
+                        same_gaps[ch].append(t - last_step[ch])
+                    os_[ch].append(ro)
+                    last_step[ch] = t
+                    kit.append((t, ch, ro))
+        for ch in vs:
+            vel_seq[ch].append(vs[ch])
+        for a, b in zip(kit, kit[1:]):
+            if a[1] != b[1] and b[0] - a[0] <= 4:
+                kit_pairs[b[0] - a[0]][0].append(a[2])
+                kit_pairs[b[0] - a[0]][1].append(b[2])
+    vel_rho = [max(0.0, lag_one(vel_seq[ch])) for ch in range(C)]
+
+    def corr(pairs):
+        return correlation(*pairs)
+
+    # The kit's drift: corr = w2 * g^gap between different parts gap sixteenths apart, fitted by least squares.
+    best = (0.0, 0.0, None)
+    for w2 in np.linspace(0, 0.95, 20):
+        for g in np.concatenate([np.linspace(0, 0.98, 50), [0.99, 0.995, 0.998]]):
+            err = sum(len(kit_pairs[d][0]) * (corr(kit_pairs[d]) - w2 * g ** d) ** 2 for d in kit_pairs)
+            if best[2] is None or err < best[2]:
+                best = (float(w2), float(g), err)
+    kit_share, kit_rho = best[0], best[1]
+    # A part's own drift, from its successive strikes, less what the kit's explains.
+    part_rho = []
+    for ch in range(C):
+        gaps = same_gaps[ch]
+        c = corr(same_pairs[ch])
+        shared = kit_share * float(np.mean([kit_rho ** d for d in gaps])) if gaps else 0.0
+        part_rho.append(float(np.clip((c - shared) / (1 - kit_share), 0.0, 0.95)) if kit_share < 1 else 0.0)
+
+    # Strike counts of the density voices, each the union of its parts.
+    union = [x[:, parts].max(1) for parts in DENSITY_VOICES]
+    counts = {v: u.sum(1) for v, u in enumerate(union)}
+    # Per family, so that a density plays each family's own typical measure; a family of few measures
+    # takes the style's.
+    quantiles = {}
+    for f in range(k):
+        mine = family == f
+        quantiles[f] = {ch: [float(q) for q in np.percentile(c[mine] if mine.sum() >= 10 else c, PERCENTILES)]
+                        for ch, c in counts.items()}
+    # Per family, a voice has a backbone only where the family plays it in most measures; of the hi-hat
+    # and the ride, only the one it keeps time on.
+    backbones = {}
+    for f in range(k):
+        mine = family == f if (family == f).sum() >= 10 else np.ones(n, dtype=bool)
+        medians = [float(np.median(counts[v][mine])) for v in range(len(DENSITY_VOICES))]
+        hat_v, ride_v = 2, 3
+        backbone = []
+        for v, parts in enumerate(DENSITY_VOICES):
+            count = BACKBONE.get(parts[0], 0)
+            if medians[v] < 1 or (v == hat_v and medians[ride_v] > medians[hat_v]) or (
+                    v == ride_v and medians[hat_v] >= medians[ride_v]):
+                count = 0
+            chance = union[v][mine].mean(0)
+            # The cymbals' backbone lies on the beats: the quarter notes.
+            places = [s for s in range(S) if parts[0] not in (gmd.HAT, gmd.RIDE) or s % 4 == 0]
+            top = sorted(places, key=lambda s: (-chance[s], s))[:count]
+            backbone.append(sum(1 << s for s in top if chance[s] > 0))
+        backbones[f] = backbone
+
+    # How often a measure is its last measure again, whole or a part of it. A drummer repeats whole
+    # measures: that share keeps every part. Of the rest, a part is kept as often as the part's own repeats
+    # ask, beyond what a new draw from the same family gives by chance.
+    same = np.zeros(C)
+    whole = 0
+    pairs = 0
+    i = 0
+    for _, _, ms in perfs:
+        g = x[i:i + len(ms)]
+        i += len(ms)
+        for a, b in zip(g, g[1:]):
+            pairs += 1
+            same += (a == b).all(1)
+            whole += (a == b).all()
+    repeat = same / max(pairs, 1)
+    keep_whole = whole / max(pairs, 1)
+    by_chance = (w[:, None] * np.prod(p ** 2 + (1 - p) ** 2, axis=2)).sum(0)
+    rest = np.clip((repeat - keep_whole) / max(1 - keep_whole, 1e-9), 0.0, 1.0)
+    keep = np.clip((rest - by_chance) / (1 - by_chance), 0.0, 1.0)
+
+    swing = float(np.median([ratio for _, ratio, _ in perfs]))
+    return {
+        "name": name, "measures": n, "files": len(perfs), "drummers": len({drummer for drummer, _, _ in perfs}),
+        "swing": 0.5 if swing < 0.54 else swing,
+        "crash": (float(np.mean(crashes)), float(np.std(crashes))) if len(crashes) >= 10 else (110.0, 12.0),
+        "weights": w, "chance": p, "fam_vel": fam_vel, "step_vel": step_vel, "step_off": step_off,
+        "open": [o / t if t else 0.0 for t, o in opens], "quantiles": quantiles, "backbone": backbones,
+        "keep": keep, "keep_whole": keep_whole, "repeat": repeat, "vel_rho": vel_rho, "kit_share": kit_share, "kit_rho": kit_rho,
+        "part_rho": part_rho,
+    }
+
+
+def byte(v):
+    return int(np.clip(round(float(v)), 0, 255))
+
+
+def fmt(v):
+    assert np.isfinite(v), v
+    return f"{float(v):.4f}f"
+
+
+def write(tables, out):
+    o = []
+    o.append("// The style tables, derived from the Groove MIDI Dataset's train split (Gillick, Roberts, Engel, Eck")
+    o.append("// and Bamman, ICML 2019; CC BY 4.0) by scripts/grooves/derive_tables.py. Made by that program: do")
+    o.append("// not edit by hand.")
+    o.append('#include "patterns/style_tables.h"')
+    o.append("")
+    o.append("namespace {")
+    o.append("")
+    for t in tables:
+        ident = t["name"]
+        o.append(f"// {ident}: {t['measures']} measures, {t['files']} performances, {t['drummers']} drummers.")
+        o.append(f"constexpr groove_family k_{ident}_families[] = {{")
+        for f, wt in enumerate(t["weights"]):
+            o.append(f"    {{{fmt(wt)},")
+            o.append("     {{")
+            for ch in range(C):
+                o.append("         {" + ", ".join(str(byte(t["chance"][f, ch, s] * 255)) for s in range(S)) + "},")
+            o.append("     }},")
+            o.append("     {{")
+            for ch in range(C):
+                o.append("         {" + ", ".join(
+                    str(byte(t["fam_vel"].get((f, ch, s), t["step_vel"].get((ch, s), (90, 10)))[0])) for s in range(S)) + "},")
+            o.append("     }},")
+            o.append("     {{")
+            for ch in range(C):
+                o.append("         {" + ", ".join(
+                    str(byte(t["fam_vel"].get((f, ch, s), t["step_vel"].get((ch, s), (90, 10)))[1])) for s in range(S)) + "},")
+            o.append("     }},")
+            o.append("     {{")
+            for v in range(len(DENSITY_VOICES)):
+                o.append("         {" + ", ".join(fmt(q) for q in t["quantiles"][f][v]) + "},")
+            o.append("     }},")
+            o.append("     {" + ", ".join(f"0x{b:04x}" for b in t["backbone"][f]) + "}},")
+        o.append("};")
+        o.append("")
+    o.append("constexpr style_table kTables[] = {")
+    for t in tables:
+        ident = t["name"]
+        o.append(f"    {{\"{ident}\", {fmt(t['swing'] * 100)},")
+        o.append(f"     k_{ident}_families, {len(t['weights'])},")
+        # Timing: tenths of a millisecond, mean and spread per part and sixteenth.
+        for which in (0, 1):
+            o.append("     {{")
+            for ch in range(C):
+                o.append("         {" + ", ".join(
+                    str(int(round(t["step_off"].get((ch, s), (0.0, 10.0))[which] * 10))) for s in range(S)) + "},")
+            o.append("     }},")
+        o.append("     {" + ", ".join(str(byte(v * 255)) for v in t["open"]) + "},")
+        o.append(f"     {fmt(t['keep_whole'])},")
+        o.append("     {" + ", ".join(fmt(v) for v in t["keep"]) + "},")
+        o.append("     {" + ", ".join(fmt(v) for v in t["vel_rho"]) + "},")
+        o.append(f"     {fmt(t['kit_share'])}, {fmt(t['kit_rho'])},")
+        o.append(f"     {fmt(t['crash'][0])}, {fmt(t['crash'][1])},")
+        o.append("     {" + ", ".join(fmt(v) for v in t["part_rho"]) + "}},")
+    o.append("};")
+    o.append("")
+    o.append("}  // namespace")
+    o.append("")
+    o.append("std::span<const style_table> style_tables() { return kTables; }")
+    o.append("")
+    out.write("\n".join(o))
+
+
+def main():
+    root = sys.argv[1]
+    here = os.path.dirname(os.path.abspath(__file__))
+    target = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "..", "src", "patterns", "style_tables.cpp")
+    by_style = collections.defaultdict(list)
+    for name, drummer, path, ratio, ms in gmd.performances(root, "train", styles_of):
+        if ms:
+            by_style[name].append((drummer, ratio, ms))
+    tables = []
+    for name in STYLES:
+        perfs = by_style.get(name, [])
+        if sum(len(ms) for _, _, ms in perfs) < MIN_MEASURES:
+            print(f"derive_tables: {name} has too few measures to learn from; left out", file=sys.stderr)
+            continue
+        tables.append(derive(name, [(d, r, ms) for d, r, ms in perfs]))
+        print(f"derive_tables: {name}: {tables[-1]['measures']} measures", file=sys.stderr)
+    with open(target, "w") as f:
+        write(tables, f)
+
+
+if __name__ == "__main__":
+    main()

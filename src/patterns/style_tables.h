@@ -1,0 +1,61 @@
+// The learned style tables: what a style's drummers play, per part of the kit and sixteenth of a 4/4 measure.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+// The parts a groove is drawn in: the snare's accents and its ghost notes vary apart.
+enum class groove_part { kick, snare, ghost, hat, ride, pedal, tom1, tom2, floor_tom };
+inline constexpr int kGrooveParts = 9;
+inline constexpr int kGrooveSteps = 16;  // the sixteenths of a 4/4 measure
+
+// The voices whose strike counts a density steers: the kick, the snare (accents and ghosts), the hi-hat, the
+// ride, the pedal hi-hat and the toms (all three).
+enum class density_voice { kick, snare, hat, ride, pedal, toms };
+inline constexpr int kDensityVoices = 6;
+inline constexpr int kCountPercentiles = 21;  // the counts at percentiles 0, 5, ..., 100
+
+using step_bytes = std::array<std::uint8_t, kGrooveSteps>;
+using step_tenths = std::array<std::int16_t, kGrooveSteps>;
+
+// One family of a style's measures (a groove its drummers keep coming back to): the chance of a strike, in
+// 255ths, and the velocity's mean and spread, per part and sixteenth.
+struct groove_family {
+    float weight;  // its share of the style's measures
+    std::array<step_bytes, kGrooveParts> chance;
+    std::array<step_bytes, kGrooveParts> velocity;
+    std::array<step_bytes, kGrooveParts> velocity_spread;
+    // The strikes of each density voice in the family's measures, at their percentiles.
+    std::array<std::array<float, kCountPercentiles>, kDensityVoices> count_percentiles;
+    // What density 1 plays, a bit per sixteenth: the kick's likeliest strike, the snare's two, the
+    // time-keeper's quarter notes, the pedal's two; none for a voice the family mostly leaves out.
+    std::array<std::uint16_t, kDensityVoices> backbone;
+};
+
+struct style_table {
+    const char* name;
+    float swing_percent;  // the share of a beat its first eighth takes; 50 is straight
+    const groove_family* families;
+    int family_count;
+    // Where a strike lies against the grid, in tenths of a millisecond, negative ahead: mean and spread.
+    std::array<step_tenths, kGrooveParts> offset;
+    std::array<step_tenths, kGrooveParts> offset_spread;
+    step_bytes open_chance;  // in 255ths: of the hi-hat's strikes, how many are open
+    // The share of measures that play the last measure again whole; of the others, the share in
+    // which a part plays its last measure's again, beyond what chance gives.
+    float keep_whole;
+    std::array<float, kGrooveParts> keep;
+    // Drift: the lag-one correlation of a part's velocities; the share of the timing's variance that the
+    // whole kit shares and that drift's correlation from one sixteenth to the next; each part's own.
+    std::array<float, kGrooveParts> velocity_drift;
+    float kit_drift_share;
+    float kit_drift;
+    // The crash's velocity, mean and spread: where a section starts, as the style's drummers strike it.
+    float crash_velocity;
+    float crash_velocity_spread;
+    std::array<float, kGrooveParts> part_drift;
+};
+
+// Every learned style, in the order drumdice lists them.
+std::span<const style_table> style_tables();

@@ -1,0 +1,143 @@
+#!/usr/bin/python3
+"""The style tables' derivation: a tiny data set of known grooves gives the tables it should, and the
+Groove MIDI Dataset, where it is at hand, gives the committed tables byte for byte.
+
+usage: derivation_test.py PROJECT_ROOT GMD_FOLDER   (exit 77: the data set is not there; the rest passed)"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import mido
+
+ROOT = sys.argv[1]
+DATA = sys.argv[2]
+sys.path.insert(0, os.path.join(ROOT, "scripts", "grooves"))
+import derive_tables  # noqa: E402
+import gmd  # noqa: E402
+
+TPQ = 480
+
+
+def write_groove(path, bars, bpm=120, late_ticks=0, swing=None, beats_late=0):
+    """A type-0 file of bars measures of one rock beat: kick on 1 and 3, snare on 2 and 4, hi-hat on the
+    eighths, each strike late_ticks late; with swing, the off-beat eighths at that share of the beat;
+    beats_late quarter notes of silence first."""
+    events = []
+    for bar in range(bars):
+        for eighth in range(8):
+            beat = bar * 4 + beats_late + eighth // 2
+            frac = 0.0 if eighth % 2 == 0 else (swing if swing else 0.5)
+            tick = int(round((beat + frac) * TPQ)) + late_ticks
+            events.append((tick, 42, 80 if eighth % 2 == 0 else 60))
+            if eighth in (0, 4):
+                events.append((tick, 36, 100))
+            if eighth in (2, 6):
+                events.append((tick, 38, 110))
+    messages = sorted([(t, 1, k, v) for t, k, v in events] + [(t + 10, 0, k, 0) for t, k, _ in events])
+    track = mido.MidiTrack()
+    track.append(mido.MetaMessage("set_tempo", tempo=mido.bpm2tempo(bpm), time=0))
+    last = 0
+    for tick, on, key, vel in messages:
+        track.append(mido.Message("note_on" if on else "note_off", channel=9, note=key, velocity=vel,
+                                  time=tick - last))
+        last = tick
+    f = mido.MidiFile(type=0, ticks_per_beat=TPQ)
+    f.tracks.append(track)
+    f.save(path)
+
+
+def tiny_data_set(folder, files):
+    """info.csv and the files: (name, style, split, writer arguments)."""
+    rows = ["drummer,session,id,style,bpm,beat_type,time_signature,midi_filename,audio_filename,duration,split"]
+    for name, style, split, kwargs in files:
+        write_groove(os.path.join(folder, name), **kwargs)
+        rows.append(f"drummer1,s,{name},{style},120,beat,4-4,{name},,60,{split}")
+    with open(os.path.join(folder, "info.csv"), "w") as f:
+        f.write("\n".join(rows) + "\n")
+
+
+def table_of(text, name):
+    """The generated source's text for one style, from its families to its table."""
+    start = text.index(f"k_{name}_families[]")
+    return text[start:]
+
+
+class TinyDataSet(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.TemporaryDirectory()
+        tiny_data_set(cls.dir.name, [
+            ("a.mid", "rock", "train", {"bars": 100}),
+            # The same beat a beat late, and 5 ms behind the click: read from its own downbeat.
+            ("b.mid", "rock", "train", {"bars": 40, "beats_late": 1, "late_ticks": 5}),
+            ("c.mid", "jazz", "train", {"bars": 100, "swing": 0.66}),
+            ("d.mid", "rock", "validation", {"bars": 200, "late_ticks": 100}),
+        ])
+        out = os.path.join(cls.dir.name, "tables.cpp")
+        subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "grooves", "derive_tables.py"), cls.dir.name,
+                        out], check=True, capture_output=True)
+        with open(out) as f:
+            cls.text = f.read()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.dir.cleanup()
+
+    def test_only_styles_with_enough_measures_of_the_train_split_are_made(self):
+        self.assertIn('{"rock", 50.0000f,', self.text)
+        self.assertIn('{"jazz", 66.0000f,', self.text)  # its swing, as played
+        self.assertNotIn('"funk"', self.text)
+
+    def test_every_family_strikes_where_the_beat_does_and_nowhere_else(self):
+        rock = table_of(self.text, "rock")
+        families = re.findall(r"\{(\d\.\d+)f,\n     \{\{\n((?:         \{[^}]*\},\n){9})", rock)
+        self.assertTrue(families)
+        kick = [255, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0]
+        snare = [0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0]
+        hat = [255 if s % 2 == 0 else 0 for s in range(16)]
+        for weight, rows in families:
+            chances = [[int(v) for v in row.strip().strip("{},").split(", ")] for row in rows.strip().split("\n")]
+            # Smoothed as the mixture's estimate is: within a few 255ths of the beat.
+            for got, want in ((chances[0], kick), (chances[1], snare), (chances[3], hat)):
+                for g, w in zip(got, want):
+                    self.assertLessEqual(abs(g - w), 3, (got, want))
+            for part in (2, 4, 5, 6, 7, 8):
+                self.assertLessEqual(max(chances[part]), 3)
+
+    def test_velocities_timing_and_backbone_are_the_beats(self):
+        rock = table_of(self.text, "rock")
+        velocity_rows = re.findall(r"     \}\},\n     \{\{\n((?:         \{[^}]*\},\n){9})", rock)
+        kick_velocity = [int(v) for v in velocity_rows[0].split("\n")[0].strip().strip("{},").split(", ")]
+        self.assertEqual(kick_velocity[0], 100)
+        self.assertEqual(kick_velocity[8], 100)
+        # Timing in tenths of a millisecond: file b's 40 measures lie 5 ticks (5.2 ms) late, a's 100 on the
+        # grid: 1.5 ms late on average, 2.3 ms apart.
+        self.assertRegex(rock, r"k_rock_families, 2,\n     \{\{\n         \{15, 0, 0, 0, 0, 0, 0, 0, 15, ")
+        self.assertRegex(rock, r"     \}\},\n     \{\{\n         \{23, 100, 100, ")
+        self.assertNotIn("nan", self.text)
+        # The kick on 1, the snare on 2 and 4, the hat on the quarters.
+        self.assertIn("{0x0001, 0x1010, 0x1111, 0x0000, 0x0000, 0x0000}", rock)
+
+
+class CommittedTables(unittest.TestCase):
+    def test_the_data_set_makes_the_committed_tables_again(self):
+        if not os.path.exists(os.path.join(DATA, "info.csv")):
+            self.skipTest(f"no data set at {DATA}")
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, "tables.cpp")
+            subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "grooves", "derive_tables.py"), DATA, out],
+                           check=True, capture_output=True)
+            with open(out) as f, open(os.path.join(ROOT, "src", "patterns", "style_tables.cpp")) as g:
+                self.assertEqual(f.read(), g.read(), "src/patterns/style_tables.cpp is not what the data makes")
+
+
+if __name__ == "__main__":
+    result = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.skipped:
+        print(f"SKIPPED: the Groove MIDI Dataset is not at {DATA}; the committed tables were not made again.")
+        sys.exit(77)
