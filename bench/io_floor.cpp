@@ -1,6 +1,7 @@
-// drumdice-io-floor KITDIR N OUTFILE [--cymbals [--ride]]: the I/O any run that writes N frames
-// must do, nothing else. It reads each of the 25 kit files in KITDIR to its end (and, for a run
-// with cymbals, the cymbal files that run plays) and throws the bytes away, then
+// drumdice-io-floor KITDIR N OUTFILE [--cymbals [--ride] [--style NAME]]: the I/O any run that
+// writes N frames must do, nothing else. It reads each of the 25 kit files in KITDIR to its end
+// (and, for a run with cymbals, the cymbal files that run plays: under a style, every cymbal
+// file the kit has) and throws the bytes away, then
 // writes the 44 + 4N bytes of a WAV file of N frames (header and zero PCM) beside OUTFILE,
 // fsyncs it, renames it into place and fsyncs the folder, as drumdice does. It is the
 // yardstick for the end-to-end timings of scripts/bench.sh.
@@ -123,10 +124,20 @@ int main(int argc, char** argv)
 {
     // The largest frame count whose RIFF sizes fit in 32 bits.
     constexpr long long kMaxFrames = (INT32_MAX - 36) / 4;
-    const bool cymbals = argc >= 5 && std::strcmp(argv[4], "--cymbals") == 0;
-    const bool ride = cymbals && argc == 6 && std::strcmp(argv[5], "--ride") == 0;
-    if (argc < 4 || argc > 6 || (argc >= 5 && !cymbals) || (argc == 6 && !ride)) {
-        std::fprintf(stderr, "usage: drumdice-io-floor KITDIR N OUTFILE [--cymbals [--ride]] (N frames)\n");
+    bool cymbals = false, ride = false, styled = false, usage = argc < 4;
+    for (int k = 4; k < argc && !usage; ++k) {
+        if (std::strcmp(argv[k], "--cymbals") == 0)
+            cymbals = true;
+        else if (std::strcmp(argv[k], "--ride") == 0)
+            ride = true;
+        else if (std::strcmp(argv[k], "--style") == 0 && k + 1 < argc)
+            styled = std::strcmp(argv[++k], "random") != 0;
+        else
+            usage = true;
+    }
+    if (usage || (ride && !cymbals)) {
+        std::fprintf(stderr,
+                     "usage: drumdice-io-floor KITDIR N OUTFILE [--cymbals [--ride] [--style NAME]] (N frames)\n");
         return 2;
     }
     char* end = nullptr;
@@ -140,8 +151,19 @@ int main(int argc, char** argv)
     const std::unique_ptr<char[]> buffer(new char[kReadBytes]);
     const std::string folder = argv[1];
     for (const kit_entry& entry : kKitLoadOrder) read_to_end(kit_file_path(folder, entry.file_name).string(), buffer.get());
-    for (const int k : cymbal_files_of(cymbals_needed(cymbals, ride)))
-        read_to_end(kit_file_path(folder, kCymbalLoadOrder[k].file_name).string(), buffer.get());
+    if (cymbals && styled) {
+        // A styled run plays the hi-hat, the crash, the ride and the pedal hi-hat where the kit has them.
+        for (const kit_entry& entry : kCymbalLoadOrder) {
+            const std::string path = kit_file_path(folder, entry.file_name).string();
+            if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+                std::fclose(f);
+                read_to_end(path, buffer.get());
+            }
+        }
+    } else {
+        for (const int k : cymbal_files_of(cymbals_needed(cymbals, ride)))
+            read_to_end(kit_file_path(folder, kCymbalLoadOrder[k].file_name).string(), buffer.get());
+    }
     write_wav(argv[3], static_cast<std::uint32_t>(frames));
     return 0;
 }

@@ -22,7 +22,8 @@ kit_name="the default kit"
 # The one-hour run writes some 635 MB each time, so it has few rounds: five, as the shared
 # disk now and then stalls a write for seconds, which a median of three does not outvote.
 # The runs with cymbals answer a fourth density, the hi-hat's, and are the first two again
-# with the hi-hat and crash; the I/O floor of those reads the cymbal files too.
+# with the hi-hat and crash; the I/O floor of those reads the cymbal files too. The styled runs
+# play the learned rock grooves with every cymbal, and show memory flat with the track's length.
 workloads=(
   "1: one minute|120|4|3|2|60 50 50|10|"
   "2: ten minutes|120|8|3|10|60 50 50|5|"
@@ -30,6 +31,8 @@ workloads=(
   "4: one hour|120|8|2|75|60 50 50|5|"
   "5: one minute, cymbals|120|4|3|2|60 50 50 80|10|--cymbals"
   "6: ten minutes, cymbals|120|8|3|10|60 50 50 80|5|--cymbals"
+  "7: one minute, rock, cymbals|120|4|3|2|60 50 50 80|10|--cymbals --style rock"
+  "8: one hour, rock, cymbals|120|8|2|75|60 50 50 80|3|--cymbals --style rock"
 )
 # A kit without the cymbal files cannot play the runs with cymbals.
 if [ ! -e "$kit/V_01_crash.txt" ]; then

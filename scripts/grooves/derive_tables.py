@@ -323,7 +323,9 @@ def write(tables, out):
     o.append("")
     for t in tables:
         ident = t["name"]
-        o.append(f"// {ident}: {t['measures']} measures, {t['files']} performances, {t['drummers']} drummers.")
+        plural = lambda n, word: f"{n} {word}" + ("" if n == 1 else "s")  # noqa: E731
+        o.append(f"// {ident}: {plural(t['measures'], 'measure')}, {plural(t['files'], 'performance')}, "
+                 f"{plural(t['drummers'], 'drummer')}.")
         o.append(f"constexpr groove_family k_{ident}_families[] = {{")
         for f, wt in enumerate(t["weights"]):
             o.append(f"    {{{fmt(wt)},")

@@ -20,7 +20,6 @@ import subprocess
 import sys
 import tempfile
 
-import mido
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -37,27 +36,15 @@ ACCENT = 90  # a snare strike at this velocity or over is an accent, for the rep
 
 def measures_of(path, keep=None, partial=False):
     """Per measure of 4/4 on the straight sixteenth grid: {group: [(step, velocity, offset_ms)]}."""
-    f = mido.MidiFile(path)
-    q = f.ticks_per_beat
-    tempo = 500000
-    events = []
-    for t in f.tracks:
-        tick = 0
-        for m in t:
-            tick += m.time
-            if m.type == "set_tempo" and tick == 0:
-                tempo = m.tempo
-            if m.type == "note_on" and m.velocity > 0 and m.note in GROUP:
-                events.append((tick, GROUP[m.note], m.velocity))
+    strikes, beat_ms = gmd.strikes_of(path)
+    events = [(pos, GROUP[key], vel) for pos, key, vel in strikes if key in GROUP]
     if not events:
         return []
-    six = q / 4
-    ms = tempo / 1000.0 / q
     by = collections.defaultdict(lambda: collections.defaultdict(list))
-    for tick, g, v in events:
-        step = int(round(tick / six))
-        by[step // 16][g].append((step % 16, v, (tick - step * six) * ms))
-    n = int(max(e[0] for e in events) // (16 * six)) + (1 if partial else 0)
+    for pos, g, v in events:
+        step = int(round(pos * 4))
+        by[step // 16][g].append((step % 16, v, (pos - step / 4) * beat_ms))
+    n = int(max(e[0] for e in events) // 4) + (1 if partial else 0)
     return [by.get(i, {}) for i in range(n) if by.get(i) and (keep is None or keep(i))]
 
 

@@ -29,15 +29,18 @@ namespace {
                                     static_cast<double>(e[i]) * ge);
 }
 
-// The same for seven inputs, added in input order as the five are.
-[[gnu::always_inline]] inline void mix_channel_of_seven(const float* first, const double* gains, std::size_t n,
+// The same for a count the compiler knows, added in input order as the five are: seven (the
+// drums and two cymbals) and a styled run's eight and nine (the drums, hi-hat, crash, ride and
+// pedal hi-hat, all or but one).
+template <std::size_t Inputs>
+[[gnu::always_inline]] inline void mix_channel_of_fixed(const float* first, const double* gains, std::size_t n,
                                                         float* out)
 {
-    double g[7];
-    std::copy_n(gains, 7, g);
+    double g[Inputs];
+    std::copy_n(gains, Inputs, g);
     for (std::size_t i = 0; i < n; ++i) {
         double sum = static_cast<double>(first[i]) * g[0];
-        for (std::size_t k = 1; k < 7; ++k) sum += static_cast<double>(first[2 * k * kBlockFrames + i]) * g[k];
+        for (std::size_t k = 1; k < Inputs; ++k) sum += static_cast<double>(first[2 * k * kBlockFrames + i]) * g[k];
         out[i] = static_cast<float>(sum);
     }
 }
@@ -58,8 +61,12 @@ void mix_channel_of(const float* first, const double* gains, std::size_t inputs,
 {
     if (inputs == 5)
         mix_channel(first, gains, n, out);
-    else if (inputs == 7)  // the five drums and two cymbals
-        mix_channel_of_seven(first, gains, n, out);
+    else if (inputs == 7)
+        mix_channel_of_fixed<7>(first, gains, n, out);
+    else if (inputs == 8)
+        mix_channel_of_fixed<8>(first, gains, n, out);
+    else if (inputs == 9)
+        mix_channel_of_fixed<9>(first, gains, n, out);
     else if (inputs > 0)
         mix_channel_of(first, gains, inputs, n, out);
     else

@@ -525,7 +525,7 @@ constexpr groove_family k_rock_families[] = {
      {0x0001, 0x3000, 0x0000, 0x1111, 0x0000, 0x0000}},
 };
 
-// halftime: 126 measures, 1 performances, 1 drummers.
+// halftime: 126 measures, 1 performance, 1 drummer.
 constexpr groove_family k_halftime_families[] = {
     {0.6269f,
      {{
@@ -3528,7 +3528,7 @@ constexpr groove_family k_reggae_families[] = {
      {0x0010, 0x1010, 0x1111, 0x0000, 0x1001, 0x0000}},
 };
 
-// pop: 111 measures, 6 performances, 1 drummers.
+// pop: 111 measures, 6 performances, 1 drummer.
 constexpr groove_family k_pop_families[] = {
     {0.5504f,
      {{
@@ -3618,7 +3618,7 @@ constexpr groove_family k_pop_families[] = {
      {0x0001, 0x1100, 0x0000, 0x1111, 0x0110, 0x0000}},
 };
 
-// punk: 92 measures, 4 performances, 1 drummers.
+// punk: 92 measures, 4 performances, 1 drummer.
 constexpr groove_family k_punk_families[] = {
     {0.6522f,
      {{
