@@ -121,8 +121,8 @@ TEST(HugeKitValues, AreNamedWithTheirLineAndNoFileOfTheRunHoldsAnInfinityOrANaN)
                               "full scale), the first on line 2; they are played as ±1000.\n"),
               std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("drumdice: kit file 'V26_snare_tight.txt' has 1 values that are not a number, the "
-                              "first on line 20002"),
+    EXPECT_NE(result.err.find("drumdice: kit file 'V26_snare_tight.txt' has 1 value that is not a number, on line "
+                              "20002; it is played as 0.0."),
               std::string::npos)
         << result.err;
     for (const char* name : {"beat-kick.wav", "beat-snare.wav", "beat-tom1.wav", "beat-tom2.wav", "beat-floor.wav"}) {

@@ -455,3 +455,68 @@ TEST(SampleFile, NamesTheFileWhenTheMemoryRunsOutWhileReadingIt)
     write_file(dir / "big.txt", text);
     EXPECT_EXIT(load_under_a_memory_limit((dir / "big.txt").string()), ::testing::ExitedWithCode(3), "");
 }
+
+namespace {
+
+// The one problem a report with a single count set gives, and the record length's.
+std::string only_problem(const sample_file_report& report, std::size_t frames = 2)
+{
+    sample record;
+    record.left.assign(frames, 0.5f);
+    record.right.assign(frames, 0.5f);
+    const std::vector<std::string> problems = sample_file_problems(report, record);
+    return problems.size() == 1 ? problems[0] : "(" + std::to_string(problems.size()) + " problems)";
+}
+
+sample_file_report counted(std::uint64_t sample_file_report::*count, std::uint64_t n)
+{
+    sample_file_report report;
+    report.opened = true;
+    report.value_lines = 4;
+    report.*count = n;
+    report.first_out_of_range_line = 3;
+    report.first_not_a_number_line = 5;
+    return report;
+}
+
+}  // namespace
+
+TEST(KitFileProblems, CountOneAsOneAndManyAsMany)
+{
+    const struct {
+        std::uint64_t sample_file_report::*count;
+        std::uint64_t n;
+        const char* said;
+    } cases[] = {
+        {&sample_file_report::lines_without_number, 1, "has 1 value line that is not a number; it is read as 0.0"},
+        {&sample_file_report::lines_without_number, 2, "has 2 value lines that are not numbers; they are read as 0.0"},
+        {&sample_file_report::values_out_of_range, 1,
+         "has 1 value beyond ±1000 (60 dB over full scale), on line 3; it is played as ±1000"},
+        {&sample_file_report::values_out_of_range, 7,
+         "has 7 values beyond ±1000 (60 dB over full scale), the first on line 3; they are played as ±1000"},
+        {&sample_file_report::values_not_a_number, 1, "has 1 value that is not a number, on line 5; it is played as 0.0"},
+        {&sample_file_report::values_not_a_number, 2,
+         "has 2 values that are not a number, the first on line 5; they are played as 0.0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(only_problem(counted(c.count, c.n)), c.said);
+}
+
+TEST(KitFileProblems, ShowEnoughDigitsThatAFileJustOverFiveSecondsIsOver)
+{
+    sample_file_report clean;
+    clean.opened = true;
+    clean.value_lines = 2;
+    const struct {
+        std::size_t frames;
+        const char* said;
+    } cases[] = {
+        {kMaxKitFrames + 1, "is 5.00002 s long; past 5 s a hit near the track's end is cut off"},
+        {kMaxKitFrames + 100, "is 5.002 s long; past 5 s a hit near the track's end is cut off"},
+        {kMaxKitFrames + 441, "is 5.01 s long; past 5 s a hit near the track's end is cut off"},
+        {230000, "is 5.22 s long; past 5 s a hit near the track's end is cut off"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(only_problem(clean, c.frames), c.said) << c.frames << " frames";
+    EXPECT_EQ(kit_seconds(5.0), "5.00");
+    EXPECT_EQ(kit_seconds(4.999), "5.00") << "under the bound, two decimals as before";
+    EXPECT_EQ(kit_seconds(5.0 + 1.0 / 192000), "5.00001");
+}

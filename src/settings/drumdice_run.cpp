@@ -234,7 +234,7 @@ int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const run
     std::string failure = midi ? midi->place() : std::string();
     if (failure.empty() && stems) failure = stems->place();
     if (!failure.empty())
-        return report(failure, ("the track was written to " + filename2 + ", but not every file asked for.").c_str());
+        return report(failure, ("the track was written to " + printable(filename2) + ", but not every file asked for.").c_str());
     return 0;
 }
 

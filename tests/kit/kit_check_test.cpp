@@ -132,11 +132,11 @@ TEST(KitCheck, FindsEachProblemOfABrokenKitOnItsOwnRow)
     } cases[] = {
         {"V52_snare_tight.txt", false, "cannot be opened: No such file or directory"},
         {"V_05Tom_1.txt", true, "holds an odd number of values (5)"},
-        {"V_06Tom_2.txt", true, "is 5.00 s long"},
+        {"V_06Tom_2.txt", true, "is 5.00002 s long"},
         {"V_07Floor_tom.txt", true, "2 value lines that are not numbers"},
         {"V_04Floor_tom.txt", true, "holds a single frame, too short to be a drum hit"},
         {"V_08Floor_tom.txt", true, "holds only zeros; its hits are silent"},
-        {"V_04Tom_2.txt", true, "has 1 values beyond ±1000 (60 dB over full scale), the first on line 5"},
+        {"V_04Tom_2.txt", true, "has 1 value beyond ±1000 (60 dB over full scale), on line 5; it is"},
     };
     for (const auto& c : cases) {
         const kit_file_check& r = row(checks, c.file);
