@@ -520,3 +520,82 @@ TEST(KitFileProblems, ShowEnoughDigitsThatAFileJustOverFiveSecondsIsOver)
     EXPECT_EQ(kit_seconds(4.999), "5.00") << "under the bound, two decimals as before";
     EXPECT_EQ(kit_seconds(5.0 + 1.0 / 192000), "5.00001");
 }
+
+namespace {
+
+// The value the reader gives line, the one value line of "H\n" line "\n0.75\n", fed in two
+// pieces split at the byte given (or in one piece at 0), and whether it found a number.
+std::pair<float, bool> read_split(const std::string& line, std::size_t split)
+{
+    const std::string text = "H\n" + line + "\n0.75\n";
+    sample record;
+    sample_file_report report;
+    sample_text_reader reader(record, report);
+    if (split == 0) {
+        reader.feed(text.data(), text.size());
+    } else {
+        reader.feed(text.data(), split);
+        reader.feed(text.data() + split, text.size() - split);
+    }
+    reader.finish();
+    EXPECT_EQ(record.right, channel{0.75f}) << "the line after it";
+    return {record.left.empty() ? -99.0f : record.left[0], report.lines_without_number == 0};
+}
+
+}  // namespace
+
+TEST(SampleTextReader, ReadsALineOverTheLineBoundTheSameWhereverAPieceEnds)
+{
+    const std::string blanks(70000, ' ');
+    std::string mixed_space;
+    for (int k = 0; k < 14000; ++k) mixed_space += " \t\v\f\r";
+    const struct {
+        const char* name;
+        std::string line;
+        bool as_atof;  // false: a number whose own text passes the bound
+    } cases[] = {
+        {"long blanks before the number", blanks + "0.5", true},
+        {"every kind of white space before it", mixed_space + "-0.25e-1", true},
+        {"long blanks after it", "0.125" + blanks, true},
+        {"blanks on both sides and text after", blanks + "0.5" + blanks + "x", true},
+        {"a plus sign after long blanks", blanks + "+0.375", true},
+        {"only blanks", blanks, true},
+        {"a carriage return after long blanks", "0.5" + blanks + "\r", true},
+        {"a number of 70000 digits", "0." + std::string(69995, '0') + "5e69995", false},
+    };
+    for (const auto& c : cases) {
+        const std::size_t at = 2 + c.line.find_first_not_of(" \t\v\f\r");  // the number, in the text
+        std::vector<std::size_t> splits = {0, 3, 2 + 100, 2 + kMaxLineBytes - 1, 2 + kMaxLineBytes, 2 + kMaxLineBytes + 1,
+                                           at, at + 1, at + 3, 2 + c.line.size(), 2 + c.line.size() + 1};
+        const auto whole = read_split(c.line, 0);
+        if (c.as_atof) {
+            EXPECT_EQ(bits_of(whole.first), bits_of(atof_float(c.line))) << c.name;
+            EXPECT_EQ(whole.second, c.line.find_first_not_of(" \t\v\f\r") != std::string::npos) << c.name;
+        }
+        for (const std::size_t split : splits) {
+            if (split >= c.line.size() + 8) continue;
+            const auto piece = read_split(c.line, split);
+            EXPECT_EQ(bits_of(piece.first), bits_of(whole.first)) << c.name << ", split at " << split;
+            EXPECT_EQ(piece.second, whole.second) << c.name << ", split at " << split;
+        }
+    }
+}
+
+TEST(SampleFile, ReadsALineOverTheLineBoundAsAtofWhereItCrossesAReadPiece)
+{
+    // Plain lines up to some 1000 bytes before the first 256 KiB piece ends, then 70000 blanks
+    // and a number: the line starts in one piece and its number lies in the next.
+    std::string text = "H\n";
+    while (text.size() < (std::size_t{256} << 10) - 1000) text += "0.1\n";
+    const std::size_t lines_before = (text.size() - 2) / 4;
+    text += std::string(70000, ' ') + "-0.625\n0.75\n";
+    const temp_dir dir;
+    write_file(dir / "long.txt", text);
+    sample record;
+    const sample_file_report report = load_sample(record, (dir / "long.txt").c_str());
+    EXPECT_EQ(report.value_lines, lines_before + 2);
+    EXPECT_EQ(report.lines_without_number, 0u);
+    const std::size_t k = lines_before;
+    EXPECT_EQ((k % 2 == 0 ? record.left : record.right)[k / 2], -0.625f);
+    EXPECT_EQ(((k + 1) % 2 == 0 ? record.left : record.right)[(k + 1) / 2], 0.75f);
+}
