@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <system_error>
 
+#include "audio/cymbal_kit.h"
 #include "audio/drum_kit.h"
+#include "audio/kit_folder.h"
 #include "audio/kit_problems.h"
 #include "audio/sample.h"
 #include "audio/sample_file.h"
@@ -55,14 +57,18 @@ bool counts(const std::vector<kit_file_check>& checks, std::size_t k)
     return !is_cymbal(which) || files_found(checks, which) > 0;
 }
 
-// What a run that plays these cymbals lacks, as "the open hi-hat's files"; empty when nothing.
-std::string lacking(const std::vector<kit_file_check>& checks, std::initializer_list<drum> cymbals)
+// Why drumdice --kit FOLDER refuses a run that plays these cymbals, as "it lacks the open
+// hi-hat's files"; empty when it plays. Decided by the run's own tests, before its first
+// question: a kit without a drum file it can read is none, and a cymbal lacks its files where
+// any of them is not there.
+std::string why_not_played(const std::filesystem::path& folder, const std::vector<drum>& cymbals)
 {
+    if (!holds_kit_files(folder)) return "none of its 25 drum files can be read";
     std::vector<std::string> names;
     for (const drum which : cymbals)
-        if (files_found(checks, which) < kVariantsPerDrum) names.push_back(std::string("the ") + drum_name(which));
+        if (!missing_cymbal_files(folder, {which}).empty()) names.push_back(std::string("the ") + drum_name(which));
     if (names.empty()) return {};
-    std::string text = names[0];
+    std::string text = "it lacks " + names[0];
     for (std::size_t i = 1; i < names.size(); ++i) text += (i + 1 == names.size() ? " and " : ", ") + names[i];
     return text + (names.size() == 1 ? "'s files" : " files");
 }
@@ -159,10 +165,10 @@ void print_kit_check(const std::filesystem::path& folder, const std::vector<kit_
         out << cymbals_with_problems << " of the cymbals' files in '" << printable_path(folder)
             << "' are missing or have problems: fix or replace them, or " << write_new << ".\n";
 
-    const std::string for_cymbals = lacking(checks, {drum::hihat_closed, drum::hihat_open, drum::crash});
-    const std::string for_ride = lacking(checks, {drum::ride, drum::crash});
-    out << "--cymbals: " << (for_cymbals.empty() ? "yes" : "no, it lacks " + for_cymbals) << ".\n"
-        << "--ride: " << (for_ride.empty() ? "yes" : "no, it lacks " + for_ride) << ".\n";
+    const std::string for_cymbals = why_not_played(folder, {drum::hihat_closed, drum::hihat_open, drum::crash});
+    const std::string for_ride = why_not_played(folder, {drum::ride, drum::crash});
+    out << "--cymbals: " << (for_cymbals.empty() ? "yes" : "no, " + for_cymbals) << ".\n"
+        << "--ride: " << (for_ride.empty() ? "yes" : "no, " + for_ride) << ".\n";
     if (!for_cymbals.empty() || !for_ride.empty())
         out << "'drumdice-kit synth " << printable_path(folder)
             << "' writes a kit with every cymbal; import and from-library take them with --hihat-closed, "

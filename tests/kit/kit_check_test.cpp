@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -11,6 +12,7 @@
 #include "kit/kit_error.h"
 #include "kit/kit_files.h"
 #include "kit_test_support.h"
+#include "test_support.h"
 
 namespace {
 
@@ -106,6 +108,54 @@ TEST(KitCheck, SaysWhichCymbalRunsTheKitCanPlayAndNamesACymbalWithSomeFilesMissi
             std::snprintf(row_start, sizeof row_start, "%-24s %s", kit_file_entry(kit_file_index(which, 5)).file_name,
                           count == 5 ? "found" : "missing");
             EXPECT_NE(out.str().find(row_start), std::string::npos) << c.kit << ":\n" << out.str();
+        }
+    }
+}
+
+TEST(KitCheck, SaysYesToACymbalRunExactlyWhereDrumdicePlaysIt)
+{
+    const struct {
+        const char* kit;
+        bool drums;
+        std::function<void(const std::filesystem::path&)> cymbals;
+        const char* cymbals_line;
+        const char* ride_line;
+    } cases[] = {
+        {"a folder in a crash file's place: the run plays that variant silent and names it", true,
+         [](const std::filesystem::path& f) {
+             for (const drum which : {drum::hihat_closed, drum::hihat_open, drum::crash, drum::ride}) write_cymbal(f, which);
+             std::filesystem::remove(f / "V_03_crash.txt");
+             std::filesystem::create_directory(f / "V_03_crash.txt");
+         },
+         "--cymbals: yes.\n", "--ride: yes.\n"},
+        {"only cymbal files: no drum file for the run to play", false,
+         [](const std::filesystem::path& f) {
+             for (const drum which : {drum::hihat_closed, drum::hihat_open, drum::crash, drum::ride}) write_cymbal(f, which);
+         },
+         "--cymbals: no, none of its 25 drum files can be read.\n", "--ride: no, none of its 25 drum files can be read.\n"},
+        {"a crash file missing", true,
+         [](const std::filesystem::path& f) {
+             for (const drum which : {drum::hihat_closed, drum::hihat_open, drum::ride}) write_cymbal(f, which);
+             write_cymbal(f, drum::crash, 4);
+         },
+         "--cymbals: no, it lacks the crash's files.\n", "--ride: no, it lacks the crash's files.\n"},
+    };
+    for (const auto& c : cases) {
+        kit_test::temp_folder folder;
+        const std::filesystem::path kit = folder / "kit";
+        std::filesystem::create_directory(kit);
+        if (c.drums) write_small_kit(kit);
+        c.cymbals(kit);
+        std::ostringstream out;
+        print_kit_check(kit, check_kit(kit), out);
+        EXPECT_NE(out.str().find(c.cymbals_line), std::string::npos) << c.kit << ":\n" << out.str();
+        EXPECT_NE(out.str().find(c.ride_line), std::string::npos) << c.kit << ":\n" << out.str();
+        for (const auto& [option, line] : {std::pair{"--cymbals", c.cymbals_line}, std::pair{"--cymbals --ride", c.ride_line}}) {
+            const auto run = test_support::run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 50 50 50 50\n", folder.path(), "",
+                                                       std::string(option) + " --kit kit");
+            const bool says_yes = std::string(line).ends_with(": yes.\n");
+            EXPECT_EQ(run.exit_status == 0, says_yes) << c.kit << ", " << option << ":\n" << run.err;
+            EXPECT_EQ(run.err.find("No question was asked") == std::string::npos, says_yes) << c.kit << ":\n" << run.err;
         }
     }
 }
