@@ -230,7 +230,11 @@ int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const run
     }
 
     wav.setLoop(options.loop);
-    if (!wav.importSample(*source) || !wav.save()) return report(wav.error(), nothing_written);
+    if (!wav.importSample(*source) || !wav.saveUnplaced()) return report(wav.error(), nothing_written);
+    // The files go into place together, the WAV file first; another run on the same name
+    // waits for these renames, so that the names never hold some files of each run.
+    const placement_lock placing(filename2);
+    if (!wav.place()) return report(wav.error(), nothing_written);
     std::string failure = midi ? midi->place() : std::string();
     if (failure.empty() && stems) failure = stems->place();
     if (!failure.empty())
