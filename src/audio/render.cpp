@@ -77,6 +77,7 @@ void record_hits(drum_track& track, const pattern& line, double swing_percent, c
     track.hits.clear();
     track.longest_hit = 0;
     track.sound_end = 0;
+    track.next_after_last = -1;
     for (const sample* variant : track.variants)
         if (variant != nullptr) track.longest_hit = std::max(track.longest_hit, hit_frames(*variant));
     const velocity_line* const velocities = dynamics.velocities;
@@ -118,8 +119,8 @@ std::int64_t hit_end(const drum_track& track, std::size_t k)
 {
     const hit& h = track.hits[k];
     std::int64_t end = std::min(track.frames, h.start_frame + hit_frames(*track.variants[static_cast<std::size_t>(h.variant)]));
-    if (h.variant >= kOpenVariants && k + 1 < track.hits.size())
-        end = std::min(end, std::int64_t{track.hits[k + 1].start_frame} + kChokeFadeFrames);
+    const std::int64_t next = k + 1 < track.hits.size() ? std::int64_t{track.hits[k + 1].start_frame} : track.next_after_last;
+    if (h.variant >= kOpenVariants && next >= 0) end = std::min(end, next + kChokeFadeFrames);
     return end;
 }
 
@@ -187,8 +188,8 @@ void render_block(const drum_track& track, std::int64_t from, std::size_t n, flo
         const std::size_t done = written - at;  // of this hit's frames, those that earlier hits reached
         auto count = static_cast<std::size_t>(end - begin);
         std::int64_t choke = end;  // where the next hit closes an open hit
-        if (h->variant >= kOpenVariants && h + 1 != track.hits.end())
-            choke = std::clamp<std::int64_t>((h + 1)->start_frame, begin, end);
+        const std::int64_t next = h + 1 != track.hits.end() ? std::int64_t{(h + 1)->start_frame} : track.next_after_last;
+        if (h->variant >= kOpenVariants && next >= 0) choke = std::clamp<std::int64_t>(next, begin, end);
         const auto full = static_cast<std::size_t>(choke - begin);
         // A hit without a velocity plays as recorded; its values go in unmultiplied.
         const float level =
@@ -202,7 +203,7 @@ void render_block(const drum_track& track, std::int64_t from, std::size_t n, flo
         }
         if (full != count) {
             // Frame f after the choke keeps (kChokeFadeFrames - f) / kChokeFadeFrames of its value.
-            const std::int64_t fade_end = std::int64_t{(h + 1)->start_frame} + kChokeFadeFrames;
+            const std::int64_t fade_end = next + kChokeFadeFrames;
             count = static_cast<std::size_t>(std::clamp<std::int64_t>(
                 fade_end - begin, static_cast<std::int64_t>(full), static_cast<std::int64_t>(count)));
             const auto gain = [&](std::size_t j) {

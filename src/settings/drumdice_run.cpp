@@ -19,6 +19,7 @@
 #include "audio/kit_folder.h"
 #include "audio/kit_loading.h"
 #include "audio/kit_problems.h"
+#include "audio/loop_fold.h"
 #include "audio/mix.h"
 #include "audio/mix_stream.h"
 #include "audio/render.h"
@@ -292,8 +293,11 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const r
     std::vector<mix_input> inputs;
     for (const voice v : run_voices(options.cymbals, options.ride)) inputs.push_back({v, &track_of(v)});
     out << "Mixing tracks..." << std::flush;
-    if (options.loop)
+    if (options.loop) {
+        for (const voice v : run_voices(options.cymbals, options.ride))
+            choke_open_hit_at_the_loop(track_of(v), loop_frames_from_settings());
         mix_looped(mix, std::move(inputs), loop_frames_from_settings());
+    }
     else
         mix_samples(mix, std::move(inputs));
     out << "done.";
