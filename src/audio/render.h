@@ -65,8 +65,9 @@ float velocity_gain(int velocity);
 // The rank among five variants (0 quietest) that a velocity from 1 to 127 plays.
 int layer_of_velocity(int velocity);
 
-// A variant's level: the RMS of both channels over its first 50 ms, its attack.
-double attack_level(const sample& variant);
+// A variant's level: the RMS of both channels over its loudest 50 ms, which hold its hit
+// wherever in the file the hit starts.
+double hit_level(const sample& variant);
 
 // Records the hits of the drum line under the current settings, drawing the jitter (not for
 // slot 0) and then the variant for every strike. A strike whose start falls past the track's

@@ -21,11 +21,17 @@
 
 namespace {
 
-double peak_of(const channel& values, double peak)
+double peak_of(const channel& values, double peak, std::size_t frames = static_cast<std::size_t>(-1))
 {
-    for (const float v : values) peak = std::max(peak, static_cast<double>(std::fabs(v)));
+    for (std::size_t i = 0; i < std::min(frames, values.size()); ++i)
+        peak = std::max(peak, static_cast<double>(std::fabs(values[i])));
     return peak;
 }
+
+// 50 ms: where a hit has begun, however slow its attack.
+constexpr std::size_t kFirstFrames = kFramesPerSecond / 20;
+// A start this far under the file's peak holds no hit: 60 dB, a thousandth of it.
+constexpr double kLateStartRatio = 1e-3;
 
 std::string joined(const std::vector<std::string>& parts, const char* separator = "; ")
 {
@@ -101,6 +107,7 @@ std::vector<kit_file_check> check_kit(const std::filesystem::path& folder)
         check.found = report.opened;
         check.frames = std::min(record.left.size(), record.right.size());
         check.peak = peak_of(record.right, peak_of(record.left, 0.0));
+        check.first_peak = peak_of(record.right, peak_of(record.left, 0.0, kFirstFrames), kFirstFrames);
         check.pitch_hz = drum_pitch_hz(record);
         check.problems = sample_file_problems(report, record);
         checks.push_back(std::move(check));
@@ -123,6 +130,21 @@ std::vector<std::string> kit_pitch_problems(const std::vector<kit_file_check>& c
     std::array<pitch_range, kDrums> ranges{};
     for (std::size_t d = 0; d < kDrums; ++d) ranges[d] = range_of(pitches[d]);
     return pitch_order_problems(ranges);
+}
+
+std::vector<std::string> kit_late_start_problems(const std::vector<kit_file_check>& checks)
+{
+    std::vector<std::string> problems;
+    for (const kit_file_check& c : checks) {
+        if (!(c.peak > 0.0) || c.first_peak > c.peak * kLateStartRatio) continue;
+        std::string under = "are silent";
+        if (c.first_peak > 0.0)
+            under = "lie " + std::to_string(static_cast<int>(std::floor(20.0 * std::log10(c.peak / c.first_peak)))) +
+                    " dB under its peak";
+        problems.push_back("the first 50 ms of " + printable(c.file_name) + " " + under +
+                           ", so its hit sounds late; trim the quiet before the hit");
+    }
+    return problems;
 }
 
 void print_kit_check(const std::filesystem::path& folder, const std::vector<kit_file_check>& checks, std::ostream& out)

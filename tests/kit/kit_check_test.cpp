@@ -207,6 +207,36 @@ TEST(KitCheck, FindsEachProblemOfABrokenKitOnItsOwnRow)
     EXPECT_NE(out.str().find("7 of the 25 kit files"), std::string::npos) << out.str();
 }
 
+TEST(KitCheck, NamesAVariantWhoseFirst50MsLie60DbOrMoreUnderItsPeak)
+{
+    // 50 ms of lead-in, then a hit that peaks at 0.5.
+    const auto late = [](const char* lead) {
+        std::string text = "H\n";
+        for (int f = 0; f < 2205; ++f) (text += lead) += "\n" + std::string(lead) + "\n";
+        return text + "0.5\n-0.5\n0.25\n0.25\n";
+    };
+    kit_test::temp_folder folder;
+    write_small_kit(folder.path());
+    kit_test::write_file(folder / "V26_snare_tight.txt", late("1e-5"));   // 94 dB under
+    kit_test::write_file(folder / "V52_snare_tight.txt", late("0"));      // silent
+    kit_test::write_file(folder / "V40_snare_tight.txt", late("4.9e-4"));  // 60.2 dB under
+    kit_test::write_file(folder / "V45_snare_tight.txt", late("6e-4"));   // 58.4 dB: a soft start
+    EXPECT_EQ(kit_late_start_problems(check_kit(folder.path())),
+              (std::vector<std::string>{
+                  "the first 50 ms of V26_snare_tight.txt lie 93 dB under its peak, so its hit sounds late; "
+                  "trim the quiet before the hit",
+                  "the first 50 ms of V52_snare_tight.txt are silent, so its hit sounds late; trim the quiet before "
+                  "the hit",
+                  "the first 50 ms of V40_snare_tight.txt lie 60 dB under its peak, so its hit sounds late; trim the "
+                  "quiet before the hit"}));
+
+    const auto run = test_support::run_program(DRUMDICE_KIT_BINARY, "", folder.path(), "", "check .");
+    EXPECT_EQ(run.exit_status, 0) << "a late start is a warning: drumdice plays the file\n" << run.err;
+    EXPECT_NE(run.err.find("drumdice-kit: warning: the kit in '.': the first 50 ms of V26_snare_tight.txt lie 93 dB"),
+              std::string::npos)
+        << run.err;
+}
+
 TEST(KitCheck, RefusesAFolderThatIsNotThereOrIsAFile)
 {
     kit_test::temp_folder folder;
