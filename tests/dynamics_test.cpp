@@ -73,6 +73,36 @@ TEST(Dynamics, PhraseStrikesTakeTheirTiersBandAndFillsRise)
     EXPECT_EQ(band_of_tier(1, false).low, 72);
 }
 
+TEST(Dynamics, FillVelocitiesSpreadSixUnderTheirRiseAndReachThatFloor)
+{
+    // Over many seeds each fill slot's lowest velocity lies 6 under its rise, and its highest
+    // on it: the spread is 0 to 6, drawn whole.
+    const slot_tiers snare = style_tiers(style::funk, style_part::snare, kFourFour);
+    int lowest[8], highest[8];
+    std::fill(std::begin(lowest), std::end(lowest), 127);
+    std::fill(std::begin(highest), std::end(highest), 0);
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        const velocity_line v = velocities_of_full_line(snare, false, seed);
+        for (std::size_t i = 0; i < 8; ++i) {
+            lowest[i] = std::min<int>(lowest[i], v[8 + i]);
+            highest[i] = std::max<int>(highest[i], v[8 + i]);
+        }
+    }
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(lowest[i], fill_velocity(i, 8) - 6) << "fill slot " << i;
+        EXPECT_EQ(highest[i], fill_velocity(i, 8)) << "fill slot " << i;
+    }
+}
+
+TEST(Dynamics, AVelocityOf120SoundsAbout6DbOverOneOf81)
+{
+    // (120 / 81)^1.75 worked by hand: 1.75 x 20 log10(1.48148) = 5.97 dB; a ghost note of 40
+    // lies 1.75 x 20 log10(40 / 127) = -17.56 dB under full level.
+    EXPECT_NEAR(20.0 * std::log10(velocity_gain(120) / velocity_gain(81)), 5.97, 0.005);
+    EXPECT_NEAR(20.0 * std::log10(velocity_gain(40)), -17.56, 0.005);
+    EXPECT_EQ(velocity_gain(127), 1.0f);
+}
+
 TEST(Dynamics, RestsHaveNoVelocity)
 {
     test_support::set_track(120, 1, 1, 1);

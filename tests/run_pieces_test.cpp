@@ -1,0 +1,203 @@
+// Whole runs against their pieces: the stems of a run with cymbals, under a style or none, are
+// each voice's track as the pieces make it from what the driver must hand them (the seeds,
+// the order of the draws, the open hat, the feel), times the voice's gains written out here.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "audio/drum_kit.h"
+#include "audio/render.h"
+#include "audio/sample_file.h"
+#include "patterns/cymbal_patterns.h"
+#include "patterns/drum_patterns.h"
+#include "patterns/dynamics.h"
+#include "patterns/random_generator.h"
+#include "patterns/styles.h"
+#include "settings/command_line.h"
+#include "settings/drumdice_run.h"
+#include "linked_writers.h"
+#include "test_support.h"
+
+namespace {
+
+using test_support::read_float_wav;
+using test_support::scripted_input;
+using test_support::temp_dir;
+using test_support::working_dir;
+using test_support::write_file;
+
+// A kit whose every file is its own: drums of 40 frames, closed hats of 300, and an open
+// hat, a crash and a ride that ring past the next strike, so that a choke shows.
+void write_kit(const std::filesystem::path& dir)
+{
+    const auto text = [](int frames, double level, int seed) {
+        std::ostringstream out;
+        out.precision(9);
+        out << "[test kit]\n";
+        for (int f = 0; f < frames; ++f) {
+            const double v = level * (frames - f) / frames * (1.0 + 0.25 * std::sin(0.37 * f + seed));
+            out << v << '\n' << -0.5 * v << '\n';
+        }
+        return out.str();
+    };
+    int k = 0;
+    for (const kit_entry& e : kKitLoadOrder) write_file(dir / e.file_name, text(40, 0.05 + 0.01 * k, k)), ++k;
+    for (const kit_entry& e : kCymbalLoadOrder) {
+        const int frames = e.which == drum::hihat_closed ? 300 : e.which == drum::crash ? 60000 : 20000;
+        write_file(dir / e.file_name, text(frames, 0.1 + 0.02 * e.variant, k++));
+    }
+}
+
+std::array<sample, 5> variants_of(const std::filesystem::path& dir, drum which)
+{
+    std::array<sample, 5> records;
+    for (const auto* order : {&kKitLoadOrder[0], &kCymbalLoadOrder[0]}) {
+        const std::size_t count = order == &kKitLoadOrder[0] ? kKitLoadOrder.size() : kCymbalLoadOrder.size();
+        for (std::size_t k = 0; k < count; ++k)
+            if (order[k].which == which)
+                load_sample(records[static_cast<std::size_t>(order[k].variant - 1)], (dir / order[k].file_name).c_str());
+    }
+    return records;
+}
+
+std::array<const sample*, 5> pointers(const std::array<sample, 5>& records)
+{
+    return {&records[0], &records[1], &records[2], &records[3], &records[4]};
+}
+
+struct stem_gains {
+    const char* stem;
+    double left, right;
+};
+
+// The stem a track gives: its frames times the voice's gains, each a float of a double product.
+std::vector<float> stem_of(const drum_track& track, std::int64_t frames, const stem_gains& gains)
+{
+    std::vector<float> values;
+    float left[kBlockFrames], right[kBlockFrames];
+    for (std::int64_t from = 0; from < frames; from += kBlockFrames) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kBlockFrames, frames - from));
+        render_block(track, from, n, left, right);
+        for (std::size_t i = 0; i < n; ++i) {
+            values.push_back(static_cast<float>(static_cast<double>(left[i]) * gains.left));
+            values.push_back(static_cast<float>(static_cast<double>(right[i]) * gains.right));
+        }
+    }
+    return values;
+}
+
+struct pieces_case {
+    const char* name;
+    bool ride;
+    style groove;
+    unsigned seed;
+};
+
+class WholeRunPieces : public ::testing::TestWithParam<pieces_case> {};
+
+}  // namespace
+
+TEST_P(WholeRunPieces, StemsAreTheTracksThePiecesMakeFromTheRunsSeedsOrderAndOptions)
+{
+    const pieces_case& c = GetParam();
+    const temp_dir dir;
+    write_kit(dir.path());
+    run_options options;
+    options.stems = true;
+    options.cymbals = true;
+    options.ride = c.ride;
+    options.groove = c.groove;
+    {
+        const working_dir here(dir.path());
+        scripted_input input("groove\n140 2 2 2 70 40 50 80\n");
+        std::ostringstream out, err;
+        ASSERT_EQ(run_drumdice(input.in(), out, err, c.seed, options, test_support::linked_writers()), 0) << err.str();
+    }
+
+    // The pieces, with the settings the answers left: the drums draw from rand() seeded with
+    // the seed, the cymbals from a Mersenne Twister seeded with the same seed, after the drums.
+    run_srand(c.seed);
+    std::mt19937 cymbal_draws(c.seed);
+    const phrase_and_fill patterns = make_shaped_patterns(kFourFour, c.groove);
+    const time_keeper_patterns keeper_patterns = make_time_keeper_patterns(patterns, kFourFour, cymbal_draws, c.groove);
+    const drum_patterns drums = build_drum_lines(patterns, kFourFour);
+    // Only the hi-hat opens before the fills.
+    const cymbal_lines cymbals = build_cymbal_lines(keeper_patterns, kFourFour, !c.ride, c.groove);
+
+    // Under a style: the drums' velocities from rand() in drum order, then the time-keeper's
+    // and the crash's from the cymbals' generator; the hat's feel moves the ride as the hat.
+    std::array<velocity_line, 5> drum_velocities;
+    velocity_line keeper_velocities, crash_velocities;
+    const bool styled = c.groove != style::random;
+    if (styled) {
+        const auto drum_draws = [] { return run_rand(); };
+        const pattern* lines[5] = {&drums.bass, &drums.tom1, &drums.tom2, &drums.floor_tom, &drums.snare};
+        for (int d = 0; d < 5; ++d) {
+            const slot_tiers tiers = d == 0   ? style_tiers(c.groove, style_part::kick, kFourFour)
+                                     : d == 4 ? style_tiers(c.groove, style_part::snare, kFourFour)
+                                              : slot_tiers{};
+            drum_velocities[static_cast<std::size_t>(d)] =
+                make_velocity_line(*lines[d], tiers, d == 4 && ghosts_on_snare(c.groove), kFourFour, drum_draws);
+        }
+        keeper_velocities = make_velocity_line(cymbals.time_keeper, style_tiers(c.groove, style_part::hat, kFourFour),
+                                               false, kFourFour, cymbal_draws);
+        crash_velocities = make_velocity_line(cymbals.crash, slot_tiers{3}, false, kFourFour, cymbal_draws);
+    }
+    const style_feel feel = feel_of(c.groove);
+    const auto frames_of_ms = [](int ms) { return static_cast<int>(std::lround(ms * 44.1)); };
+    const auto dynamics = [&](const velocity_line& v, int ms) {
+        return styled ? strike_dynamics{&v, frames_of_ms(ms)} : strike_dynamics{};
+    };
+
+    // The drums render bass drum, tom 1, tom 2, snare, floor tom; then the time-keeper, then the crash.
+    std::array<drum_track, 8> tracks;  // in the stems' order below
+    const drum drum_of[5] = {drum::bass, drum::tom1, drum::tom2, drum::floor_tom, drum::snare};
+    const pattern* drum_lines[5] = {&drums.bass, &drums.tom1, &drums.tom2, &drums.floor_tom, &drums.snare};
+    const int drum_feel[5] = {feel.kick_ms, 0, 0, 0, feel.snare_ms};
+    std::array<std::array<sample, 5>, 5> drum_kit;
+    for (int d = 0; d < 5; ++d) drum_kit[static_cast<std::size_t>(d)] = variants_of(dir.path(), drum_of[d]);
+    for (const int d : {0, 1, 2, 4, 3}) {
+        const std::array<sample, 5>& v = drum_kit[static_cast<std::size_t>(d)];
+        render_sample(tracks[static_cast<std::size_t>(d)], *drum_lines[d], v[0], v[1], v[2], v[3], v[4], 50.0,
+                      dynamics(drum_velocities[static_cast<std::size_t>(d)], drum_feel[d]));
+    }
+    const std::array<sample, 5> closed = variants_of(dir.path(), c.ride ? drum::ride : drum::hihat_closed);
+    const std::array<sample, 5> open = variants_of(dir.path(), c.ride ? drum::ride : drum::hihat_open);
+    const std::array<sample, 5> crash = variants_of(dir.path(), drum::crash);
+    render_cymbal(tracks[5], cymbals.time_keeper, pointers(closed), pointers(open), cymbal_draws, 50.0,
+                  dynamics(keeper_velocities, feel.hat_ms));
+    render_cymbal(tracks[6], cymbals.crash, pointers(crash), pointers(crash), cymbal_draws, 50.0,
+                  dynamics(crash_velocities, 0));
+
+    // The gains of each voice in the mix, as the stems carry them: the hi-hat stands on the
+    // snare's side (right), the ride on the other.
+    const stem_gains gains[7] = {{"kick", 0.6, 0.6},   {"tom1", 0.4, 0.4},
+                                 {"tom2", 0.4, 0.4},   {"floor", 0.4, 0.4},
+                                 {"snare", 0.2, 0.3},  c.ride ? stem_gains{"ride", 0.118, 0.075} : stem_gains{"hihat", 0.075, 0.118},
+                                 {"crash", 0.12, 0.12}};
+    SF_INFO info{};
+    const std::vector<float> mix = read_float_wav(dir / "groove.wav", &info);
+    ASSERT_GT(info.frames, 0);
+    for (int k = 0; k < 7; ++k) {
+        const std::vector<float> written = read_float_wav(dir / (std::string("groove-") + gains[k].stem + ".wav"));
+        const std::vector<float> expected = stem_of(tracks[static_cast<std::size_t>(k)], info.frames, gains[k]);
+        ASSERT_EQ(written.size(), expected.size()) << gains[k].stem;
+        std::size_t differ = 0, first = 0;
+        for (std::size_t i = 0; i < written.size(); ++i)
+            if (written[i] != expected[i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << gains[k].stem << ": first at value " << first << " (frame " << first / 2 << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, WholeRunPieces,
+                         ::testing::Values(pieces_case{"HiHat", false, style::random, 8},
+                                           pieces_case{"RideInDisco", true, style::disco, 21},
+                                           pieces_case{"HiHatInFunk", false, style::funk, 5},
+                                           pieces_case{"RideInFunk", true, style::funk, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
