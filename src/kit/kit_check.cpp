@@ -108,7 +108,7 @@ std::vector<kit_file_check> check_kit(const std::filesystem::path& folder)
         check.frames = std::min(record.left.size(), record.right.size());
         check.peak = peak_of(record.right, peak_of(record.left, 0.0));
         check.first_peak = peak_of(record.right, peak_of(record.left, 0.0, kFirstFrames), kFirstFrames);
-        check.pitch_hz = drum_pitch_hz(record);
+        check.pitch_hz = drum_pitch_hz(record, entry.which);
         check.problems = sample_file_problems(report, record);
         checks.push_back(std::move(check));
     }
