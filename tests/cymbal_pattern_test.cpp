@@ -172,19 +172,27 @@ sample constant(std::size_t frames, float value)
     return s;
 }
 
-}  // namespace
-
-TEST(OpenHat, RingsUntilTheHatsNextStrikeThenFadesOutWithinAFewMilliseconds)
+// The hat's line rendered at tempo 120 (16 slots of 11025 frames) with open hits of 40000
+// frames at 1.0 and closed ones of 100 at 0.5 (the right channel negated).
+drum_track hat_track(const char* line)
 {
-    test_support::set_track(120, 1, 1, 1);  // 16 slots of 11025 frames
-    const sample open = constant(40000, 1.0f);
-    const sample closed = constant(100, 0.5f);
+    test_support::set_track(120, 1, 1, 1);
+    static const sample open = constant(40000, 1.0f);
+    static const sample closed = constant(100, 0.5f);
     const std::array<const sample*, 5> closed_set{&closed, &closed, &closed, &closed, &closed};
     const std::array<const sample*, 5> open_set{&open, &open, &open, &open, &open};
     drum_track track;
     std::mt19937 draws(9);
+    render_cymbal(track, line_of(line), closed_set, open_set, draws);
+    return track;
+}
+
+}  // namespace
+
+TEST(OpenHat, RingsUntilTheHatsNextStrikeThenFadesOutWithinAFewMilliseconds)
+{
     // An open strike with a closed one two slots later, and a last open strike nothing follows.
-    render_cymbal(track, line_of("O F       O     "), closed_set, open_set, draws);
+    const drum_track track = hat_track("O F       O     ");
     ASSERT_EQ(track.hits.size(), 3u);
     const std::int64_t open_start = track.hits[0].start_frame;
     const std::int64_t choke = track.hits[1].start_frame;
@@ -214,15 +222,8 @@ TEST(OpenHat, LastOpenStrikeOfALoopIsChokedByTheFirstHatStrikeAfterTheJoin)
 {
     // 16 slots of 11025 frames: the loop is 176400 frames. The last strike is open and rings
     // 40000 frames, over the join; the first strike, on slot 1, comes again one loop later.
-    test_support::set_track(120, 1, 1, 1);
     const std::int64_t period = 16 * 11025;
-    const sample open = constant(40000, 1.0f);
-    const sample closed = constant(100, 0.5f);
-    const std::array<const sample*, 5> closed_set{&closed, &closed, &closed, &closed, &closed};
-    const std::array<const sample*, 5> open_set{&open, &open, &open, &open, &open};
-    drum_track track;
-    std::mt19937 draws(9);
-    render_cymbal(track, line_of(" F    F       O "), closed_set, open_set, draws);
+    drum_track track = hat_track(" F    F       O ");
     ASSERT_EQ(track.hits.size(), 3u);
     const std::int64_t first = track.hits[0].start_frame;
     const std::int64_t last = track.hits[2].start_frame;
