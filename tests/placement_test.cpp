@@ -28,12 +28,13 @@ std::map<std::string, std::string> set_in(const std::filesystem::path& dir)
     return files;
 }
 
-// Starts drumdice in the background in dir; its exit status goes to dir/STATUS_FILE.
+// Starts drumdice in the background in dir, with the environment given (for drumdice alone);
+// its exit status goes to dir/STATUS_FILE.
 void start_run(const std::filesystem::path& dir, unsigned seed, const std::string& status_file,
                const std::string& environment = "")
 {
     write_file(dir / ("answers" + std::to_string(seed)), kAnswers);
-    const std::string command = "cd '" + dir.string() + "' && ( " + environment + " timeout 120 '" DRUMDICE_BINARY
+    const std::string command = "cd '" + dir.string() + "' && ( timeout 120 env " + environment + " '" DRUMDICE_BINARY
                                 "' --stems --seed " + std::to_string(seed) + " < answers" + std::to_string(seed) +
                                 " > /dev/null 2> " + status_file + ".err; echo $? > " + status_file + ".part && mv " +
                                 status_file + ".part " + status_file + " ) &";
@@ -73,7 +74,7 @@ TEST(TwoRunsOnOneName, LeaveTheWholeSetOfOneRunWhenOneIsHeldBackBetweenItsRename
     test_support::write_tiny_kit(dir.path());
     start_run(dir.path(), 1, "first",
               "RENAME_HOLD_TARGET=beat.wav RENAME_HOLD_FOLDER='" + signals.path().string() +
-                  "' LD_PRELOAD='" DRUMDICE_RENAME_HOLD "' ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"");
+                  "' LD_PRELOAD='" DRUMDICE_RENAME_HOLD "' \"ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0\"");
     ASSERT_TRUE(wait_for(signals / "held", std::chrono::minutes(2))) << read_file(dir / "first.err");
     start_run(dir.path(), 2, "second");
     wait_for(dir / "second", std::chrono::seconds(1));
