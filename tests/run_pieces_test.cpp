@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "audio/drum_kit.h"
+#include "audio/loop_fold.h"
 #include "audio/render.h"
 #include "audio/sample_file.h"
+#include "audio/track_timing.h"
 #include "patterns/cymbal_patterns.h"
 #include "patterns/drum_patterns.h"
 #include "patterns/dynamics.h"
@@ -33,8 +35,9 @@ using test_support::working_dir;
 using test_support::write_file;
 
 // A kit whose every file is its own: drums of 40 frames, closed hats of 300, and an open
-// hat, a crash and a ride that ring past the next strike, so that a choke shows.
-void write_kit(const std::filesystem::path& dir)
+// hat, a crash and a ride that ring past the next strike, so that a choke shows; the open hat
+// rings open_frames.
+void write_kit(const std::filesystem::path& dir, int open_frames)
 {
     const auto text = [](int frames, double level, int seed) {
         std::ostringstream out;
@@ -49,7 +52,10 @@ void write_kit(const std::filesystem::path& dir)
     int k = 0;
     for (const kit_entry& e : kKitLoadOrder) write_file(dir / e.file_name, text(40, 0.05 + 0.01 * k, k)), ++k;
     for (const kit_entry& e : kCymbalLoadOrder) {
-        const int frames = e.which == drum::hihat_closed ? 300 : e.which == drum::crash ? 60000 : 20000;
+        const int frames = e.which == drum::hihat_closed ? 300
+                           : e.which == drum::crash      ? 60000
+                           : e.which == drum::hihat_open ? open_frames
+                                                         : 20000;
         write_file(dir / e.file_name, text(frames, 0.1 + 0.02 * e.variant, k++));
     }
 }
@@ -76,14 +82,18 @@ struct stem_gains {
     double left, right;
 };
 
-// The stem a track gives: its frames times the voice's gains, each a float of a double product.
-std::vector<float> stem_of(const drum_track& track, std::int64_t frames, const stem_gains& gains)
+// The stem a track gives: its frames (folded onto loop frames, above 0) times the voice's
+// gains, each a float of a double product.
+std::vector<float> stem_of(const drum_track& track, std::int64_t frames, std::int64_t loop, const stem_gains& gains)
 {
     std::vector<float> values;
     float left[kBlockFrames], right[kBlockFrames];
     for (std::int64_t from = 0; from < frames; from += kBlockFrames) {
         const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kBlockFrames, frames - from));
-        render_block(track, from, n, left, right);
+        if (loop > 0)
+            render_folded_block(track, loop, from, n, left, right);
+        else
+            render_block(track, from, n, left, right);
         for (std::size_t i = 0; i < n; ++i) {
             values.push_back(static_cast<float>(static_cast<double>(left[i]) * gains.left));
             values.push_back(static_cast<float>(static_cast<double>(right[i]) * gains.right));
@@ -97,6 +107,8 @@ struct pieces_case {
     bool ride;
     style groove;
     unsigned seed;
+    bool loop = false;
+    const char* answers = "groove\n140 2 2 2 70 40 50 80\n";
 };
 
 class WholeRunPieces : public ::testing::TestWithParam<pieces_case> {};
@@ -107,15 +119,16 @@ TEST_P(WholeRunPieces, StemsAreTheTracksThePiecesMakeFromTheRunsSeedsOrderAndOpt
 {
     const pieces_case& c = GetParam();
     const temp_dir dir;
-    write_kit(dir.path());
+    write_kit(dir.path(), c.loop ? 150000 : 20000);
     run_options options;
     options.stems = true;
     options.cymbals = true;
     options.ride = c.ride;
     options.groove = c.groove;
+    options.loop = c.loop;
     {
         const working_dir here(dir.path());
-        scripted_input input("groove\n140 2 2 2 70 40 50 80\n");
+        scripted_input input(c.answers);
         std::ostringstream out, err;
         ASSERT_EQ(run_drumdice(input.in(), out, err, c.seed, options, test_support::linked_writers()), 0) << err.str();
     }
@@ -174,6 +187,14 @@ TEST_P(WholeRunPieces, StemsAreTheTracksThePiecesMakeFromTheRunsSeedsOrderAndOpt
                   dynamics(keeper_velocities, feel.hat_ms));
     render_cymbal(tracks[6], cymbals.crash, pointers(crash), pointers(crash), cymbal_draws, 50.0,
                   dynamics(crash_velocities, 0));
+    // A loop folds every track onto the loop, each last open hit choked where the first hit
+    // comes again.
+    const std::int64_t loop = c.loop ? loop_frames_from_settings() : 0;
+    if (c.loop) {
+        ASSERT_FALSE(tracks[5].hits.empty());
+        ASSERT_GE(tracks[5].hits.back().variant, kOpenVariants) << "the case's last hat strike must be open";
+        for (drum_track& track : tracks) choke_open_hit_at_the_loop(track, loop);
+    }
 
     // The gains of each voice in the mix, as the stems carry them: the hi-hat stands on the
     // snare's side (right), the ride on the other.
@@ -186,7 +207,7 @@ TEST_P(WholeRunPieces, StemsAreTheTracksThePiecesMakeFromTheRunsSeedsOrderAndOpt
     ASSERT_GT(info.frames, 0);
     for (int k = 0; k < 7; ++k) {
         const std::vector<float> written = read_float_wav(dir / (std::string("groove-") + gains[k].stem + ".wav"));
-        const std::vector<float> expected = stem_of(tracks[static_cast<std::size_t>(k)], info.frames, gains[k]);
+        const std::vector<float> expected = stem_of(tracks[static_cast<std::size_t>(k)], info.frames, loop, gains[k]);
         ASSERT_EQ(written.size(), expected.size()) << gains[k].stem;
         std::size_t differ = 0, first = 0;
         for (std::size_t i = 0; i < written.size(); ++i)
@@ -199,5 +220,9 @@ INSTANTIATE_TEST_SUITE_P(Runs, WholeRunPieces,
                          ::testing::Values(pieces_case{"HiHat", false, style::random, 8},
                                            pieces_case{"RideInDisco", true, style::disco, 21},
                                            pieces_case{"HiHatInFunk", false, style::funk, 5},
-                                           pieces_case{"RideInFunk", true, style::funk, 3}),
+                                           pieces_case{"RideInFunk", true, style::funk, 3},
+                                           // A seed whose hat rests through the fill: its open
+                                           // strike before the fill rings over the join.
+                                           pieces_case{"LoopedHiHat", false, style::random, 16, true,
+                                                       "groove\n240 1 1 1 70 70 70 80\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
