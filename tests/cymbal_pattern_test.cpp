@@ -7,7 +7,9 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "audio/loop_fold.h"
 #include "audio/render.h"
 #include "patterns/cymbal_patterns.h"
 #include "settings/init_stuff.h"
@@ -170,19 +172,27 @@ sample constant(std::size_t frames, float value)
     return s;
 }
 
-}  // namespace
-
-TEST(OpenHat, RingsUntilTheHatsNextStrikeThenFadesOutWithinAFewMilliseconds)
+// The hat's line rendered at tempo 120 (16 slots of 11025 frames) with open hits of 40000
+// frames at 1.0 and closed ones of 100 at 0.5 (the right channel negated).
+drum_track hat_track(const char* line)
 {
-    test_support::set_track(120, 1, 1, 1);  // 16 slots of 11025 frames
-    const sample open = constant(40000, 1.0f);
-    const sample closed = constant(100, 0.5f);
+    test_support::set_track(120, 1, 1, 1);
+    static const sample open = constant(40000, 1.0f);
+    static const sample closed = constant(100, 0.5f);
     const std::array<const sample*, 5> closed_set{&closed, &closed, &closed, &closed, &closed};
     const std::array<const sample*, 5> open_set{&open, &open, &open, &open, &open};
     drum_track track;
     std::mt19937 draws(9);
+    render_cymbal(track, line_of(line), closed_set, open_set, draws);
+    return track;
+}
+
+}  // namespace
+
+TEST(OpenHat, RingsUntilTheHatsNextStrikeThenFadesOutWithinAFewMilliseconds)
+{
     // An open strike with a closed one two slots later, and a last open strike nothing follows.
-    render_cymbal(track, line_of("O F       O     "), closed_set, open_set, draws);
+    const drum_track track = hat_track("O F       O     ");
     ASSERT_EQ(track.hits.size(), 3u);
     const std::int64_t open_start = track.hits[0].start_frame;
     const std::int64_t choke = track.hits[1].start_frame;
@@ -206,6 +216,36 @@ TEST(OpenHat, RingsUntilTheHatsNextStrikeThenFadesOutWithinAFewMilliseconds)
     EXPECT_EQ(at(last + 40000), 0.0f);
     EXPECT_EQ(track.sound_end, last + 40000);
     EXPECT_EQ(hit_end(track, 0), choke + kChokeFadeFrames);
+}
+
+TEST(OpenHat, LastOpenStrikeOfALoopIsChokedByTheFirstHatStrikeAfterTheJoin)
+{
+    // 16 slots of 11025 frames: the loop is 176400 frames. The last strike is open and rings
+    // 40000 frames, over the join; the first strike, on slot 1, comes again one loop later.
+    const std::int64_t period = 16 * 11025;
+    drum_track track = hat_track(" F    F       O ");
+    ASSERT_EQ(track.hits.size(), 3u);
+    const std::int64_t first = track.hits[0].start_frame;
+    const std::int64_t last = track.hits[2].start_frame;
+    ASSERT_GT(last + 40000, period) << "the open hat rings over the join";
+    ASSERT_LT(last + 40000 - period, first + 20000);
+    choke_open_hit_at_the_loop(track, period);
+    EXPECT_EQ(hit_end(track, 2), first + period + kChokeFadeFrames);
+    EXPECT_EQ(track.sound_end, first + period + kChokeFadeFrames);
+
+    std::vector<float> left(static_cast<std::size_t>(period)), right(left.size());
+    for (std::int64_t from = 0; from < period; from += kBlockFrames) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kBlockFrames, period - from));
+        render_folded_block(track, period, from, n, left.data() + from, right.data() + from);
+    }
+    const auto at = [&](std::int64_t f) { return left[static_cast<std::size_t>(f)]; };
+    EXPECT_EQ(at(0), 1.0f) << "the ring plays over the loop's start";
+    EXPECT_EQ(at(first - 1), 1.0f) << "full until the first strike";
+    EXPECT_EQ(at(first), 1.0f + 0.5f) << "the fade starts at the first strike";
+    EXPECT_FLOAT_EQ(at(first + kChokeFadeFrames / 2), 0.5f);
+    EXPECT_EQ(at(first + kChokeFadeFrames), 0.0f) << "choked: not under the next closed hats";
+    EXPECT_EQ(at(last + 40000 - period - 1), 0.0f);
+    EXPECT_EQ(at(last), 1.0f);
 }
 
 TEST(OpenHat, ChokesTheSameWhateverBlocksTheTrackIsRenderedIn)

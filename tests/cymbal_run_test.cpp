@@ -451,3 +451,23 @@ TEST(CymbalProgram, ExitsOneBeforeAnyQuestionWithAKitOfDrumsAloneAndTwoForRideAl
     EXPECT_EQ(plain.exit_status, 0) << plain.err;
     EXPECT_EQ(plain.err, "");
 }
+
+TEST(CymbalProgram, RunsWithMidiAndStemsUnderAnAddressSpaceLimitOf256MiB)
+{
+    // The limit many containers set, with the default kit: each loading thread's own malloc
+    // arena would reserve 64 MiB of address space (128 while it is made) on top of the run's.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow memory";
+#elif !defined(DRUMDICE_DEFAULT_KIT)
+    GTEST_SKIP() << "this build makes no default kit";
+#else
+    const temp_dir dir;
+    const auto result =
+        test_support::run_program(DRUMDICE_BINARY, "beat\n120 2 2 2 50 50 50 50\n", dir.path(), "ulimit -v 262144;",
+                                  "--cymbals --midi --stems --seed 3 --kit '" DRUMDICE_DEFAULT_KIT "'");
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err.find("out of memory"), std::string::npos) << result.err;
+    for (const char* name : {"beat.wav", "beat.mid", "beat-hihat.wav", "beat-crash.wav"})
+        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+#endif
+}

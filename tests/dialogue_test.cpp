@@ -251,3 +251,14 @@ TEST(Dialogue, DropsTheCarriageReturnOfAWindowsLineEndFromTheName)
     ASSERT_FALSE(ask("be\rat\r\n120 1 1 1 0 0 0\n").ended);
     EXPECT_EQ(filename, "be\rat") << "only the line end's CR goes";
 }
+
+TEST(Dialogue, QuotesARefusedAnswerWithItsControlBytesEscaped)
+{
+    // A window title and a screen clear, typed where a number belongs.
+    const dialogue_run run = ask("beat\n\x1b]0;owned\x07 \x1b[2J\n120 1 1 1 0 0 0\n");
+    ASSERT_FALSE(run.ended);
+    EXPECT_EQ(BPM, 120);
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << "a raw escape byte reached the terminal";
+    EXPECT_EQ(run.err.find('\x07'), std::string::npos);
+    EXPECT_NE(run.err.find("\"\\x1b]0;owned\\x07 \\x1b[2J\" is not a whole number"), std::string::npos) << run.err;
+}

@@ -39,6 +39,47 @@ TEST(Dynamics, OffsetsThatPassANeighbourLeaveTheHitsInStartOrder)
     for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(track.hits[k].start_frame, starts[k]) << k;
 }
 
+TEST(Dynamics, AVelocityOf120SoundsAbout6DbOverOneOf81)
+{
+    // (120 / 81)^1.75 worked by hand: 1.75 x 20 log10(1.48148) = 5.97 dB; a ghost note of 40
+    // lies 1.75 x 20 log10(40 / 127) = -17.56 dB under full level.
+    EXPECT_NEAR(20.0 * std::log10(velocity_gain(120) / velocity_gain(81)), 5.97, 0.005);
+    EXPECT_NEAR(20.0 * std::log10(velocity_gain(40)), -17.56, 0.005);
+    EXPECT_EQ(velocity_gain(127), 1.0f);
+}
+
+TEST(Dynamics, FillVelocitiesSpreadSixUnderTheirRiseAndReachThatFloor)
+{
+    // Over many seeds each fill slot's lowest velocity lies 6 under its rise, and its highest
+    // on it: the spread is 0 to 6, drawn whole. A styled fill of one measure, every eighth struck.
+    const meter sixteenths{4, 4, true};
+    const auto rock = *parse_style("rock");
+    int lowest[16], highest[16];
+    std::fill(std::begin(lowest), std::end(lowest), 127);
+    std::fill(std::begin(highest), std::end(highest), 0);
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        test_support::set_track(120, 1, 1, 1, sixteenths);
+        Density_Bass = Density_Snare = Density_Hats = 50;
+        Density_Toms = 100;
+        run_srand(seed);
+        std::mt19937 cymbal_draws(seed);
+        const styled_lines lines = make_styled_lines(rock, sixteenths, {}, cymbal_draws);
+        for (std::size_t i = 0; i < 16; ++i) {
+            const int v = lines.drums[1].velocities[16 + i];  // tom 1, in the fill measure
+            if (v == 0) continue;
+            lowest[i] = std::min(lowest[i], v);
+            highest[i] = std::max(highest[i], v);
+        }
+    }
+    for (std::size_t i = 0; i < 16; i += 2) {
+        EXPECT_EQ(lowest[i], fill_velocity(i, 16) - kFillSpread) << "fill slot " << i;
+        EXPECT_EQ(highest[i], fill_velocity(i, 16)) << "fill slot " << i;
+    }
+    EXPECT_EQ(kFillSpread, 6);
+    EXPECT_EQ(fill_velocity(0, 16), 80);
+    EXPECT_EQ(fill_velocity(15, 16), 127);
+}
+
 TEST(Dynamics, VelocityChoosesTheLayerAndOffsetsMoveEveryStrike)
 {
     test_support::set_track(120, 1, 1, 1);
@@ -74,6 +115,57 @@ TEST(Dynamics, VelocityChoosesTheLayerAndOffsetsMoveEveryStrike)
         const auto at = static_cast<std::size_t>(plain.hits[i].start_frame) + 50;
         EXPECT_NEAR(left[at], 0.5f * velocity_gain(chosen[i]), 1e-6) << "velocity " << chosen[i];
     }
+}
+
+namespace {
+
+// A hit of 100 frames at peak after lead_frames of lead (both channels alike).
+sample late_hit(std::size_t lead_frames, float lead, float peak)
+{
+    sample s;
+    s.left = channel(lead_frames, lead);
+    for (int f = 0; f < 100; ++f) s.left.push_back(peak * static_cast<float>(100 - f) / 100.0f);
+    s.right = s.left;
+    return s;
+}
+
+}  // namespace
+
+TEST(Dynamics, AQuietStartNeitherRanksAVariantLowNorLiftsItsStrikesPastTheLoudestPeak)
+{
+    // Variant 3 holds 50 ms of 1e-40 before its hit, variant 5 60 ms of -100 dB before a hit
+    // that peaks at 0.69, the kit's loudest: by their first 50 ms they would rank quietest and
+    // be lifted by 1e39 (an infinity in a float) and by 1e5.
+    test_support::set_track(120, 1, 1, 1);
+    const sample v[5] = {late_hit(0, 0.0f, 0.2f), late_hit(0, 0.0f, 0.1f), late_hit(2205, 1e-40f, 0.3f),
+                         late_hit(0, 0.0f, 0.4f), late_hit(2646, 1e-5f, 0.69f)};
+    const pattern line(16, 'A');
+    velocity_line velocities(16, 0);
+    const int chosen[16] = {1, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 115, 120, 125, 127};
+    for (std::size_t i = 0; i < 16; ++i) velocities[i] = static_cast<std::uint8_t>(chosen[i]);
+    drum_track track;
+    run_srand(5);
+    render_sample(track, line, v[0], v[1], v[2], v[3], v[4], 50.0, {&velocities, nullptr});
+    ASSERT_EQ(track.hits.size(), 16u);
+    const int by_rank[5] = {1, 0, 2, 3, 4};  // by their hits: 0.1, 0.2, 0.3, 0.4, 0.69
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(track.layers[static_cast<std::size_t>(k)], by_rank[k]) << "rank " << k;
+
+    std::vector<float> left(static_cast<std::size_t>(track.frames)), right(left.size());
+    for (std::int64_t from = 0; from < track.frames; from += kBlockFrames) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kBlockFrames, track.frames - from));
+        render_block(track, from, n, left.data() + from, right.data() + from);
+    }
+    EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float x) { return std::isfinite(x); }));
+    EXPECT_TRUE(std::all_of(right.begin(), right.end(), [](float x) { return std::isfinite(x); }));
+    for (std::size_t i = 0; i < 16; ++i) {
+        const auto from = static_cast<std::size_t>(track.hits[i].start_frame);
+        const auto to = i + 1 < 16 ? static_cast<std::size_t>(track.hits[i + 1].start_frame) : left.size();
+        float peak = 0.0f;
+        for (std::size_t f = from; f < to; ++f) peak = std::max(peak, std::fabs(left[f]));
+        EXPECT_LE(peak, 0.69f) << "velocity " << chosen[i] << " plays variant " << track.hits[i].variant + 1;
+        EXPECT_GT(peak, 0.0f) << "velocity " << chosen[i];
+    }
+    EXPECT_FLOAT_EQ(track.makeup[4], 1.0f) << "the loudest plays as recorded";
 }
 
 namespace {

@@ -121,8 +121,8 @@ TEST(HugeKitValues, AreNamedWithTheirLineAndNoFileOfTheRunHoldsAnInfinityOrANaN)
                               "full scale), the first on line 2; they are played as ±1000.\n"),
               std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("drumdice: kit file 'V26_snare_tight.txt' has 1 values that are not a number, the "
-                              "first on line 20002"),
+    EXPECT_NE(result.err.find("drumdice: kit file 'V26_snare_tight.txt' has 1 value that is not a number, on line "
+                              "20002; it is played as 0.0."),
               std::string::npos)
         << result.err;
     for (const char* name : {"beat-kick.wav", "beat-snare.wav", "beat-tom1.wav", "beat-tom2.wav", "beat-floor.wav"}) {
@@ -190,7 +190,8 @@ TEST(LongTrack, IsMadeUnderAnAddressSpaceLimitFarBelowWhatItsAudioWouldTake)
 
 TEST(HugeKitFile, IsNamedWhenTheMemoryRunsOutWhileItLoads)
 {
-    // Thirty million values, 120 MB as floats; the limit allows 256 MiB of address space.
+    // Thirty million values, 120 MB as floats; the limit allows 128 MiB of address space,
+    // about 90 MiB more than the rest of the run takes.
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space for its shadow memory";
 #endif
@@ -201,7 +202,7 @@ TEST(HugeKitFile, IsNamedWhenTheMemoryRunsOutWhileItLoads)
     for (int k = 0; k < 30000000; ++k) text += "0\n";
     write_file(dir / "V_04Tom_1.txt", text);
     text = std::string();
-    const auto result = run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 50 50 50\n", dir.path(), "ulimit -v 262144;");
+    const auto result = run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 50 50 50\n", dir.path(), "ulimit -v 131072;");
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_NE(result.err.find("drumdice: out of memory while loading the kit file 'V_04Tom_1.txt'"), std::string::npos)
         << result.err;

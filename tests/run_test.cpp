@@ -878,6 +878,21 @@ TEST_F(Program, WritesNoFileOfTheRunWhenTheDiskFillsUpWithMidiAndStems)
     }
 }
 
+TEST_F(Program, SaysTheTrackIsWrittenWithTheNamesControlBytesEscapedWhenAStemCannotBePlaced)
+{
+    // A folder where a stem goes: the WAV file is in place before the stem's rename fails.
+    write_kit(dir);
+    const std::string name = "b\x1b[2Jt";
+    std::filesystem::create_directory(dir / (name + "-kick.wav"));
+    const auto result = run_program(DRUMDICE_BINARY, name + "\n120 1 1 1 100 0 0\n", dir.path(), "", "--stems");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_TRUE(std::filesystem::exists(dir / (name + ".wav")));
+    EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << "a raw escape byte reached the terminal";
+    EXPECT_NE(result.err.find("the track was written to b\\x1b[2Jt.wav, but not every file asked for."),
+              std::string::npos)
+        << result.err;
+}
+
 TEST_F(Program, ExitsOneWhenItsStandardOutputCannotBeWrittenAndSaysTheTrackIsWritten)
 {
     write_kit(dir);

@@ -454,3 +454,147 @@ TEST(SampleFile, NamesTheFileWhenTheMemoryRunsOutWhileReadingIt)
     write_file(dir / "big.txt", text);
     EXPECT_EXIT(load_under_a_memory_limit((dir / "big.txt").string()), ::testing::ExitedWithCode(3), "");
 }
+
+namespace {
+
+// The one problem a report with a single count set gives, and the record length's.
+std::string only_problem(const sample_file_report& report, std::size_t frames = 2)
+{
+    sample record;
+    record.left.assign(frames, 0.5f);
+    record.right.assign(frames, 0.5f);
+    const std::vector<std::string> problems = sample_file_problems(report, record);
+    return problems.size() == 1 ? problems[0] : "(" + std::to_string(problems.size()) + " problems)";
+}
+
+sample_file_report counted(std::uint64_t sample_file_report::*count, std::uint64_t n)
+{
+    sample_file_report report;
+    report.opened = true;
+    report.value_lines = 4;
+    report.*count = n;
+    report.first_out_of_range_line = 3;
+    report.first_not_a_number_line = 5;
+    return report;
+}
+
+}  // namespace
+
+TEST(KitFileProblems, CountOneAsOneAndManyAsMany)
+{
+    const struct {
+        std::uint64_t sample_file_report::*count;
+        std::uint64_t n;
+        const char* said;
+    } cases[] = {
+        {&sample_file_report::lines_without_number, 1, "has 1 value line that is not a number; it is read as 0.0"},
+        {&sample_file_report::lines_without_number, 2, "has 2 value lines that are not numbers; they are read as 0.0"},
+        {&sample_file_report::values_out_of_range, 1,
+         "has 1 value beyond ±1000 (60 dB over full scale), on line 3; it is played as ±1000"},
+        {&sample_file_report::values_out_of_range, 7,
+         "has 7 values beyond ±1000 (60 dB over full scale), the first on line 3; they are played as ±1000"},
+        {&sample_file_report::values_not_a_number, 1, "has 1 value that is not a number, on line 5; it is played as 0.0"},
+        {&sample_file_report::values_not_a_number, 2,
+         "has 2 values that are not a number, the first on line 5; they are played as 0.0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(only_problem(counted(c.count, c.n)), c.said);
+}
+
+TEST(KitFileProblems, ShowEnoughDigitsThatAFileJustOverFiveSecondsIsOver)
+{
+    sample_file_report clean;
+    clean.opened = true;
+    clean.value_lines = 2;
+    const struct {
+        std::size_t frames;
+        const char* said;
+    } cases[] = {
+        {kMaxKitFrames + 1, "is 5.00002 s long; past 5 s a hit near the track's end is cut off"},
+        {kMaxKitFrames + 100, "is 5.002 s long; past 5 s a hit near the track's end is cut off"},
+        {kMaxKitFrames + 441, "is 5.01 s long; past 5 s a hit near the track's end is cut off"},
+        {230000, "is 5.22 s long; past 5 s a hit near the track's end is cut off"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(only_problem(clean, c.frames), c.said) << c.frames << " frames";
+    EXPECT_EQ(kit_seconds(5.0), "5.00");
+    EXPECT_EQ(kit_seconds(4.999), "5.00") << "under the bound, two decimals as before";
+    EXPECT_EQ(kit_seconds(5.0 + 1.0 / 192000), "5.00001");
+}
+
+namespace {
+
+// The value the reader gives line, the one value line of "H\n" line "\n0.75\n", fed in two
+// pieces split at the byte given (or in one piece at 0), and whether it found a number.
+std::pair<float, bool> read_split(const std::string& line, std::size_t split)
+{
+    const std::string text = "H\n" + line + "\n0.75\n";
+    sample record;
+    sample_file_report report;
+    sample_text_reader reader(record, report);
+    if (split == 0) {
+        reader.feed(text.data(), text.size());
+    } else {
+        reader.feed(text.data(), split);
+        reader.feed(text.data() + split, text.size() - split);
+    }
+    reader.finish();
+    EXPECT_EQ(record.right, channel{0.75f}) << "the line after it";
+    return {record.left.empty() ? -99.0f : record.left[0], report.lines_without_number == 0};
+}
+
+}  // namespace
+
+TEST(SampleTextReader, ReadsALineOverTheLineBoundTheSameWhereverAPieceEnds)
+{
+    const std::string blanks(70000, ' ');
+    std::string mixed_space;
+    for (int k = 0; k < 14000; ++k) mixed_space += " \t\v\f\r";
+    const struct {
+        const char* name;
+        std::string line;
+        bool as_atof;  // false: a number whose own text passes the bound
+    } cases[] = {
+        {"long blanks before the number", blanks + "0.5", true},
+        {"every kind of white space before it", mixed_space + "-0.25e-1", true},
+        {"long blanks after it", "0.125" + blanks, true},
+        {"blanks on both sides and text after", blanks + "0.5" + blanks + "x", true},
+        {"a plus sign after long blanks", blanks + "+0.375", true},
+        {"only blanks", blanks, true},
+        {"a carriage return after long blanks", "0.5" + blanks + "\r", true},
+        {"a number of 70000 digits", "0." + std::string(69995, '0') + "5e69995", false},
+    };
+    for (const auto& c : cases) {
+        const std::size_t at = 2 + c.line.find_first_not_of(" \t\v\f\r");  // the number, in the text
+        std::vector<std::size_t> splits = {0, 3, 2 + 100, 2 + kMaxLineBytes - 1, 2 + kMaxLineBytes, 2 + kMaxLineBytes + 1,
+                                           at, at + 1, at + 3, 2 + c.line.size(), 2 + c.line.size() + 1};
+        const auto whole = read_split(c.line, 0);
+        if (c.as_atof) {
+            EXPECT_EQ(bits_of(whole.first), bits_of(atof_float(c.line))) << c.name;
+            EXPECT_EQ(whole.second, c.line.find_first_not_of(" \t\v\f\r") != std::string::npos) << c.name;
+        }
+        for (const std::size_t split : splits) {
+            if (split >= c.line.size() + 8) continue;
+            const auto piece = read_split(c.line, split);
+            EXPECT_EQ(bits_of(piece.first), bits_of(whole.first)) << c.name << ", split at " << split;
+            EXPECT_EQ(piece.second, whole.second) << c.name << ", split at " << split;
+        }
+    }
+}
+
+TEST(SampleFile, ReadsALineOverTheLineBoundAsAtofWhereItCrossesAReadPiece)
+{
+    // Plain lines up to some 1000 bytes before the first 256 KiB piece ends, then 70000 blanks
+    // and a number: the line starts in one piece and its number lies in the next.
+    std::string text = "H\n";
+    while (text.size() < (std::size_t{256} << 10) - 1000) text += "0.1\n";
+    const std::size_t lines_before = (text.size() - 2) / 4;
+    text += std::string(70000, ' ') + "-0.625\n0.75\n";
+    const temp_dir dir;
+    write_file(dir / "long.txt", text);
+    sample record;
+    const sample_file_report report = load_sample(record, (dir / "long.txt").c_str());
+    EXPECT_EQ(report.value_lines, lines_before + 2);
+    EXPECT_EQ(report.lines_without_number, 0u);
+    const std::size_t k = lines_before;
+    EXPECT_EQ((k % 2 == 0 ? record.left : record.right)[k / 2], -0.625f);
+    EXPECT_EQ(((k + 1) % 2 == 0 ? record.left : record.right)[(k + 1) / 2], 0.75f);
+}

@@ -541,3 +541,23 @@ TEST(ReplacementFile, PutsTheWholeFileInPlaceOnlyAtCommit)
     EXPECT_EQ(read_file(dir / "kit.txt"), "new text");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
+
+TEST(WavFile, SavedUnplacedKeepsTheEarlierFileUntilPlacedAndThenIsWhatSaveWrites)
+{
+    const temp_dir dir;
+    const sample record = record_of({0.5f, -0.25f}, {0.125f, 1.0f});
+    WavFileForIO saved;
+    ASSERT_EQ(write_wav(dir, "saved", record, saved), 1);
+
+    test_support::write_file(dir / "beat.wav", "earlier");
+    filename2 = (dir / "beat.wav").string();
+    sample_source source(record);
+    WavFileForIO wav;
+    ASSERT_EQ(wav.importSample(source), 1);
+    ASSERT_EQ(wav.saveUnplaced(), 1) << wav.error();
+    EXPECT_EQ(read_file(dir / "beat.wav"), "earlier");
+    ASSERT_EQ(wav.place(), 1) << wav.error();
+    EXPECT_EQ(read_file(dir / "beat.wav"), read_file(dir / "saved.wav"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << "a temporary was left";
+    EXPECT_EQ(wav.place(), 0) << "placed twice";
+}

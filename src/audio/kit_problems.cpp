@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 std::vector<std::string> sample_file_problems(const sample_file_report& report, const sample& record)
@@ -35,14 +36,21 @@ std::vector<std::string> sample_file_problems(const sample_file_report& report, 
     if (report.value_lines % 2 != 0)
         problems.push_back("holds an odd number of values (" + std::to_string(report.value_lines) +
                            "); the last one has no right-channel partner and is not played");
-    if (report.lines_without_number != 0)
+    if (report.lines_without_number == 1) problems.push_back("has 1 value line that is not a number; it is read as 0.0");
+    if (report.lines_without_number > 1)
         problems.push_back("has " + std::to_string(report.lines_without_number) +
                            " value lines that are not numbers; they are read as 0.0");
-    if (report.values_out_of_range != 0)
+    if (report.values_out_of_range == 1)
+        problems.push_back("has 1 value beyond ±1000 (60 dB over full scale), on line " +
+                           std::to_string(report.first_out_of_range_line) + "; it is played as ±1000");
+    if (report.values_out_of_range > 1)
         problems.push_back("has " + std::to_string(report.values_out_of_range) +
                            " values beyond ±1000 (60 dB over full scale), the first on line " +
                            std::to_string(report.first_out_of_range_line) + "; they are played as ±1000");
-    if (report.values_not_a_number != 0)
+    if (report.values_not_a_number == 1)
+        problems.push_back("has 1 value that is not a number, on line " +
+                           std::to_string(report.first_not_a_number_line) + "; it is played as 0.0");
+    if (report.values_not_a_number > 1)
         problems.push_back("has " + std::to_string(report.values_not_a_number) +
                            " values that are not a number, the first on line " +
                            std::to_string(report.first_not_a_number_line) + "; they are played as 0.0");
@@ -53,11 +61,20 @@ std::vector<std::string> sample_file_problems(const sample_file_report& report, 
     if (frames > 0 && std::all_of(record.left.begin(), record.left.end(), zero) &&
         std::all_of(record.right.begin(), record.right.end(), zero))
         problems.push_back("holds only zeros; its hits are silent");
-    if (frames > kMaxKitFrames) {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.2f", static_cast<double>(frames) / 44100.0);
-        problems.push_back(std::string("is ") + seconds +
+    if (frames > kMaxKitFrames)
+        problems.push_back("is " + kit_seconds(static_cast<double>(frames) / 44100.0) +
                            " s long; past 5 s a hit near the track's end is cut off");
-    }
     return problems;
+}
+
+std::string kit_seconds(double seconds)
+{
+    // Two decimals, as a hit's length is told; more where two would round a length past the
+    // bound down to "5.00": one frame over at 44.1 kHz reads "5.00002".
+    constexpr double kBoundSeconds = static_cast<double>(kMaxKitFrames) / 44100.0;
+    char text[64];
+    for (int decimals = 2;; ++decimals) {
+        std::snprintf(text, sizeof text, "%.*f", decimals, seconds);
+        if (!(seconds > kBoundSeconds) || std::strtod(text, nullptr) > kBoundSeconds || decimals == 12) return text;
+    }
 }

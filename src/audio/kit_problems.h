@@ -13,3 +13,7 @@ inline constexpr std::size_t kMaxKitFrames = 220500;
 // One short phrase per problem, e.g. "holds an odd number of values (3)"; empty when the
 // file is clean.
 std::vector<std::string> sample_file_problems(const sample_file_report& report, const sample& record);
+
+// A hit's length in seconds for a message: two decimals, or as many more as it takes for a
+// length past the 5-second bound to read as more than 5 ("5.00002", not "5.00").
+std::string kit_seconds(double seconds);

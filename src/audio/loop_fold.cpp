@@ -31,3 +31,11 @@ void render_folded_block(const drum_track& track, std::int64_t period, std::int6
         }
     }
 }
+
+void choke_open_hit_at_the_loop(drum_track& track, std::int64_t period)
+{
+    if (track.hits.empty()) return;
+    track.next_after_last = std::int64_t{track.hits.front().start_frame} + period;
+    track.sound_end = 0;
+    for (std::size_t k = 0; k < track.hits.size(); ++k) track.sound_end = std::max(track.sound_end, hit_end(track, k));
+}

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "audio/wide_vectors.h"
 #include "audio/track_timing.h"
@@ -18,26 +19,46 @@ std::int64_t hit_frames(const sample& variant)
     return static_cast<std::int64_t>(std::min(variant.left.size(), variant.right.size()));
 }
 
+double peak_of(const sample& variant)
+{
+    const std::size_t frames = std::min(variant.left.size(), variant.right.size());
+    float peak = 0.0f;
+    for (std::size_t i = 0; i < frames; ++i) peak = std::max({peak, std::fabs(variant.left[i]), std::fabs(variant.right[i])});
+    return peak;
+}
+
 // Ranks each group of five variants by level and sets the gains that bring each to the
-// loudest's level; a silent variant keeps its gain of 1.
+// loudest's level, but never a strike's peak past the loudest's peak: a variant whose level
+// is low for its peak (a hit with a long quiet tail before or after it) is not lifted past
+// what the drum plays at its loudest. A silent variant keeps its gain of 1. The gains are
+// finite: a level of 1e-40 gives no infinity.
 void rank_layers(drum_track& track)
 {
     for (int group = 0; group < 2; ++group) {
         std::array<double, kOpenVariants> level{};
+        std::array<double, kOpenVariants> peak{};
         for (int k = 0; k < kOpenVariants; ++k) {
             const sample* v = track.variants[static_cast<std::size_t>(group * kOpenVariants + k)];
-            level[static_cast<std::size_t>(k)] = v != nullptr ? attack_level(*v) : 0.0;
+            level[static_cast<std::size_t>(k)] = v != nullptr ? hit_level(*v) : 0.0;
+            peak[static_cast<std::size_t>(k)] = v != nullptr ? peak_of(*v) : 0.0;
         }
         std::array<int, kOpenVariants> order{0, 1, 2, 3, 4};
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             return level[static_cast<std::size_t>(a)] < level[static_cast<std::size_t>(b)];
         });
         const double loudest = level[static_cast<std::size_t>(order.back())];
+        const double loudest_peak = peak[static_cast<std::size_t>(order.back())];
         for (int k = 0; k < kOpenVariants; ++k) {
             const auto at = static_cast<std::size_t>(group * kOpenVariants + k);
             track.layers[at] = group * kOpenVariants + order[static_cast<std::size_t>(k)];
             const double own = level[static_cast<std::size_t>(k)];
-            track.makeup[at] = own > 0.0 ? static_cast<float>(loudest / own) : 1.0f;
+            const double own_peak = peak[static_cast<std::size_t>(k)];
+            if (!(own > 0.0) || !(own_peak > 0.0)) {
+                track.makeup[at] = 1.0f;
+                continue;
+            }
+            const double gain = std::min(loudest / own, loudest_peak / own_peak);
+            track.makeup[at] = static_cast<float>(std::min(gain, double{std::numeric_limits<float>::max()}));
         }
     }
 }
@@ -51,15 +72,25 @@ float velocity_gain(int velocity)
 
 int layer_of_velocity(int velocity) { return (std::clamp(velocity, 1, 127) - 1) * kOpenVariants / 127; }
 
-double attack_level(const sample& variant)
+double hit_level(const sample& variant)
 {
-    const std::size_t frames = std::min({variant.left.size(), variant.right.size(),
-                                         static_cast<std::size_t>(kFramesPerSecond / 20)});
-    if (frames == 0) return 0.0;
+    // Sums of squares a frame at a time, in a window of 50 ms slid over the variant; a
+    // variant shorter than the window is one window, silent past its end.
+    const std::size_t frames = std::min(variant.left.size(), variant.right.size());
+    const auto full_window = static_cast<std::size_t>(kFramesPerSecond / 20);
+    const std::size_t window = std::min(frames, full_window);
+    if (window == 0) return 0.0;
+    const auto power = [&](std::size_t i) {
+        return double{variant.left[i]} * variant.left[i] + double{variant.right[i]} * variant.right[i];
+    };
     double sum = 0.0;
-    for (std::size_t i = 0; i < frames; ++i)
-        sum += double{variant.left[i]} * variant.left[i] + double{variant.right[i]} * variant.right[i];
-    return std::sqrt(sum / static_cast<double>(2 * frames));
+    for (std::size_t i = 0; i < window; ++i) sum += power(i);
+    double loudest = sum;
+    for (std::size_t i = window; i < frames; ++i) {
+        sum += power(i) - power(i - window);
+        loudest = std::max(loudest, sum);
+    }
+    return std::sqrt(std::max(loudest, 0.0) / static_cast<double>(2 * full_window));
 }
 
 namespace {
@@ -77,6 +108,7 @@ void record_hits(drum_track& track, const pattern& line, double swing_percent, c
     track.hits.clear();
     track.longest_hit = 0;
     track.sound_end = 0;
+    track.next_after_last = -1;
     for (const sample* variant : track.variants)
         if (variant != nullptr) track.longest_hit = std::max(track.longest_hit, hit_frames(*variant));
     const velocity_line* const velocities = dynamics.velocities;
@@ -125,8 +157,8 @@ std::int64_t hit_end(const drum_track& track, std::size_t k)
 {
     const hit& h = track.hits[k];
     std::int64_t end = std::min(track.frames, h.start_frame + hit_frames(*track.variants[static_cast<std::size_t>(h.variant)]));
-    if (h.variant >= kOpenVariants && k + 1 < track.hits.size())
-        end = std::min(end, std::int64_t{track.hits[k + 1].start_frame} + kChokeFadeFrames);
+    const std::int64_t next = k + 1 < track.hits.size() ? std::int64_t{track.hits[k + 1].start_frame} : track.next_after_last;
+    if (h.variant >= kOpenVariants && next >= 0) end = std::min(end, next + kChokeFadeFrames);
     return end;
 }
 
@@ -194,8 +226,8 @@ void render_block(const drum_track& track, std::int64_t from, std::size_t n, flo
         const std::size_t done = written - at;  // of this hit's frames, those that earlier hits reached
         auto count = static_cast<std::size_t>(end - begin);
         std::int64_t choke = end;  // where the next hit closes an open hit
-        if (h->variant >= kOpenVariants && h + 1 != track.hits.end())
-            choke = std::clamp<std::int64_t>((h + 1)->start_frame, begin, end);
+        const std::int64_t next = h + 1 != track.hits.end() ? std::int64_t{(h + 1)->start_frame} : track.next_after_last;
+        if (h->variant >= kOpenVariants && next >= 0) choke = std::clamp<std::int64_t>(next, begin, end);
         const auto full = static_cast<std::size_t>(choke - begin);
         // A hit without a velocity plays as recorded; its values go in unmultiplied.
         const float level =
@@ -209,7 +241,7 @@ void render_block(const drum_track& track, std::int64_t from, std::size_t n, flo
         }
         if (full != count) {
             // Frame f after the choke keeps (kChokeFadeFrames - f) / kChokeFadeFrames of its value.
-            const std::int64_t fade_end = std::int64_t{(h + 1)->start_frame} + kChokeFadeFrames;
+            const std::int64_t fade_end = next + kChokeFadeFrames;
             count = static_cast<std::size_t>(std::clamp<std::int64_t>(
                 fade_end - begin, static_cast<std::int64_t>(full), static_cast<std::int64_t>(count)));
             const auto gain = [&](std::size_t j) {

@@ -39,6 +39,9 @@ struct drum_track {
     std::vector<hit> hits;
     std::int64_t longest_hit = 0;  // frames of the longest variant, bounded by its shorter channel
     std::int64_t sound_end = 0;    // one past the last frame any hit reaches
+    // In a loop, where the first hit strikes again one loop later, which chokes an open last
+    // hit as any next hit does; -1 without a loop (see choke_open_hit_at_the_loop).
+    std::int64_t next_after_last = -1;
     // With dynamics: the variants from quietest to loudest (the closed ones, then the open
     // ones), and the gain that brings each to the level of its group's loudest.
     std::array<int, 2 * kOpenVariants> layers{};
@@ -62,8 +65,9 @@ float velocity_gain(int velocity);
 // The rank among five variants (0 quietest) that a velocity from 1 to 127 plays.
 int layer_of_velocity(int velocity);
 
-// A variant's level: the RMS of both channels over its first 50 ms, its attack.
-double attack_level(const sample& variant);
+// A variant's level: the RMS of both channels over its loudest 50 ms, which hold its hit
+// wherever in the file the hit starts.
+double hit_level(const sample& variant);
 
 // Records the hits of the drum line under the current settings, drawing the jitter (not for
 // slot 0) and then the variant for every strike. A strike whose start falls past the track's
@@ -83,7 +87,8 @@ void render_cymbal(drum_track& track, const pattern& line, const std::array<cons
                    double swing_percent = 50.0, const strike_dynamics& dynamics = {});
 
 // One past the last frame hit k of the track reaches: the end of its variant or of the
-// track, or for an open hit followed by another, the end of its fade.
+// track, or for an open hit followed by another (or by the loop's next first hit), the end
+// of its fade.
 std::int64_t hit_end(const drum_track& track, std::size_t k);
 
 // Frames [from, from + n) of the track into left and right: silence plus every hit that

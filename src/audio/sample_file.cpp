@@ -32,6 +32,9 @@ std::size_t count_line_feeds(const char* text, std::size_t size)
     return total;
 }
 
+// White space as atof skips it before a number.
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
 }  // namespace
 
 sample_text_reader::sample_text_reader(sample& record, sample_file_report& report)
@@ -64,12 +67,15 @@ inline void sample_text_reader::append(double value, bool found)
 void sample_text_reader::take_line(const char* begin, const char* end, bool ended_by_line_feed)
 {
     if (ended_by_line_feed && end > begin && end[-1] == '\r') --end;
-    end = std::min(end, begin + kMaxLineBytes);
     if (!header_read_) {
-        record_.header.assign(begin, end);
+        record_.header.assign(begin, std::min(end, begin + kMaxLineBytes));
         header_read_ = true;
         return;
     }
+    // A value line is bounded from its number on, as atof skips any white space before it:
+    // so the line reads the same here as in take_plain_value_lines and in pieces.
+    while (begin < end && is_space(*begin)) ++begin;
+    end = std::min(end, begin + kMaxLineBytes);
     const parsed_value parsed = parse_value_line(begin, end);
     append(parsed.value, parsed.found);
 }
@@ -93,7 +99,8 @@ const char* sample_text_reader::take_plain_value_lines(const char* p, const char
         while (q < end && (*q == ' ' || *q == '\t')) ++q;
         double value;
         const char* stop = scan_decimal(q, end, value);
-        if (stop == nullptr || stop == end) break;
+        // A number longer than take_line reads is left to it.
+        if (stop == nullptr || stop == end || static_cast<std::size_t>(stop - q) > kMaxLineBytes) break;
         stop += *stop == '\r' && stop + 1 < end;
         if (*stop != '\n') break;
         batch[count++] = static_cast<float>(value);
@@ -134,7 +141,7 @@ void sample_text_reader::feed(const char* data, std::size_t size)
 {
     const char* p = data;
     const char* const end = data + size;
-    if (!partial_line_.empty()) {
+    if (line_open_) {
         const char* line_feed = static_cast<const char*>(std::memchr(p, '\n', size));
         if (line_feed == nullptr) {
             keep_of_line(p, end);
@@ -143,6 +150,7 @@ void sample_text_reader::feed(const char* data, std::size_t size)
         keep_of_line(p, line_feed);
         take_line(partial_line_.data(), partial_line_.data() + partial_line_.size(), true);
         partial_line_.clear();
+        line_open_ = false;
         p = line_feed + 1;
     }
     while (p < end) {
@@ -161,9 +169,13 @@ void sample_text_reader::feed(const char* data, std::size_t size)
 }
 
 // The start of a line the piece does not end, as much of it as can count: one byte past
-// kMaxLineBytes, so that a CR there is not taken for the line end.
+// kMaxLineBytes, so that a CR there is not taken for the line end. A value line's white space
+// before its number is not kept, as take_line skips it.
 void sample_text_reader::keep_of_line(const char* begin, const char* end)
 {
+    line_open_ = true;
+    if (header_read_ && partial_line_.empty())
+        while (begin < end && is_space(*begin)) ++begin;
     const std::size_t room = kMaxLineBytes + 1 - std::min(partial_line_.size(), kMaxLineBytes + 1);
     partial_line_.append(begin, std::min(end, begin + room));
 }
@@ -182,8 +194,9 @@ void sample_text_reader::reserve_values(std::size_t count)
 
 void sample_text_reader::finish()
 {
-    if (!partial_line_.empty()) take_line(partial_line_.data(), partial_line_.data() + partial_line_.size(), false);
+    if (line_open_) take_line(partial_line_.data(), partial_line_.data() + partial_line_.size(), false);
     partial_line_.clear();
+    line_open_ = false;
     // An empty file still has its (empty) header read.
     if (!header_read_) {
         record_.header.clear();

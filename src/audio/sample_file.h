@@ -40,7 +40,10 @@ inline constexpr float kMaxKitValue = 1000.0f;
 inline constexpr std::uint64_t kMaxKitFileBytes = std::uint64_t{64} << 20;
 
 // Past this many bytes a line's text is ignored: no number is that long, and so the text kept
-// of a line that never ends (a file of NULs) stays small.
+// of a line that never ends (a file of NULs) stays small. A value line counts them from its
+// number on, after the white space atof skips, so a line reads the same wherever it lies in
+// the file: as atof reads it, but for a number whose own text runs past the bound, which reads
+// as its first kMaxLineBytes do.
 inline constexpr std::size_t kMaxLineBytes = std::size_t{64} << 10;
 
 // Thrown when the memory runs out while a kit file is read, naming the file; its record is
@@ -89,6 +92,7 @@ private:
     sample& record_;
     sample_file_report& report_;
     bool header_read_ = false;
+    bool line_open_ = false;  // a piece ended inside a line, kept in partial_line_
     std::string partial_line_;
 };
 

@@ -26,6 +26,11 @@ constexpr double kPeakDb = 6.0;
 // Two semitones, 2^(2/12): drums closer than that count as one pitch. A recorded drum's
 // lowest mode moves by a semitone from stroke to stroke, and its measure with it.
 constexpr double kSamePitchRatio = 1.122462048309373;
+// A mode's peak stands this far over the spectrum within two semitones on either side. Of
+// Debian's hydrogen-drumkits, the toms of rumpf_kit_z01_h2 stand 15 to 26 dB out and the bumps
+// of the rumble under them 6 at most; the floor tom of ColomboAcousticDrumkit, whose pitch
+// falls as it rings, 9.
+constexpr double kProminenceDb = 8.0;
 
 std::string hz(const pitch_range& range)
 {
@@ -39,7 +44,7 @@ std::string hz(const pitch_range& range)
 
 }  // namespace
 
-double drum_pitch_hz(const sample& hit)
+double drum_pitch_hz(const sample& hit, drum which)
 {
     const std::size_t frames = std::min(hit.left.size(), hit.right.size());
     std::vector<double> mid(frames);
@@ -73,17 +78,42 @@ double drum_pitch_hz(const sample& hit)
     const double bin_hz = static_cast<double>(kFramesPerSecond) / static_cast<double>(kSpectrumPoints);
     const auto first = static_cast<std::size_t>(std::ceil(kLowestHz / bin_hz));
     const auto last = static_cast<std::size_t>(kHighestHz / bin_hz);
-    std::vector<double> power(last + 2);
-    for (std::size_t k = first - 1; k <= last + 1; ++k)
+    // The spectrum reaches two semitones past both ends, for the prominence of the peaks there.
+    const auto below = static_cast<std::size_t>(static_cast<double>(first) / kSamePitchRatio);
+    const auto above = static_cast<std::size_t>(std::ceil(static_cast<double>(last) * kSamePitchRatio));
+    std::vector<double> power(above + 1);
+    for (std::size_t k = below; k <= above; ++k)
         power[k] = spectrum[k][0] * spectrum[k][0] + spectrum[k][1] * spectrum[k][1];
-    const double strongest = *std::max_element(power.begin() + static_cast<std::ptrdiff_t>(first), power.end() - 1);
-    if (strongest == 0.0) return 0.0;
-    // A drum's lowest mode is its pitch, though a higher one may ring louder (a kick's batter
-    // head against its resonant head): the lowest peak within kPeakDb of the strongest.
-    const double floor = strongest * std::pow(10.0, -kPeakDb / 10.0);
+    const auto is_peak = [&](std::size_t k) { return power[k] >= power[k - 1] && power[k] >= power[k + 1]; };
+    // A tom's mode rings at one frequency: the spectrum falls kProminenceDb under its peak
+    // within two semitones on both sides. A room's rumble under 50 Hz, which some recorded
+    // toms hold within a few dB of their mode, is a cluster of bumps that stand out from nothing.
+    const double dip = std::pow(10.0, -kProminenceDb / 10.0);
+    const auto stands_out = [&](std::size_t k) {
+        const auto from = static_cast<std::size_t>(static_cast<double>(k) / kSamePitchRatio);
+        const auto to = static_cast<std::size_t>(static_cast<double>(k) * kSamePitchRatio);
+        return *std::min_element(power.begin() + static_cast<std::ptrdiff_t>(from), power.begin() + static_cast<std::ptrdiff_t>(k)) <=
+                   power[k] * dip &&
+               *std::min_element(power.begin() + static_cast<std::ptrdiff_t>(k + 1), power.begin() + static_cast<std::ptrdiff_t>(to + 1)) <=
+                   power[k] * dip;
+    };
+    // A tom's modes; where no peak stands out so (a hit of noise), and for the other drums,
+    // every peak. A kick's heads and beater damp its lowest mode into a broad hump.
+    const bool rings = which == drum::tom1 || which == drum::tom2 || which == drum::floor_tom;
+    std::vector<std::size_t> modes;
     for (std::size_t k = first; k <= last; ++k)
-        if (power[k] >= floor && power[k] >= power[k - 1] && power[k] >= power[k + 1])
-            return static_cast<double>(k) * bin_hz;
+        if (rings && is_peak(k) && power[k] > 0.0 && stands_out(k)) modes.push_back(k);
+    if (modes.empty())
+        for (std::size_t k = first; k <= last; ++k)
+            if (is_peak(k) && power[k] > 0.0) modes.push_back(k);
+    if (modes.empty()) return 0.0;
+    double strongest = 0.0;
+    for (const std::size_t k : modes) strongest = std::max(strongest, power[k]);
+    // A drum's lowest mode is its pitch, though a higher one may ring louder (a kick's batter
+    // head against its resonant head): the lowest mode within kPeakDb of the strongest.
+    const double floor = strongest * std::pow(10.0, -kPeakDb / 10.0);
+    for (const std::size_t k : modes)
+        if (power[k] >= floor) return static_cast<double>(k) * bin_hz;
     return 0.0;
 }
 

@@ -9,11 +9,13 @@
 #include "audio/sample.h"
 #include "kit/kit_import.h"
 
-// The lowest spectral peak within 6 dB of the strongest, between 40 Hz (under any kick, over
-// the rumble of a room) and 1 kHz, from 50 to 500 ms after the strike (the first frame within
-// 20 dB of the peak): the lowest mode of the drum's body once its attack is over. 0 for a
-// silent hit, or one that ends within 0.15 s of its strike.
-double drum_pitch_hz(const sample& hit);
+// The lowest spectral peak within 6 dB of the strongest, between 40 Hz (under any kick) and
+// 1 kHz, from 50 to 500 ms after the strike (the first frame within 20 dB of the peak): the
+// lowest mode of the drum's body once its attack is over. For a tom only peaks that stand
+// 8 dB over the spectrum within two semitones on both sides count (every peak, where none
+// does), so that a room's rumble is no mode. 0 for a silent hit, or one that ends within
+// 0.15 s of its strike.
+double drum_pitch_hz(const sample& hit, drum which);
 
 // The pitches of a drum's variants, lowest and highest, the silent ones (0) left out; both 0
 // when all are.

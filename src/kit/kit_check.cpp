@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <system_error>
 
+#include "audio/cymbal_kit.h"
 #include "audio/drum_kit.h"
+#include "audio/kit_folder.h"
 #include "audio/kit_problems.h"
 #include "audio/sample.h"
 #include "audio/sample_file.h"
@@ -19,11 +21,17 @@
 
 namespace {
 
-double peak_of(const channel& values, double peak)
+double peak_of(const channel& values, double peak, std::size_t frames = static_cast<std::size_t>(-1))
 {
-    for (const float v : values) peak = std::max(peak, static_cast<double>(std::fabs(v)));
+    for (std::size_t i = 0; i < std::min(frames, values.size()); ++i)
+        peak = std::max(peak, static_cast<double>(std::fabs(values[i])));
     return peak;
 }
+
+// 50 ms: where a hit has begun, however slow its attack.
+constexpr std::size_t kFirstFrames = kFramesPerSecond / 20;
+// A start this far under the file's peak holds no hit: 60 dB, a thousandth of it.
+constexpr double kLateStartRatio = 1e-3;
 
 std::string joined(const std::vector<std::string>& parts, const char* separator = "; ")
 {
@@ -55,14 +63,18 @@ bool counts(const std::vector<kit_file_check>& checks, std::size_t k)
     return !is_cymbal(which) || files_found(checks, which) > 0;
 }
 
-// What a run that plays these cymbals lacks, as "the open hi-hat's files"; empty when nothing.
-std::string lacking(const std::vector<kit_file_check>& checks, std::initializer_list<drum> cymbals)
+// Why drumdice --kit FOLDER refuses a run that plays these cymbals, as "it lacks the open
+// hi-hat's files"; empty when it plays. Decided by the run's own tests, before its first
+// question: a kit without a drum file it can read is none, and a cymbal lacks its files where
+// any of them is not there.
+std::string why_not_played(const std::filesystem::path& folder, const std::vector<drum>& cymbals)
 {
+    if (!holds_kit_files(folder)) return "none of its 25 drum files can be read";
     std::vector<std::string> names;
     for (const drum which : cymbals)
-        if (files_found(checks, which) < kVariantsPerDrum) names.push_back(std::string("the ") + drum_name(which));
+        if (!missing_cymbal_files(folder, {which}).empty()) names.push_back(std::string("the ") + drum_name(which));
     if (names.empty()) return {};
-    std::string text = names[0];
+    std::string text = "it lacks " + names[0];
     for (std::size_t i = 1; i < names.size(); ++i) text += (i + 1 == names.size() ? " and " : ", ") + names[i];
     return text + (names.size() == 1 ? "'s files" : " files");
 }
@@ -95,7 +107,8 @@ std::vector<kit_file_check> check_kit(const std::filesystem::path& folder)
         check.found = report.opened;
         check.frames = std::min(record.left.size(), record.right.size());
         check.peak = peak_of(record.right, peak_of(record.left, 0.0));
-        check.pitch_hz = drum_pitch_hz(record);
+        check.first_peak = peak_of(record.right, peak_of(record.left, 0.0, kFirstFrames), kFirstFrames);
+        check.pitch_hz = drum_pitch_hz(record, entry.which);
         check.problems = sample_file_problems(report, record);
         checks.push_back(std::move(check));
     }
@@ -117,6 +130,21 @@ std::vector<std::string> kit_pitch_problems(const std::vector<kit_file_check>& c
     std::array<pitch_range, kDrums> ranges{};
     for (std::size_t d = 0; d < kDrums; ++d) ranges[d] = range_of(pitches[d]);
     return pitch_order_problems(ranges);
+}
+
+std::vector<std::string> kit_late_start_problems(const std::vector<kit_file_check>& checks)
+{
+    std::vector<std::string> problems;
+    for (const kit_file_check& c : checks) {
+        if (!(c.peak > 0.0) || c.first_peak > c.peak * kLateStartRatio) continue;
+        std::string under = "are silent";
+        if (c.first_peak > 0.0)
+            under = "lie " + std::to_string(static_cast<int>(std::floor(20.0 * std::log10(c.peak / c.first_peak)))) +
+                    " dB under its peak";
+        problems.push_back("the first 50 ms of " + printable(c.file_name) + " " + under +
+                           ", so its hit sounds late; trim the quiet before the hit");
+    }
+    return problems;
 }
 
 void print_kit_check(const std::filesystem::path& folder, const std::vector<kit_file_check>& checks, std::ostream& out)
@@ -159,10 +187,10 @@ void print_kit_check(const std::filesystem::path& folder, const std::vector<kit_
         out << cymbals_with_problems << " of the cymbals' files in '" << printable_path(folder)
             << "' are missing or have problems: fix or replace them, or " << write_new << ".\n";
 
-    const std::string for_cymbals = lacking(checks, {drum::hihat_closed, drum::hihat_open, drum::crash});
-    const std::string for_ride = lacking(checks, {drum::ride, drum::crash});
-    out << "--cymbals: " << (for_cymbals.empty() ? "yes" : "no, it lacks " + for_cymbals) << ".\n"
-        << "--ride: " << (for_ride.empty() ? "yes" : "no, it lacks " + for_ride) << ".\n";
+    const std::string for_cymbals = why_not_played(folder, {drum::hihat_closed, drum::hihat_open, drum::crash});
+    const std::string for_ride = why_not_played(folder, {drum::ride, drum::crash});
+    out << "--cymbals: " << (for_cymbals.empty() ? "yes" : "no, " + for_cymbals) << ".\n"
+        << "--ride: " << (for_ride.empty() ? "yes" : "no, " + for_ride) << ".\n";
     // A kit needs no pedal hi-hat of its own: drumdice plays the closed hat's files for it.
     out << "pedal hi-hat: "
         << (files_found(checks, drum::hihat_pedal) == kVariantsPerDrum

@@ -176,7 +176,9 @@ int check_command(const command_arguments& args, bool sound, std::ostream& out, 
     }
     const std::vector<kit_file_check> checks = check_kit(folder);
     print_kit_check(folder, checks, out);
-    for (const std::string& problem : kit_pitch_problems(checks))
+    std::vector<std::string> warnings = kit_pitch_problems(checks);
+    for (std::string& late : kit_late_start_problems(checks)) warnings.push_back(std::move(late));
+    for (const std::string& problem : warnings)
         err << kProgram << ": warning: the kit in '" << printable_path(folder) << "': " << problem << '.' << std::endl;
     if (sound) {
         out << '\n';

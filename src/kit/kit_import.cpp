@@ -55,12 +55,9 @@ sample import_recording(const std::filesystem::path& file, std::ostream& warning
         fade_out_end(rec.left, fade);
         fade_out_end(rec.right, fade);
         std::string length = "longer than 5 s";
-        if (rec.whole_frames) {
-            char seconds[32];
-            std::snprintf(seconds, sizeof seconds, "%.2f s long",
-                          static_cast<double>(*rec.whole_frames) / static_cast<double>(rec.sample_rate));
-            length = seconds;
-        }
+        if (rec.whole_frames)
+            length = kit_seconds(static_cast<double>(*rec.whole_frames) / static_cast<double>(rec.sample_rate)) +
+                     " s long";
         warnings << "drumdice-kit: warning: '" << printable_path(file) << "' is " << length
                  << "; the kit keeps its first 5 s (a hit longer than that would be cut off in a track)."
                  << std::endl;

@@ -20,6 +20,7 @@
 #include "audio/kit_folder.h"
 #include "audio/kit_loading.h"
 #include "audio/kit_problems.h"
+#include "audio/loop_fold.h"
 #include "audio/mix.h"
 #include "audio/mix_stream.h"
 #include "audio/render.h"
@@ -278,11 +279,15 @@ int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const run
     }
 
     wav.setLoop(options.loop);
-    if (!wav.importSample(*source) || !wav.save()) return report(wav.error(), nothing_written);
+    if (!wav.importSample(*source) || !wav.saveUnplaced()) return report(wav.error(), nothing_written);
+    // The files go into place together, the WAV file first; another run on the same name
+    // waits for these renames, so that the names never hold some files of each run.
+    const placement_lock placing(filename2);
+    if (!wav.place()) return report(wav.error(), nothing_written);
     std::string failure = midi ? midi->place() : std::string();
     if (failure.empty() && stems) failure = stems->place();
     if (!failure.empty())
-        return report(failure, ("the track was written to " + filename2 + ", but not every file asked for.").c_str());
+        return report(failure, ("the track was written to " + printable(filename2) + ", but not every file asked for.").c_str());
     return 0;
 }
 
@@ -341,8 +346,10 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const r
     std::vector<mix_input> inputs;
     for (const voice v : plan.voices) inputs.push_back({v, &track_of(v)});
     out << "Mixing tracks..." << std::flush;
-    if (options.loop)
+    if (options.loop) {
+        for (const voice v : plan.voices) choke_open_hit_at_the_loop(track_of(v), loop_frames_from_settings());
         mix_looped(mix, std::move(inputs), loop_frames_from_settings());
+    }
     else
         mix_samples(mix, std::move(inputs));
     out << "done.";

@@ -12,6 +12,7 @@
 
 #include "settings/run_limits.h"
 #include "settings/track_settings.h"
+#include "text/printable.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ int ask_int(console_input& in, std::ostream& out, std::ostream& err, const char*
         switch (read_int(in, value)) {
         case number_read::not_a_number: {
             const std::string rest = take_line(in, 40);
-            err << "drumdice: \"" << rest << "\" is not a whole number; type digits, such as 4." << std::endl;
+            err << "drumdice: \"" << printable(rest) << "\" is not a whole number; type digits, such as 4." << std::endl;
             continue;
         }
         case number_read::out_of_range:

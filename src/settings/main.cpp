@@ -2,6 +2,8 @@
 #include <csignal>
 #include <ctime>
 #include <iostream>
+#include <malloc.h>
+#include <optional>
 #include <string>
 
 #include "settings/command_line.h"
@@ -29,6 +31,13 @@ int with_standard_output_checked(standard_output_watch& output, int status, bool
 
 int main(int argc, char** argv)
 {
+    // Every thread shares the one malloc arena. glibc gives each thread that allocates an
+    // arena of its own, reserving 64 MiB of address space for it (and 128 while it is made):
+    // with the kit loading on two threads that took the run from 150 to 280 MiB of address
+    // space, past the 256 MiB limit many containers set, for memory it never used. The
+    // threads allocate little through malloc (the audio comes from mmap), so they hardly
+    // ever wait for one another there.
+    mallopt(M_ARENA_MAX, 1);
     standard_output_watch output;
     const command_line command = parse_command_line(argc, argv, std::cout, std::cerr);
     if (!command.run) return with_standard_output_checked(output, command.exit_status, false);

@@ -374,6 +374,23 @@ std::string replacement_file::commit()
     return failure.empty() ? place() : failure;
 }
 
+placement_lock::placement_lock(const std::string& target)
+{
+    fd_ = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0)
+        if (errno != EINTR) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+}
+
+placement_lock::~placement_lock()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
 std::string replace_file(const std::string& path, std::initializer_list<file_piece> pieces)
 {
     replacement_file file(path);

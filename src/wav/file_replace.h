@@ -74,6 +74,22 @@ private:
     std::uint64_t flush_requested_ = 0;  // the bytes before this are being written to disk
 };
 
+// Held while a run puts the files of one name in place (NAME.wav, its MIDI file, its stems),
+// so that two runs on one name never leave a mixed set: an exclusive lock (flock) on the
+// folder the target is in, waited for. Another run's renames wait while it is held, and only
+// they do: it is held for the renames alone. A folder that cannot be opened or locked leaves
+// the renames unguarded, as they were.
+class placement_lock {
+public:
+    explicit placement_lock(const std::string& target);
+    ~placement_lock();
+    placement_lock(const placement_lock&) = delete;
+    placement_lock& operator=(const placement_lock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 // A temporary's name: "TARGET.part-" and sixteen hex digits, eight drawn at random and
 // eight that check them against the target's file name, so that no file a user names can
 // pass for one by accident.

@@ -150,8 +150,22 @@ void WavFileForIO::headerBytes(unsigned char out[44]) const
     put_le32(out + 40, dataSize * 4);
 }
 
-int WavFileForIO::save()
+int WavFileForIO::save() { return saveUnplaced() != 0 ? place() : 0; }
+
+int WavFileForIO::place()
 {
+    if (!unplaced_) {
+        if (error_.empty()) error_ = "nothing was saved to put in place at '" + std::string(path.get()) + "'";
+        return 0;
+    }
+    error_ = unplaced_->place();
+    unplaced_.reset();
+    return error_.empty() ? 1 : 0;
+}
+
+int WavFileForIO::saveUnplaced()
+{
+    unplaced_.reset();
     const std::string target = path.get();
     if (source == nullptr) {
         error_ = "nothing was imported to write to '" + target + "'";
@@ -161,7 +175,8 @@ int WavFileForIO::save()
         error_ = "the path '" + target + "...' is longer than " + std::to_string(kPathChars - 1) + " characters";
         return 0;
     }
-    replacement_file file(target);
+    auto unplaced = std::make_unique<replacement_file>(target);
+    replacement_file& file = *unplaced;
     unsigned char header[44];
     headerBytes(header);
     error_ = file.create();
@@ -192,8 +207,10 @@ int WavFileForIO::save()
         error_ = file.write(sampler, sizeof sampler);
     }
     if (error_.empty() && !source->blocks_done()) error_ = source->failure();
-    if (error_.empty()) error_ = file.commit();
-    return error_.empty() ? 1 : 0;
+    if (error_.empty()) error_ = file.finish();
+    if (!error_.empty()) return 0;
+    unplaced_ = std::move(unplaced);
+    return 1;
 }
 
 std::unique_ptr<char[]> WavFileForIO::getSummary() const

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "audio/block_source.h"
+#include "wav/file_replace.h"
 
 class WavFileForIO {
 public:
@@ -30,6 +31,12 @@ public:
     // leaves a partial file nor harms an earlier one. Returns 1, or 0 on failure.
     int save();
 
+    // save() in two steps, so that a run can put several files in place together: the file
+    // complete and on disk beside its final name, then renamed into place. Each returns 1, or
+    // 0 on failure (see error()).
+    int saveUnplaced();
+    int place();
+
     // The seven format lines; the caller owns the text.
     std::unique_ptr<char[]> getSummary() const;
 
@@ -52,6 +59,7 @@ private:
     std::int16_t bitsPerSample = 0;
     std::int32_t dataSize = 0;  // frames, not bytes
     block_source* source = nullptr;
+    std::unique_ptr<replacement_file> unplaced_;  // between saveUnplaced() and place()
     std::string error_;
     bool loop_ = false;
 };

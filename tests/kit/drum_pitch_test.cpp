@@ -42,20 +42,48 @@ TEST(DrumPitch, IsTheLowestModeWithin6DbOfTheStrongest)
     const struct {
         const char* what;
         sample record;
+        drum which;
         double expected_hz;
     } cases[] = {
-        {"a kick's one mode", hit(55.0), 55.0},
-        {"a tom whose overtone rings 3 dB louder", hit(100.0, 160.0, 3.0), 100.0},
-        {"a mode 12 dB under its overtone", hit(100.0, 230.0, 12.0), 230.0},
-        {"silence", hit(0.0), 0.0},
+        {"a kick's one mode", hit(55.0), drum::bass, 55.0},
+        {"a tom whose overtone rings 3 dB louder", hit(100.0, 160.0, 3.0), drum::tom1, 100.0},
+        {"a mode 12 dB under its overtone", hit(100.0, 230.0, 12.0), drum::floor_tom, 230.0},
+        {"silence", hit(0.0), drum::tom2, 0.0},
     };
-    for (const auto& c : cases) EXPECT_NEAR(drum_pitch_hz(c.record), c.expected_hz, 1.0) << c.what;
-    EXPECT_EQ(drum_pitch_hz(sample{}), 0.0);
+    for (const auto& c : cases) EXPECT_NEAR(drum_pitch_hz(c.record, c.which), c.expected_hz, 1.0) << c.what;
+    EXPECT_EQ(drum_pitch_hz(sample{}, drum::bass), 0.0);
     // A hit cut 0.1 s after its strike has no body to tell.
     sample cut = hit(55.0);
     cut.left.resize(100 + 4410);
     cut.right.resize(100 + 4410);
-    EXPECT_EQ(drum_pitch_hz(cut), 0.0);
+    EXPECT_EQ(drum_pitch_hz(cut, drum::bass), 0.0);
+}
+
+// A hit as some recorded kits hold one: a mode at hz that rings, over a low thump at 44 Hz
+// that dies within tens of milliseconds. Seen from 50 ms on, the thump is a broad hump whose
+// top lies within 6 dB of the mode's peak but stands only some 6 dB over its own flanks, as
+// the rumble under the toms of Debian's rumpf_kit_z01_h2 does.
+sample rumbling_hit(double hz)
+{
+    sample record;
+    for (std::size_t n = 0; n < 35280; ++n) {
+        const double t = n < 100 ? 0.0 : static_cast<double>(n - 100) / 44100.0;
+        const double value = n < 100 ? 0.0
+                                     : std::exp(-4.0 * t) * std::sin(2.0 * std::numbers::pi * hz * t) +
+                                           110.0 * std::exp(-t / 0.03) * std::sin(2.0 * std::numbers::pi * 44.0 * t);
+        record.left.push_back(static_cast<float>(0.003 * value));
+    }
+    record.right = record.left;
+    return record;
+}
+
+TEST(DrumPitch, OfATomIsTheModeThatStandsOutOfARoomsRumble)
+{
+    for (const drum which : {drum::tom1, drum::tom2, drum::floor_tom})
+        for (const double hz : {66.0, 76.0, 100.0, 200.0})
+            EXPECT_NEAR(drum_pitch_hz(rumbling_hit(hz), which), hz, 1.0) << hz << " Hz, " << drum_name(which);
+    // A kick's lowest mode may be as broad as the hump: it keeps the lowest peak within 6 dB.
+    EXPECT_NEAR(drum_pitch_hz(rumbling_hit(66.0), drum::bass), 44.0, 1.0);
 }
 
 TEST(DrumPitch, NamesTomsThatRiseAndABassDrumAboveAnotherDrum)
@@ -127,6 +155,26 @@ TEST(DrumPitch, CheckWarnsOfAKitWhoseTomsAreSwappedAndStillCallsItClean)
                                "': the toms do not fall in pitch from tom 1 to the floor tom (tom 1 95 Hz, tom 2 "
                                "135 Hz, floor tom 180 Hz): drumdice plays tom 1 as the high tom; check that the toms "
                                "are not swapped.\n");
+}
+
+TEST(DrumPitch, CheckWarnsOfAKitOverARumbleWhoseTomNamesRunAgainstTheirPitch)
+{
+    // As Debian's rumpf_kit_z01_h2 (hydrogen-drumkits): its high tom sounds at 66 Hz, its middle
+    // tom at 76, its low tom at 100, each over a rumble at 28 to 48 Hz; its kick at 52 Hz.
+    kit_test::temp_folder folder;
+    const std::array<double, kDrums> hz = {52, 66, 76, 100, 200};
+    std::array<sample, kKitFiles> kit;
+    for (std::size_t k = 0; k < kKitFiles; ++k) {
+        kit[k] = rumbling_hit(hz[static_cast<std::size_t>(kKitLoadOrder[k].which)]);
+        kit[k].header = "H";
+    }
+    write_drum_files(folder.path(), kit);
+    const kit_test::run_result r = kit_test::run_kit_program({"check", folder.path().string()});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err, "drumdice-kit: warning: the kit in '" + folder.path().string() +
+                         "': the toms do not fall in pitch from tom 1 to the floor tom (tom 1 66 Hz, tom 2 76 Hz, "
+                         "floor tom 100 Hz): drumdice plays tom 1 as the high tom; check that the toms are not "
+                         "swapped.\n");
 }
 
 TEST(DrumPitch, FromLibraryWarnsOfALibraryWhoseHighTomIsBelowTheKick)

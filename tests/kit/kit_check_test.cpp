@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -11,6 +12,7 @@
 #include "kit/kit_error.h"
 #include "kit/kit_files.h"
 #include "kit_test_support.h"
+#include "test_support.h"
 
 namespace {
 
@@ -122,6 +124,54 @@ TEST(KitCheck, SaysWhichCymbalRunsTheKitCanPlayAndNamesACymbalWithSomeFilesMissi
     }
 }
 
+TEST(KitCheck, SaysYesToACymbalRunExactlyWhereDrumdicePlaysIt)
+{
+    const struct {
+        const char* kit;
+        bool drums;
+        std::function<void(const std::filesystem::path&)> cymbals;
+        const char* cymbals_line;
+        const char* ride_line;
+    } cases[] = {
+        {"a folder in a crash file's place: the run plays that variant silent and names it", true,
+         [](const std::filesystem::path& f) {
+             for (const drum which : {drum::hihat_closed, drum::hihat_open, drum::crash, drum::ride}) write_cymbal(f, which);
+             std::filesystem::remove(f / "V_03_crash.txt");
+             std::filesystem::create_directory(f / "V_03_crash.txt");
+         },
+         "--cymbals: yes.\n", "--ride: yes.\n"},
+        {"only cymbal files: no drum file for the run to play", false,
+         [](const std::filesystem::path& f) {
+             for (const drum which : {drum::hihat_closed, drum::hihat_open, drum::crash, drum::ride}) write_cymbal(f, which);
+         },
+         "--cymbals: no, none of its 25 drum files can be read.\n", "--ride: no, none of its 25 drum files can be read.\n"},
+        {"a crash file missing", true,
+         [](const std::filesystem::path& f) {
+             for (const drum which : {drum::hihat_closed, drum::hihat_open, drum::ride}) write_cymbal(f, which);
+             write_cymbal(f, drum::crash, 4);
+         },
+         "--cymbals: no, it lacks the crash's files.\n", "--ride: no, it lacks the crash's files.\n"},
+    };
+    for (const auto& c : cases) {
+        kit_test::temp_folder folder;
+        const std::filesystem::path kit = folder / "kit";
+        std::filesystem::create_directory(kit);
+        if (c.drums) write_small_kit(kit);
+        c.cymbals(kit);
+        std::ostringstream out;
+        print_kit_check(kit, check_kit(kit), out);
+        EXPECT_NE(out.str().find(c.cymbals_line), std::string::npos) << c.kit << ":\n" << out.str();
+        EXPECT_NE(out.str().find(c.ride_line), std::string::npos) << c.kit << ":\n" << out.str();
+        for (const auto& [option, line] : {std::pair{"--cymbals", c.cymbals_line}, std::pair{"--cymbals --ride", c.ride_line}}) {
+            const auto run = test_support::run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 50 50 50 50\n", folder.path(), "",
+                                                       std::string(option) + " --kit kit");
+            const bool says_yes = std::string(line).ends_with(": yes.\n");
+            EXPECT_EQ(run.exit_status == 0, says_yes) << c.kit << ", " << option << ":\n" << run.err;
+            EXPECT_EQ(run.err.find("No question was asked") == std::string::npos, says_yes) << c.kit << ":\n" << run.err;
+        }
+    }
+}
+
 TEST(KitCheck, FindsEachProblemOfABrokenKitOnItsOwnRow)
 {
     kit_test::temp_folder folder;
@@ -144,11 +194,11 @@ TEST(KitCheck, FindsEachProblemOfABrokenKitOnItsOwnRow)
     } cases[] = {
         {"V52_snare_tight.txt", false, "cannot be opened: No such file or directory"},
         {"V_05Tom_1.txt", true, "holds an odd number of values (5)"},
-        {"V_06Tom_2.txt", true, "is 5.00 s long"},
+        {"V_06Tom_2.txt", true, "is 5.00002 s long"},
         {"V_07Floor_tom.txt", true, "2 value lines that are not numbers"},
         {"V_04Floor_tom.txt", true, "holds a single frame, too short to be a drum hit"},
         {"V_08Floor_tom.txt", true, "holds only zeros; its hits are silent"},
-        {"V_04Tom_2.txt", true, "has 1 values beyond ±1000 (60 dB over full scale), the first on line 5"},
+        {"V_04Tom_2.txt", true, "has 1 value beyond ±1000 (60 dB over full scale), on line 5; it is"},
     };
     for (const auto& c : cases) {
         const kit_file_check& r = row(checks, c.file);
@@ -167,6 +217,36 @@ TEST(KitCheck, FindsEachProblemOfABrokenKitOnItsOwnRow)
               std::string::npos)
         << out.str();
     EXPECT_NE(out.str().find("7 of the 25 kit files"), std::string::npos) << out.str();
+}
+
+TEST(KitCheck, NamesAVariantWhoseFirst50MsLie60DbOrMoreUnderItsPeak)
+{
+    // 50 ms of lead-in, then a hit that peaks at 0.5.
+    const auto late = [](const char* lead) {
+        std::string text = "H\n";
+        for (int f = 0; f < 2205; ++f) (text += lead) += "\n" + std::string(lead) + "\n";
+        return text + "0.5\n-0.5\n0.25\n0.25\n";
+    };
+    kit_test::temp_folder folder;
+    write_small_kit(folder.path());
+    kit_test::write_file(folder / "V26_snare_tight.txt", late("1e-5"));   // 94 dB under
+    kit_test::write_file(folder / "V52_snare_tight.txt", late("0"));      // silent
+    kit_test::write_file(folder / "V40_snare_tight.txt", late("4.9e-4"));  // 60.2 dB under
+    kit_test::write_file(folder / "V45_snare_tight.txt", late("6e-4"));   // 58.4 dB: a soft start
+    EXPECT_EQ(kit_late_start_problems(check_kit(folder.path())),
+              (std::vector<std::string>{
+                  "the first 50 ms of V26_snare_tight.txt lie 93 dB under its peak, so its hit sounds late; "
+                  "trim the quiet before the hit",
+                  "the first 50 ms of V52_snare_tight.txt are silent, so its hit sounds late; trim the quiet before "
+                  "the hit",
+                  "the first 50 ms of V40_snare_tight.txt lie 60 dB under its peak, so its hit sounds late; trim the "
+                  "quiet before the hit"}));
+
+    const auto run = test_support::run_program(DRUMDICE_KIT_BINARY, "", folder.path(), "", "check .");
+    EXPECT_EQ(run.exit_status, 0) << "a late start is a warning: drumdice plays the file\n" << run.err;
+    EXPECT_NE(run.err.find("drumdice-kit: warning: the kit in '.': the first 50 ms of V26_snare_tight.txt lie 93 dB"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST(KitCheck, RefusesAFolderThatIsNotThereOrIsAFile)

@@ -327,6 +327,20 @@ TEST_F(SynthesisedKit, PedalHatIsAShorterDullerChickThanTheClosedHatAndQuieter)
     }
 }
 
+TEST_F(SynthesisedKit, OpenHatIsAsBrightAsRecordedOpenHats)
+{
+    // The spectral centroid of the power spectrum of both channels' mean over the first
+    // 0.3 s: the recorded open hats of the AVL and General MIDI fonts sit at 7 to 9 kHz.
+    const auto frames = static_cast<std::size_t>(0.3 * kRate);
+    for (const std::size_t k : variants_of(drum::hihat_open)) {
+        const sample& hit = kit()[k];
+        std::vector<float> mean(frames, 0.0f);
+        for (std::size_t i = 0; i < frames && i < hit.left.size() && i < hit.right.size(); ++i)
+            mean[i] = 0.5f * (hit.left[i] + hit.right[i]);
+        EXPECT_GE(kit_test::spectral_centroid(mean, 0, frames), 4000.0) << kit_file_entry(k).file_name;
+    }
+}
+
 TEST_F(SynthesisedKit, CrashSwellsBrightAfterTheStickThenFallsOverTwoToFourSeconds)
 {
     for (const std::size_t k : variants_of(drum::crash)) {

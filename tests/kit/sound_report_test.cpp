@@ -112,8 +112,8 @@ TEST(SoundReport, CheckPrintsARowPerKitFileAfterTheCheckItself)
     // What the loader calls damaged is not described but named, in the check's own words.
     for (const char* row : {"V_24_kick_big_amb.txt    damaged: holds no values; its hits are silent\n",
                             "V_25_kick_big_amb.txt    damaged: holds only zeros; its hits are silent\n",
-                            "V_26_kick_big_amb.txt    damaged: has 1 values beyond ±1000 (60 dB over full scale), "
-                            "the first on line 3; they are played as ±1000\n"}) {
+                            "V_26_kick_big_amb.txt    damaged: has 1 value beyond ±1000 (60 dB over full scale), "
+                            "on line 3; it is played as ±1000\n"}) {
         EXPECT_NE(out.find(row, report), std::string::npos) << row << out;
         const std::string problem = std::string(row).substr(std::string(row).find("damaged: ") + 9);
         EXPECT_LT(out.find(problem), report) << problem << out;

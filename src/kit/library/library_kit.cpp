@@ -233,7 +233,7 @@ void kit_from_library(const library_kit_request& request, std::ostream& out, std
         std::array<pitch_range, kDrums> pitch{};
         for (std::size_t d = 0; d < kDrums; ++d) {
             std::vector<double> pitches;
-            for (std::size_t v = 0; v < kVariantsPerDrum; ++v) pitches.push_back(drum_pitch_hz(record_of(plans[d], v)));
+            for (std::size_t v = 0; v < kVariantsPerDrum; ++v) pitches.push_back(drum_pitch_hz(record_of(plans[d], v), static_cast<drum>(d)));
             pitch[d] = range_of(pitches);
         }
         for (const std::string& problem : pitch_order_problems(pitch))

@@ -93,8 +93,11 @@ public:
                                                .tilt_db_per_octave = -2.0,
                                                .soft_tilt_db_per_octave = 3.0,
                                                .layout_seed = 0x68682D6F70656E21ull};
+    // A soft stroke keeps 0.7 of the hard one's sizzle: with less, the softest sat under
+    // 4 kHz in spectral centroid over their first 0.3 s (3.2 kHz), where recorded open hats
+    // sit at 7 to 9 kHz; with 0.7 all five lie at 4.6 to 5.2 kHz.
     static constexpr noise_band kSizzle = {.low_hz = 4000.0, .high_hz = 11000.0, .level = 0.5,
-                                           .soft_level = 0.4, .rise_seconds = 0.008, .decay_seconds = 0.2};
+                                           .soft_level = 0.7, .rise_seconds = 0.008, .decay_seconds = 0.2};
     // The loose plates brush each other: a faint band below the partials that lasts as long.
     static constexpr noise_band kBrush = {.low_hz = 100.0, .high_hz = 1500.0, .level = 0.03,
                                           .soft_level = 1.0, .rise_seconds = 0.008, .decay_seconds = 0.25};
