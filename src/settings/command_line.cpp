@@ -143,7 +143,8 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
                    ". random (the default) thins every slot alike. The others are learned from human "
                    "drumming (the Groove MIDI Dataset): on a grid of sixteenths, their strikes, velocities "
                    "and timing are drawn from what the style's drummers play, a density of 1 plays the "
-                   "backbone, 50 a typical measure and 100 a busy one, and the toms play only in fills. "
+                   "backbone, 50 a typical measure and 100 a busy one, and the toms play in fills and where "
+                   "the style's grooves use them. "
                    "With --cymbals the hi-hat, the ride (where the kit has it) and the foot's hi-hat play "
                    "where the style's drummers play them. shuffle and jazz swing as their drummers do unless "
                    "--swing is given, and not with a meter in eighths")
