@@ -147,7 +147,7 @@ def derive(name, perfs):
     vel_all = collections.defaultdict(list)
     vel_fam = collections.defaultdict(list)
     off = collections.defaultdict(list)
-    opens = np.zeros((S, 2))
+    opens = np.zeros((k, S, 2))  # per family and sixteenth: the hi-hat's strikes, and its open ones
     crashes = []
     i = 0
     for _, _, ms in perfs:
@@ -164,8 +164,8 @@ def derive(name, perfs):
                     vel_fam[(f, ch, s)].append(vel)
                     off[(ch, s)].append(offset)
                     if ch == gmd.HAT:
-                        opens[s, 0] += 1
-                        opens[s, 1] += is_open
+                        opens[f, s, 0] += 1
+                        opens[f, s, 1] += is_open
     part_vel = {}
     part_off = {}
     for ch in range(C):
@@ -265,9 +265,13 @@ def derive(name, perfs):
                     v == ride_v and medians[hat_v] >= medians[ride_v]):
                 count = 0
             chance = union[v][mine].mean(0)
-            # The cymbals' backbone lies on the beats: the quarter notes.
-            places = [s for s in range(S) if parts[0] not in (gmd.HAT, gmd.RIDE) or s % 4 == 0]
+            # The backbone lies on the beats: a pulse, not a figure. The cymbals keep time on every
+            # beat; the kick and snare on the beats the family strikes in most of its measures, or
+            # where none is struck so often, on their likeliest place.
+            places = [s for s in range(S) if s % 4 == 0 and (v >= 2 or chance[s] >= 0.5)]
             top = sorted(places, key=lambda s: (-chance[s], s))[:count]
+            if not top and count and v < 2:
+                top = sorted(range(S), key=lambda s: (-chance[s], s))[:1]
             backbone.append(sum(1 << s for s in top if chance[s] > 0))
         backbones[f] = backbone
 
@@ -297,10 +301,24 @@ def derive(name, perfs):
         "swing": 0.5 if swing < 0.54 else swing,
         "crash": (float(np.mean(crashes)), float(np.std(crashes))) if len(crashes) >= 10 else (110.0, 12.0),
         "weights": w, "chance": p, "fam_vel": fam_vel, "step_vel": step_vel, "step_off": step_off,
-        "open": [o / t if t else 0.0 for t, o in opens], "quantiles": quantiles, "backbone": backbones,
+        "open": family_open_shares(opens), "quantiles": quantiles, "backbone": backbones,
         "keep": keep, "keep_whole": keep_whole, "repeat": repeat, "vel_rho": vel_rho, "kit_share": kit_share, "kit_rho": kit_rho,
         "part_rho": part_rho,
     }
+
+
+def family_open_shares(opens):
+    """Per family and sixteenth, the share of the hi-hat's strikes that are open, drawn toward the style's
+    share there by SHRINK strikes: a family of few hat strikes opens as the style does."""
+    style = opens.sum(0)
+    out = []
+    for f in range(len(opens)):
+        row = []
+        for s in range(S):
+            whole = style[s, 1] / style[s, 0] if style[s, 0] else 0.0
+            row.append((opens[f, s, 1] + SHRINK * whole) / (opens[f, s, 0] + SHRINK))
+        out.append(row)
+    return out
 
 
 def byte(v):
@@ -347,7 +365,8 @@ def write(tables, out):
             for v in range(len(DENSITY_VOICES)):
                 o.append("         {" + ", ".join(fmt(q) for q in t["quantiles"][f][v]) + "},")
             o.append("     }},")
-            o.append("     {" + ", ".join(f"0x{b:04x}" for b in t["backbone"][f]) + "}},")
+            o.append("     {" + ", ".join(f"0x{b:04x}" for b in t["backbone"][f]) + "},")
+            o.append("     {" + ", ".join(str(byte(v * 255)) for v in t["open"][f]) + "}},")
         o.append("};")
         o.append("")
     o.append("constexpr style_table kTables[] = {")
@@ -362,7 +381,6 @@ def write(tables, out):
                 o.append("         {" + ", ".join(
                     str(int(round(t["step_off"].get((ch, s), (0.0, 10.0))[which] * 10))) for s in range(S)) + "},")
             o.append("     }},")
-        o.append("     {" + ", ".join(str(byte(v * 255)) for v in t["open"]) + "},")
         o.append(f"     {fmt(t['keep_whole'])},")
         o.append("     {" + ", ".join(fmt(v) for v in t["keep"]) + "},")
         o.append("     {" + ", ".join(fmt(v) for v in t["vel_rho"]) + "},")

@@ -31,6 +31,7 @@ struct groove_family {
     // What density 1 plays, a bit per sixteenth: the kick's likeliest strike, the snare's two, the
     // time-keeper's quarter notes, the pedal's two; none for a voice the family mostly leaves out.
     std::array<std::uint16_t, kDensityVoices> backbone;
+    step_bytes open_chance;  // in 255ths: of the hi-hat's strikes, how many are open
 };
 
 struct style_table {
@@ -41,7 +42,6 @@ struct style_table {
     // Where a strike lies against the grid, in tenths of a millisecond, negative ahead: mean and spread.
     std::array<step_tenths, kGrooveParts> offset;
     std::array<step_tenths, kGrooveParts> offset_spread;
-    step_bytes open_chance;  // in 255ths: of the hi-hat's strikes, how many are open
     // The share of measures that play the last measure again whole; of the others, the share in
     // which a part plays its last measure's again, beyond what chance gives.
     float keep_whole;

@@ -65,6 +65,7 @@ styled_lines make_styled_lines(style which, const meter& measure, const styled_c
 
     groove_generator groove(table, measure, {Density_Bass, Density_Snare, Density_Hats, Density_Toms});
     groove.choose_family(drums);
+    const groove_family& family = table.families[groove.family()];
 
     const auto slots = at(track_length);
     const auto per_measure = at(measure.slots_per_measure());
@@ -106,7 +107,7 @@ styled_lines make_styled_lines(style which, const meter& measure, const styled_c
                         line_in_making& line = lines[places[p].line];
                         if (line.strikes[start + s] != kRest) continue;
                         char letter = places[p].letter;
-                        const int open = table.open_chance[at(groove.step_of(static_cast<int>(s)))];
+                        const int open = family.open_chance[at(groove.step_of(static_cast<int>(s)))];
                         if (letter == kHatLetter && p == at(groove_part::hat) && open > 0 &&
                             uniform_of(cymbal_draw()) < open / 255.0)
                             letter = kOpenStrike;
