@@ -33,6 +33,15 @@ struct groove_family {
     std::array<std::uint16_t, kDensityVoices> backbone;
 };
 
+// One family of a style's fills (a figure its drummers keep coming back to), over the measure whose end the
+// fill leads out of: the chance of a strike, in 255ths, and the velocity's mean and spread, per part and sixteenth.
+struct fill_family {
+    float weight;  // its share of the fills
+    std::array<step_bytes, kGrooveParts> chance;
+    std::array<step_bytes, kGrooveParts> velocity;
+    std::array<step_bytes, kGrooveParts> velocity_spread;
+};
+
 struct style_table {
     const char* name;
     float swing_percent;  // the share of a beat its first eighth takes; 50 is straight
@@ -55,6 +64,13 @@ struct style_table {
     float crash_velocity;
     float crash_velocity_spread;
     std::array<float, kGrooveParts> part_drift;
+    // The fills: the style's own where the data holds enough of them, else every style's pooled; none
+    // where the data holds no fill at all.
+    const fill_family* fills;
+    int fill_count;
+    // The fills' lengths in sixteenths, from their first tom to the measure's end, at their
+    // percentiles 0, 5, ..., 100.
+    std::array<float, kCountPercentiles> fill_lengths;
 };
 
 // Every learned style, in the order drumdice lists them.
