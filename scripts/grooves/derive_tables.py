@@ -198,8 +198,16 @@ def derive_fills(name, measures):
     # over the fills that play a tom.
     toms = x[:, [gmd.TOM1, gmd.TOM2, gmd.FLOOR]].max(1)
     lengths = [S - int(np.argmax(t)) for t in toms if t.any()] or [S]
+    # Where the fills' strikes lie against the grid, per part and sixteenth.
+    off = collections.defaultdict(list)
+    for m in measures:
+        for s, parts in m.items():
+            for ch, hit in parts.items():
+                if ch != gmd.CRASH:
+                    off[(ch, s)].append(hit[1])
     return {"name": name, "fills": len(measures), "weights": w, "chance": p, "fam_vel": fam_vel,
-            "step_vel": step_vel, "lengths": [float(q) for q in np.percentile(lengths, PERCENTILES)]}
+            "step_vel": step_vel, "lengths": [float(q) for q in np.percentile(lengths, PERCENTILES)],
+            "step_off": step_figures(off, 0.0)}
 
 
 def derive(name, perfs):
@@ -373,6 +381,16 @@ def write_family(o, t, f, wt):
         o.append("     }},")
 
 
+def write_offsets(o, step_off):
+    """Timing: tenths of a millisecond, mean and spread per part and sixteenth."""
+    for which in (0, 1):
+        o.append("     {{")
+        for ch in range(C):
+            o.append("         {" + ", ".join(
+                str(int(round(step_off.get((ch, s), (0.0, 10.0))[which] * 10))) for s in range(S)) + "},")
+        o.append("     }},")
+
+
 def write_fills(o, fills, what):
     o.append(f"// {what}: {fills['fills']} fill passages.")
     o.append(f"constexpr fill_family k_{fills['name']}_fills[] = {{")
@@ -416,13 +434,7 @@ def write(tables, fills, out):
         ident = t["name"]
         o.append(f"    {{\"{ident}\", {fmt(t['swing'] * 100)},")
         o.append(f"     k_{ident}_families, {len(t['weights'])},")
-        # Timing: tenths of a millisecond, mean and spread per part and sixteenth.
-        for which in (0, 1):
-            o.append("     {{")
-            for ch in range(C):
-                o.append("         {" + ", ".join(
-                    str(int(round(t["step_off"].get((ch, s), (0.0, 10.0))[which] * 10))) for s in range(S)) + "},")
-            o.append("     }},")
+        write_offsets(o, t["step_off"])
         o.append("     {" + ", ".join(str(byte(v * 255)) for v in t["open"]) + "},")
         o.append(f"     {fmt(t['keep_whole'])},")
         o.append("     {" + ", ".join(fmt(v) for v in t["keep"]) + "},")
@@ -432,7 +444,9 @@ def write(tables, fills, out):
         o.append("     {" + ", ".join(fmt(v) for v in t["part_rho"]) + "},")
         mine = fills["own"].get(ident) or fills["pooled"]
         o.append(f"     k_{mine['name']}_fills, {len(mine['weights'])}," if mine else "     nullptr, 0,")
-        o.append("     {" + ", ".join(fmt(q) for q in (mine["lengths"] if mine else [S] * len(PERCENTILES))) + "}},")
+        o.append("     {" + ", ".join(fmt(q) for q in (mine["lengths"] if mine else [S] * len(PERCENTILES))) + "},")
+        write_offsets(o, mine["step_off"] if mine else {})
+        o[-1] = o[-1][:-1] + "},"
     o.append("};")
     o.append("")
     o.append("}  // namespace")

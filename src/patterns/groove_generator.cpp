@@ -244,12 +244,14 @@ int groove_feel::crash_velocity(const groove_draw& draw) const
     return std::clamp(static_cast<int>(std::lround(v)), 1, 127);
 }
 
-double groove_feel::offset_ms(groove_part part, int step, const groove_draw& draw)
+double groove_feel::offset_ms(groove_part part, int step, const groove_draw& draw, bool in_fill)
 {
+    const auto& offset = in_fill ? table_.fill_offset : table_.offset;
+    const auto& spread = in_fill ? table_.fill_offset_spread : table_.offset_spread;
     const double rho = table_.part_drift[at(part)];
     double& z = timing_drift_[at(part)];
     z = rho * z + std::sqrt(1.0 - rho * rho) * bounded_normal(draw);
     const double share = table_.kit_drift_share;
     const double r = std::sqrt(share) * kit_ + std::sqrt(1.0 - share) * z;
-    return (table_.offset[at(part)][at(step)] + table_.offset_spread[at(part)][at(step)] * r) / 10.0;
+    return (offset[at(part)][at(step)] + spread[at(part)][at(step)] * r) / 10.0;
 }

@@ -92,8 +92,8 @@ public:
     int velocity(groove_part part, int step, const groove_draw& draw, const fill_family& fill);
     // The crash's velocity from 1 to 127: three draws.
     int crash_velocity(const groove_draw& draw) const;
-    // Milliseconds off the grid, negative ahead: three draws.
-    double offset_ms(groove_part part, int step, const groove_draw& draw);
+    // Milliseconds off the grid, negative ahead: three draws. In a fill, around the fills' figures.
+    double offset_ms(groove_part part, int step, const groove_draw& draw, bool in_fill = false);
 
 private:
     int velocity_around(groove_part part, double mean, double spread, const groove_draw& draw);

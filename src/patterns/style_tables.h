@@ -71,6 +71,9 @@ struct style_table {
     // The fills' lengths in sixteenths, from their first tom to the measure's end, at their
     // percentiles 0, 5, ..., 100.
     std::array<float, kCountPercentiles> fill_lengths;
+    // Where the fills' strikes lie against the grid, as offset and offset_spread are the grooves'.
+    std::array<step_tenths, kGrooveParts> fill_offset;
+    std::array<step_tenths, kGrooveParts> fill_offset_spread;
 };
 
 // Every learned style, in the order drumdice lists them.

@@ -182,7 +182,7 @@ styled_lines make_styled_lines(style which, const meter& measure, const styled_c
             const int velocity = fill_at[i] != nullptr ? feel.velocity(part, step, draw, *fill_at[i])
                                                        : feel.velocity(part, step, draw);
             line.velocities[i] = static_cast<std::uint8_t>(std::clamp(velocity, 1, 127));
-            line.offsets[i] = frames_of(feel.offset_ms(part, step, draw));
+            line.offsets[i] = frames_of(feel.offset_ms(part, step, draw, fill_at[i] != nullptr));
         }
     }
     for (std::size_t k = 0; k < made.size(); ++k) made[k]->strikes = std::move(lines[k].strikes);

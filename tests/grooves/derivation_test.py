@@ -169,8 +169,14 @@ class TinyDataSet(unittest.TestCase):
         rise = velocities[6][8:]
         self.assertEqual(rise, sorted(set(rise)))
         self.assertTrue(60 <= rise[0] < 70 and 100 < rise[-1] <= 109, rise)
-        # Every fill's first tom is on the 9th sixteenth: eight sixteenths long at every percentile.
-        self.assertIn("     {" + ", ".join(["8.0000f"] * 21) + "}},", self.text[self.text.index('{"rock"'):])
+        # Every fill's first tom is on the 9th sixteenth: eight sixteenths long at every percentile; and the
+        # fills' strikes lie on the grid, where the grooves' kick of file b lies 5 ticks late.
+        rock = self.text[self.text.index('{"rock"'):]
+        lengths = "     {" + ", ".join(["8.0000f"] * 21) + "},\n"
+        self.assertIn(lengths, rock)
+        fill_offsets = re.findall(r"         \{([^}]*)\},", rock[rock.index(lengths):])
+        self.assertEqual(fill_offsets[6].split(", ")[8:], ["0"] * 8)
+        self.assertRegex(rock, r"k_rock_families, 2,\n     \{\{\n         \{15, ")
 
 
 class CommittedTables(unittest.TestCase):
