@@ -143,7 +143,7 @@ TEST(Dynamics, FillsPlayInTheMidiFileAndStemsFollowTheVelocities)
     ASSERT_EQ(tracks.size(), 5u);
     const char* const stems[5] = {"kick", "tom1", "tom2", "floor", "snare"};
     // Within each stem (each carries its drum's mix gains), level against velocity's gain.
-    const auto fill = static_cast<std::size_t>(fill_slots(40, {4, 4, true}, options.groove.table->fill_lengths));
+    const auto fill = static_cast<std::size_t>(fill_slots(40, {4, 4, true}, options.groove.table->fills->lengths));
     int fills = 0;
     for (std::size_t d = 0; d < 5; ++d) {
         const std::vector<float> stem =

@@ -398,6 +398,11 @@ def write_fills(o, fills, what):
         write_family(o, fills, f, wt)
         o.append("    },")
     o.append("};")
+    o.append(f"constexpr fill_tables k_{fills['name']}_fill_tables = {{")
+    o.append(f"    k_{fills['name']}_fills, {len(fills['weights'])},")
+    o.append("    {" + ", ".join(fmt(q) for q in fills["lengths"]) + "},")
+    write_offsets(o, fills["step_off"])
+    o[-1] = o[-1][:-1] + "};"
     o.append("")
 
 
@@ -443,10 +448,7 @@ def write(tables, fills, out):
         o.append(f"     {fmt(t['crash'][0])}, {fmt(t['crash'][1])},")
         o.append("     {" + ", ".join(fmt(v) for v in t["part_rho"]) + "},")
         mine = fills["own"].get(ident) or fills["pooled"]
-        o.append(f"     k_{mine['name']}_fills, {len(mine['weights'])}," if mine else "     nullptr, 0,")
-        o.append("     {" + ", ".join(fmt(q) for q in (mine["lengths"] if mine else [S] * len(PERCENTILES))) + "},")
-        write_offsets(o, mine["step_off"] if mine else {})
-        o[-1] = o[-1][:-1] + "},"
+        o.append(f"     &k_{mine['name']}_fill_tables}}," if mine else "     nullptr},")
     o.append("};")
     o.append("")
     o.append("}  // namespace")

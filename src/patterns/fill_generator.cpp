@@ -35,7 +35,7 @@ int fill_slots(int toms_density, const meter& measure, const std::array<float, k
 fill_generator::fill_generator(const style_table& table, const meter& measure, int toms_density)
     : table_(table),
       slots_(measure.slots_per_measure()),
-      length_(table.fill_count > 0 ? fill_slots(toms_density, measure, table.fill_lengths) : 0)
+      length_(table.fills != nullptr ? fill_slots(toms_density, measure, table.fills->lengths) : 0)
 {
 }
 
@@ -51,11 +51,12 @@ drawn_fill fill_generator::draw(const groove_draw& drums, const groove_draw* cym
     if (length_ == 0) return fill;
     const double u = uniform_of(drums());
     double sum = 0.0;
-    fill.family = &table_.fills[table_.fill_count - 1];
-    for (int f = 0; f < table_.fill_count; ++f) {
-        sum += table_.fills[f].weight;
+    const fill_tables& fills = *table_.fills;
+    fill.family = &fills.families[fills.family_count - 1];
+    for (int f = 0; f < fills.family_count; ++f) {
+        sum += fills.families[f].weight;
         if (u < sum) {
-            fill.family = &table_.fills[f];
+            fill.family = &fills.families[f];
             break;
         }
     }

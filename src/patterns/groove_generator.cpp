@@ -246,8 +246,9 @@ int groove_feel::crash_velocity(const groove_draw& draw) const
 
 double groove_feel::offset_ms(groove_part part, int step, const groove_draw& draw, bool in_fill)
 {
-    const auto& offset = in_fill ? table_.fill_offset : table_.offset;
-    const auto& spread = in_fill ? table_.fill_offset_spread : table_.offset_spread;
+    in_fill = in_fill && table_.fills != nullptr;
+    const auto& offset = in_fill ? table_.fills->offset : table_.offset;
+    const auto& spread = in_fill ? table_.fills->offset_spread : table_.offset_spread;
     const double rho = table_.part_drift[at(part)];
     double& z = timing_drift_[at(part)];
     z = rho * z + std::sqrt(1.0 - rho * rho) * bounded_normal(draw);

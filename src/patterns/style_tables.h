@@ -42,6 +42,18 @@ struct fill_family {
     std::array<step_bytes, kGrooveParts> velocity_spread;
 };
 
+// A style's fills (or every style's, pooled).
+struct fill_tables {
+    const fill_family* families;
+    int family_count;
+    // Their lengths in sixteenths, from their first tom to the measure's end, at their percentiles
+    // 0, 5, ..., 100.
+    std::array<float, kCountPercentiles> lengths;
+    // Where their strikes lie against the grid, as a style's offset and offset_spread are the grooves'.
+    std::array<step_tenths, kGrooveParts> offset;
+    std::array<step_tenths, kGrooveParts> offset_spread;
+};
+
 struct style_table {
     const char* name;
     float swing_percent;  // the share of a beat its first eighth takes; 50 is straight
@@ -66,14 +78,7 @@ struct style_table {
     std::array<float, kGrooveParts> part_drift;
     // The fills: the style's own where the data holds enough of them, else every style's pooled; none
     // where the data holds no fill at all.
-    const fill_family* fills;
-    int fill_count;
-    // The fills' lengths in sixteenths, from their first tom to the measure's end, at their
-    // percentiles 0, 5, ..., 100.
-    std::array<float, kCountPercentiles> fill_lengths;
-    // Where the fills' strikes lie against the grid, as offset and offset_spread are the grooves'.
-    std::array<step_tenths, kGrooveParts> fill_offset;
-    std::array<step_tenths, kGrooveParts> fill_offset_spread;
+    const fill_tables* fills;
 };
 
 // Every learned style, in the order drumdice lists them.

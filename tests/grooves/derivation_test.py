@@ -151,9 +151,9 @@ class TinyDataSet(unittest.TestCase):
     def test_a_style_with_enough_fills_learns_its_own_and_the_others_play_them_pooled(self):
         self.assertIn("// rock: 30 fill passages.", self.text)
         self.assertIn("// every style: 30 fill passages.", self.text)
-        jazz = self.text[self.text.index('{"jazz"'):]
-        self.assertIn("k_pooled_fills, 1,", jazz)
-        self.assertIn("k_rock_fills, 1,", self.text[self.text.index('{"rock"'):])
+        self.assertIn("&k_pooled_fill_tables},", self.text[self.text.index('{"jazz"'):])
+        self.assertIn("&k_rock_fill_tables},", self.text[self.text.index('{"rock"'):])
+        self.assertIn("constexpr fill_tables k_rock_fill_tables = {\n    k_rock_fills, 1,", self.text)
 
     def test_fills_strike_where_the_passages_do_and_their_velocities_build(self):
         fills = self.text[self.text.index("k_rock_fills[]"):]
@@ -171,8 +171,8 @@ class TinyDataSet(unittest.TestCase):
         self.assertTrue(60 <= rise[0] < 70 and 100 < rise[-1] <= 109, rise)
         # Every fill's first tom is on the 9th sixteenth: eight sixteenths long at every percentile; and the
         # fills' strikes lie on the grid, where the grooves' kick of file b lies 5 ticks late.
-        rock = self.text[self.text.index('{"rock"'):]
-        lengths = "     {" + ", ".join(["8.0000f"] * 21) + "},\n"
+        rock = self.text[self.text.index("k_rock_fill_tables = {"):]
+        lengths = "    {" + ", ".join(["8.0000f"] * 21) + "},\n"
         self.assertIn(lengths, rock)
         fill_offsets = re.findall(r"         \{([^}]*)\},", rock[rock.index(lengths):])
         self.assertEqual(fill_offsets[6].split(", ")[8:], ["0"] * 8)
