@@ -1,5 +1,5 @@
 // A styled run's dynamics: velocities that choose a layer and a gain, offsets that move each
-// strike, the fills' rise in the MIDI file, and loudness that follows velocity on the stems.
+// strike, the fills in the MIDI file, and loudness that follows velocity on the stems.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 
 #include "audio/drum_kit.h"
 #include "audio/render.h"
+#include "patterns/fill_generator.h"
 #include "patterns/dynamics.h"
 #include "patterns/random_generator.h"
 #include "patterns/styled_lines.h"
@@ -22,6 +23,7 @@
 #include "settings/drumdice_run.h"
 #include "settings/track_settings.h"
 #include "test_support.h"
+#include "written_files.h"
 
 TEST(Dynamics, OffsetsThatPassANeighbourLeaveTheHitsInStartOrder)
 {
@@ -46,38 +48,6 @@ TEST(Dynamics, AVelocityOf120SoundsAbout6DbOverOneOf81)
     EXPECT_NEAR(20.0 * std::log10(velocity_gain(120) / velocity_gain(81)), 5.97, 0.005);
     EXPECT_NEAR(20.0 * std::log10(velocity_gain(40)), -17.56, 0.005);
     EXPECT_EQ(velocity_gain(127), 1.0f);
-}
-
-TEST(Dynamics, FillVelocitiesSpreadSixUnderTheirRiseAndReachThatFloor)
-{
-    // Over many seeds each fill slot's lowest velocity lies 6 under its rise, and its highest
-    // on it: the spread is 0 to 6, drawn whole. A styled fill of one measure, every eighth struck.
-    const meter sixteenths{4, 4, true};
-    const auto rock = *parse_style("rock");
-    int lowest[16], highest[16];
-    std::fill(std::begin(lowest), std::end(lowest), 127);
-    std::fill(std::begin(highest), std::end(highest), 0);
-    for (unsigned seed = 1; seed <= 300; ++seed) {
-        test_support::set_track(120, 1, 1, 1, sixteenths);
-        Density_Bass = Density_Snare = Density_Hats = 50;
-        Density_Toms = 100;
-        run_srand(seed);
-        std::mt19937 cymbal_draws(seed);
-        const styled_lines lines = make_styled_lines(rock, sixteenths, {}, cymbal_draws);
-        for (std::size_t i = 0; i < 16; ++i) {
-            const int v = lines.drums[1].velocities[16 + i];  // tom 1, in the fill measure
-            if (v == 0) continue;
-            lowest[i] = std::min(lowest[i], v);
-            highest[i] = std::max(highest[i], v);
-        }
-    }
-    for (std::size_t i = 0; i < 16; i += 2) {
-        EXPECT_EQ(lowest[i], fill_velocity(i, 16) - kFillSpread) << "fill slot " << i;
-        EXPECT_EQ(highest[i], fill_velocity(i, 16)) << "fill slot " << i;
-    }
-    EXPECT_EQ(kFillSpread, 6);
-    EXPECT_EQ(fill_velocity(0, 16), 80);
-    EXPECT_EQ(fill_velocity(15, 16), 127);
 }
 
 TEST(Dynamics, VelocityChoosesTheLayerAndOffsetsMoveEveryStrike)
@@ -170,31 +140,12 @@ TEST(Dynamics, AQuietStartNeitherRanksAVariantLowNorLiftsItsStrikesPastTheLoudes
 
 namespace {
 
-struct smf_closer {
-    void operator()(smf_t* smf) const { smf_delete(smf); }
-};
-
-struct velocity_note {
-    long tick;
-    int velocity;
-};
+using velocity_note = test_support::midi_note;
 
 // The note-ons of each drum's track (tracks 2 to 6), with their velocities.
 std::vector<std::vector<velocity_note>> read_velocities(const std::filesystem::path& path)
 {
-    std::vector<std::vector<velocity_note>> tracks;
-    const std::unique_ptr<smf_t, smf_closer> smf(smf_load(path.c_str()));
-    if (!smf) return tracks;
-    for (int t = 2; t <= smf->number_of_tracks; ++t) {
-        smf_track_t* track = smf_get_track_by_number(smf.get(), t);
-        std::vector<velocity_note> notes;
-        smf_event_t* event;
-        while ((event = smf_track_get_next_event(track)) != nullptr)
-            if (!smf_event_is_metadata(event) && (event->midi_buffer[0] & 0xF0) == 0x90)
-                notes.push_back({static_cast<long>(event->time_pulses), event->midi_buffer[2]});
-        tracks.push_back(notes);
-    }
-    return tracks;
+    return test_support::note_ons(path);
 }
 
 // The kit's hits ramp down from their level over 100 ms; the five variants of a drum lie 2.5 dB
@@ -232,7 +183,7 @@ double mean(const std::vector<double>& values)
 
 }  // namespace
 
-TEST(Dynamics, FillsRiseInTheMidiFileAndStemsFollowTheVelocities)
+TEST(Dynamics, FillsPlayInTheMidiFileAndStemsFollowTheVelocities)
 {
     const test_support::temp_dir dir;
     write_layered_kit(dir.path());
@@ -251,8 +202,8 @@ TEST(Dynamics, FillsRiseInTheMidiFileAndStemsFollowTheVelocities)
     const auto tracks = read_velocities(dir / "groove.mid");
     ASSERT_EQ(tracks.size(), 5u);
     const char* const stems[5] = {"kick", "tom1", "tom2", "floor", "snare"};
-    const meter sixteenths{4, 4, true};
     // Within each stem (each carries its drum's mix gains), level against velocity's gain.
+    const auto fill = static_cast<std::size_t>(fill_slots(40, {4, 4, true}, options.groove.table->fills->lengths));
     int fills = 0;
     for (std::size_t d = 0; d < 5; ++d) {
         const std::vector<float> stem =
@@ -263,12 +214,8 @@ TEST(Dynamics, FillsRiseInTheMidiFileAndStemsFollowTheVelocities)
             ASSERT_GE(n.velocity, 1);
             ASSERT_LE(n.velocity, 127);
             const auto slot = static_cast<std::size_t>(std::lround(static_cast<double>(n.tick) / 240.0));
-            const line_place place = place_in_line(slot, sixteenths);
-            if (place.fill) {
-                const int rise = fill_velocity(place.index, place.length);
-                EXPECT_TRUE(n.velocity <= rise && n.velocity >= rise - kFillSpread) << stems[d] << " tick " << n.tick;
-                ++fills;
-            }
+            // Two-measure phrases, three before each fill: a block of 128 sixteenths, the fill at its end.
+            if (slot % 128 >= 128 - fill && slot < 256) ++fills;
             gain_db.push_back(20.0 * std::log10(velocity_gain(n.velocity)));
             level.push_back(level_db(stem, std::lround(static_cast<double>(n.tick) * 44100.0 / 960.0)));
         }

@@ -248,8 +248,9 @@ TEST(Styles, EveryStyleLaysOutEveryMeter)
                 Density_Bass = Density_Toms = Density_Snare = Density_Hats = d;
                 run_srand(9);
                 std::mt19937 cymbal_draws(9);
-                const styled_lines lines = make_styled_lines(style{&t}, m, {true, true, true}, cymbal_draws);
-                const auto slots = static_cast<std::size_t>(track_length);
+                const styled_lines lines = make_styled_lines(style{&t}, m, {true, true, true}, cymbal_draws, true);
+                // The track's slots and the closing hit's.
+                const auto slots = static_cast<std::size_t>(track_length) + 1;
                 ASSERT_EQ(lines.drums[0].strikes.size(), slots);
                 ASSERT_EQ(lines.hat.strikes.size(), slots);
                 ASSERT_EQ(lines.printed.phrase.bass.size(), static_cast<std::size_t>(2 * m.slots_per_measure()));
@@ -259,8 +260,9 @@ TEST(Styles, EveryStyleLaysOutEveryMeter)
                     return text_of(pattern(line.begin() + static_cast<long>(k * per_measure),
                                            line.begin() + static_cast<long>((k + 1) * per_measure)));
                 };
-                // Two measures a phrase, two phrases and a fill a block: measures 4 and 5 are the fill.
-                for (const std::size_t measure : {0, 1, 2, 3, 6, 7}) {
+                // Two measures a phrase, two phrases and a fill phrase a block: the fill ends measure 5,
+                // and the kick after it comes in on measure 6's downbeat.
+                for (const std::size_t measure : {0, 1, 2, 3, 4, 7, 8, 9}) {
                     const std::size_t k = measure;
                     const std::string kick = measure_of(lines.drums[0].strikes, measure);
                     if (d == 0) EXPECT_EQ(kick, std::string(per_measure, kRest)) << k;

@@ -23,6 +23,12 @@ import gmd  # noqa: E402
 STYLES = ["rock", "halftime", "disco", "funk", "shuffle", "soul", "hiphop", "jazz", "latin", "reggae", "pop",
           "punk", "afrobeat", "afrocuban", "neworleans", "country"]
 MIN_MEASURES = 90
+# A style plays fills learned from its own fill passages where the train split has at least MIN_FILLS of them,
+# else the fills of every style pooled. A fill family stands for FILLS_PER_FAMILY passages, and a style has at
+# most MAX_FILL_FAMILIES: the passages are short (a measure each), and few.
+MIN_FILLS = 25
+FILLS_PER_FAMILY = 20
+MAX_FILL_FAMILIES = 4
 
 
 def styles_of(data_style):
@@ -134,6 +140,76 @@ def aligned(perfs):
     return [(d, ratio, readings[i][chosen[i]]) for i, (d, ratio, _) in enumerate(perfs)]
 
 
+def step_figures(by_step, empty):
+    """Mean and spread of each (part, sixteenth)'s values, drawn toward the part's (empty where it has none)."""
+    out = {}
+    for ch in range(C):
+        v = [x for (c, s), vals in by_step.items() if c == ch for x in vals] or [empty]
+        out.update(shrunk({key: vals for key, vals in by_step.items() if key[0] == ch},
+                          (float(np.mean(v)), float(np.std(v)) if len(v) > 1 else 10.0)))
+    return out
+
+
+def velocities(measures, family):
+    """Velocities: per family, part and sixteenth, drawn toward the part and sixteenth over all families, and
+    that toward the part. Gives the part and sixteenth's (mean, spread) and the family's."""
+    vel_all = collections.defaultdict(list)
+    vel_fam = collections.defaultdict(list)
+    for i, m in enumerate(measures):
+        for s, parts in m.items():
+            for ch, hit in parts.items():
+                if ch == gmd.CRASH:
+                    continue
+                vel_all[(ch, s)].append(hit[0])
+                vel_fam[(family[i], ch, s)].append(hit[0])
+    step_vel = step_figures(vel_all, 90.0)
+    fam_vel = {}
+    for (f, ch, s), vals in vel_fam.items():
+        fam_vel.update({(f, ch, s): v for v in shrunk({0: vals}, step_vel[(ch, s)]).values()})
+    return step_vel, fam_vel
+
+
+def fill_measure(ms):
+    """The measure of a fill passage that holds its fill: the last, or the one before it where the last strikes
+    only on its first beat (the downbeat the fill leads into)."""
+    if len(ms) > 1 and all(s < 4 for s in ms[-1]):
+        return ms[-2]
+    return ms[-1] if ms else None
+
+
+def fill_passages(root, split):
+    """(drumdice's styles, fill measure) of every 4/4 fill passage of the split, on its own swing's grid."""
+    for row in gmd.rows(root, split, "fill"):
+        strikes, beat_ms = gmd.strikes_of(os.path.join(root, row["midi_filename"]))
+        if not strikes:
+            continue
+        m = fill_measure(gmd.quantise(strikes, beat_ms, gmd.file_swing(strikes), partial=True))
+        if m:
+            yield styles_of(row["style"]), m
+
+
+def derive_fills(name, measures):
+    """A mixture of fill families over the fill measures, with their velocities."""
+    x = grids(measures)
+    k = int(np.clip(len(measures) // FILLS_PER_FAMILY, 1, MAX_FILL_FAMILIES))
+    w, p, family = fit_mixture(x, k, seed=sum(map(ord, name)))
+    step_vel, fam_vel = velocities(measures, family)
+    # How long the fills are: the sixteenths from the first tom to the measure's end, at their percentiles,
+    # over the fills that play a tom.
+    toms = x[:, [gmd.TOM1, gmd.TOM2, gmd.FLOOR]].max(1)
+    lengths = [S - int(np.argmax(t)) for t in toms if t.any()] or [S]
+    # Where the fills' strikes lie against the grid, per part and sixteenth.
+    off = collections.defaultdict(list)
+    for m in measures:
+        for s, parts in m.items():
+            for ch, hit in parts.items():
+                if ch != gmd.CRASH:
+                    off[(ch, s)].append(hit[1])
+    return {"name": name, "fills": len(measures), "weights": w, "chance": p, "fam_vel": fam_vel,
+            "step_vel": step_vel, "lengths": [float(q) for q in np.percentile(lengths, PERCENTILES)],
+            "step_off": step_figures(off, 0.0)}
+
+
 def derive(name, perfs):
     perfs = aligned(perfs)
     measures = [m for _, _, ms in perfs for m in ms]
@@ -142,46 +218,22 @@ def derive(name, perfs):
     k = int(np.clip(n // 60, 2, 12))
     w, p, family = fit_mixture(x, k, seed=sum(map(ord, name)))
 
-    # Velocities: per family, part and sixteenth, drawn toward the part and sixteenth over all families,
-    # and that toward the part.
-    vel_all = collections.defaultdict(list)
-    vel_fam = collections.defaultdict(list)
+    step_vel, fam_vel = velocities(measures, family)
     off = collections.defaultdict(list)
     opens = np.zeros((k, S, 2))  # per family and sixteenth: the hi-hat's strikes, and its open ones
     crashes = []
-    i = 0
-    for _, _, ms in perfs:
-        for m in ms:
-            f = family[i]
-            i += 1
-            for s, parts in m.items():
-                for ch, hit in parts.items():
-                    vel, offset, is_open = hit
-                    if ch == gmd.CRASH:
-                        crashes.append(vel)
-                        continue
-                    vel_all[(ch, s)].append(vel)
-                    vel_fam[(f, ch, s)].append(vel)
-                    off[(ch, s)].append(offset)
-                    if ch == gmd.HAT:
-                        opens[f, s, 0] += 1
-                        opens[f, s, 1] += is_open
-    part_vel = {}
-    part_off = {}
-    for ch in range(C):
-        v = [x for (c, s), vals in vel_all.items() if c == ch for x in vals] or [90.0]
-        part_vel[ch] = (float(np.mean(v)), float(np.std(v)) if len(v) > 1 else 10.0)
-        o = [x for (c, s), vals in off.items() if c == ch for x in vals] or [0.0]
-        part_off[ch] = (float(np.mean(o)), float(np.std(o)) if len(o) > 1 else 10.0)
-    step_vel = {}
-    for ch in range(C):
-        step_vel.update(shrunk({key: v for key, v in vel_all.items() if key[0] == ch}, part_vel[ch]))
-    fam_vel = {}
-    for (f, ch, s), vals in vel_fam.items():
-        fam_vel.update({(f, ch, s): v for v in shrunk({0: vals}, step_vel[(ch, s)]).values()})
-    step_off = {}
-    for ch in range(C):
-        step_off.update(shrunk({key: v for key, v in off.items() if key[0] == ch}, part_off[ch]))
+    for m, f in zip(measures, family):
+        for s, parts in m.items():
+            for ch, hit in parts.items():
+                vel, offset, is_open = hit
+                if ch == gmd.CRASH:
+                    crashes.append(vel)
+                    continue
+                off[(ch, s)].append(offset)
+                if ch == gmd.HAT:
+                    opens[f, s, 0] += 1
+                    opens[f, s, 1] += is_open
+    step_off = step_figures(off, 0.0)
 
     # Drift: residuals of velocity and timing from their place's figures, strike after strike.
     vel_seq = collections.defaultdict(list)
@@ -330,7 +382,49 @@ def fmt(v):
     return f"{float(v):.4f}f"
 
 
-def write(tables, out):
+def write_family(o, t, f, wt):
+    """A family's weight, then its chances of a strike and its velocities' means and spreads, per part and
+    sixteenth."""
+    o.append(f"    {{{fmt(wt)},")
+    o.append("     {{")
+    for ch in range(C):
+        o.append("         {" + ", ".join(str(byte(t["chance"][f, ch, s] * 255)) for s in range(S)) + "},")
+    o.append("     }},")
+    for which in (0, 1):
+        o.append("     {{")
+        for ch in range(C):
+            o.append("         {" + ", ".join(
+                str(byte(t["fam_vel"].get((f, ch, s), t["step_vel"].get((ch, s), (90, 10)))[which]))
+                for s in range(S)) + "},")
+        o.append("     }},")
+
+
+def write_offsets(o, step_off):
+    """Timing: tenths of a millisecond, mean and spread per part and sixteenth."""
+    for which in (0, 1):
+        o.append("     {{")
+        for ch in range(C):
+            o.append("         {" + ", ".join(
+                str(int(round(step_off.get((ch, s), (0.0, 10.0))[which] * 10))) for s in range(S)) + "},")
+        o.append("     }},")
+
+
+def write_fills(o, fills, what):
+    o.append(f"// {what}: {fills['fills']} fill passages.")
+    o.append(f"constexpr fill_family k_{fills['name']}_fills[] = {{")
+    for f, wt in enumerate(fills["weights"]):
+        write_family(o, fills, f, wt)
+        o.append("    },")
+    o.append("};")
+    o.append(f"constexpr fill_tables k_{fills['name']}_fill_tables = {{")
+    o.append(f"    k_{fills['name']}_fills, {len(fills['weights'])},")
+    o.append("    {" + ", ".join(fmt(q) for q in fills["lengths"]) + "},")
+    write_offsets(o, fills["step_off"])
+    o[-1] = o[-1][:-1] + "};"
+    o.append("")
+
+
+def write(tables, fills, out):
     o = []
     o.append("// The style tables, derived from the Groove MIDI Dataset's train split (Gillick, Roberts, Engel, Eck")
     o.append("// and Bamman, ICML 2019; CC BY 4.0) by scripts/grooves/derive_tables.py. Made by that program: do")
@@ -346,21 +440,7 @@ def write(tables, out):
                  f"{plural(t['drummers'], 'drummer')}.")
         o.append(f"constexpr groove_family k_{ident}_families[] = {{")
         for f, wt in enumerate(t["weights"]):
-            o.append(f"    {{{fmt(wt)},")
-            o.append("     {{")
-            for ch in range(C):
-                o.append("         {" + ", ".join(str(byte(t["chance"][f, ch, s] * 255)) for s in range(S)) + "},")
-            o.append("     }},")
-            o.append("     {{")
-            for ch in range(C):
-                o.append("         {" + ", ".join(
-                    str(byte(t["fam_vel"].get((f, ch, s), t["step_vel"].get((ch, s), (90, 10)))[0])) for s in range(S)) + "},")
-            o.append("     }},")
-            o.append("     {{")
-            for ch in range(C):
-                o.append("         {" + ", ".join(
-                    str(byte(t["fam_vel"].get((f, ch, s), t["step_vel"].get((ch, s), (90, 10)))[1])) for s in range(S)) + "},")
-            o.append("     }},")
+            write_family(o, t, f, wt)
             o.append("     {{")
             for v in range(len(DENSITY_VOICES)):
                 o.append("         {" + ", ".join(fmt(q) for q in t["quantiles"][f][v]) + "},")
@@ -369,24 +449,26 @@ def write(tables, out):
             o.append("     {" + ", ".join(str(byte(v * 255)) for v in t["open"][f]) + "}},")
         o.append("};")
         o.append("")
+    # The fills: the pooled ones, then each style's own.
+    if fills["pooled"]:
+        write_fills(o, fills["pooled"], "every style")
+    for t in tables:
+        if t["name"] in fills["own"]:
+            write_fills(o, fills["own"][t["name"]], t["name"])
     o.append("constexpr style_table kTables[] = {")
     for t in tables:
         ident = t["name"]
         o.append(f"    {{\"{ident}\", {fmt(t['swing'] * 100)},")
         o.append(f"     k_{ident}_families, {len(t['weights'])},")
-        # Timing: tenths of a millisecond, mean and spread per part and sixteenth.
-        for which in (0, 1):
-            o.append("     {{")
-            for ch in range(C):
-                o.append("         {" + ", ".join(
-                    str(int(round(t["step_off"].get((ch, s), (0.0, 10.0))[which] * 10))) for s in range(S)) + "},")
-            o.append("     }},")
+        write_offsets(o, t["step_off"])
         o.append(f"     {fmt(t['keep_whole'])},")
         o.append("     {" + ", ".join(fmt(v) for v in t["keep"]) + "},")
         o.append("     {" + ", ".join(fmt(v) for v in t["vel_rho"]) + "},")
         o.append(f"     {fmt(t['kit_share'])}, {fmt(t['kit_rho'])},")
         o.append(f"     {fmt(t['crash'][0])}, {fmt(t['crash'][1])},")
-        o.append("     {" + ", ".join(fmt(v) for v in t["part_rho"]) + "}},")
+        o.append("     {" + ", ".join(fmt(v) for v in t["part_rho"]) + "},")
+        mine = fills["own"].get(ident) or fills["pooled"]
+        o.append(f"     &k_{mine['name']}_fill_tables}}," if mine else "     nullptr},")
     o.append("};")
     o.append("")
     o.append("}  // namespace")
@@ -412,8 +494,17 @@ def main():
             continue
         tables.append(derive(name, [(d, r, ms) for d, r, ms in perfs]))
         print(f"derive_tables: {name}: {tables[-1]['measures']} measures", file=sys.stderr)
+    # Each fill passage once in the pooled fills, and in each of its styles' own.
+    pooled, by_style_fills = [], collections.defaultdict(list)
+    for names, m in fill_passages(root, "train"):
+        pooled.append(m)
+        for name in names:
+            by_style_fills[name].append(m)
+    fills = {"pooled": derive_fills("pooled", pooled) if pooled else None,
+             "own": {t["name"]: derive_fills(t["name"], by_style_fills[t["name"]]) for t in tables
+                     if len(by_style_fills[t["name"]]) >= MIN_FILLS}}
     with open(target, "w") as f:
-        write(tables, f)
+        write(tables, fills, f)
 
 
 if __name__ == "__main__":

@@ -74,9 +74,9 @@ def file_swing(strikes):
     return 0.5 if best < 0.54 else best
 
 
-def quantise(strikes, beat_ms, ratio):
+def quantise(strikes, beat_ms, ratio, partial=False):
     """The measures of a performance: per measure, per step, {channel: (velocity, offset_ms, open)}; the last,
-    partial measure left out."""
+    partial measure left out unless partial (a fill passage, which ends on the downbeat it leads into)."""
     grid = swing_grid(ratio)
     points = [(b * 4 + i, b + g) for b in range(2) for i, g in enumerate(grid)] + [(8, 2.0)]
     measures = collections.defaultdict(lambda: collections.defaultdict(dict))
@@ -103,6 +103,8 @@ def quantise(strikes, beat_ms, ratio):
         if prev is None or vel > prev[0]:
             measures[m][s][ch] = (vel, offset, key in OPEN_KEYS)
     whole = int(last // 4)
+    if partial:
+        whole = max(measures, default=-1) + 1
     return [measures[i] for i in range(whole) if measures[i]]
 
 

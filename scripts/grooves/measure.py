@@ -2,10 +2,11 @@
 """Measures drumdice's styled grooves beside the Groove MIDI Dataset's held-out drumming.
 
 usage: /usr/bin/python3 scripts/grooves/measure.py BUILD KIT GMD_FOLDER [--split validation] [--styles a,b]
-                                                     [--runs N] [--fills]
-Makes tracks in each style (densities from 20 to 80, tempos from 70 to 140, phrases of one or two measures),
+                                                     [--runs N] [--fills] [--toms D]
+Makes tracks in each style (densities from 20 to 80, or the toms' at D, tempos from 70 to 140, phrases of one or two measures),
 reads their MIDI files and the split's 4/4 grooves (with --fills, the fill passages against drumdice's fill
-blocks' last measures), and prints per style: strikes a measure per voice, the share off the eighths, velocity
+blocks' last measures, and in rock at toms' density 50 where the fills' first toms fall and whether each track
+ends on its closing hit), and prints per style: strikes a measure per voice, the share off the eighths, velocity
 and timing, how often kick, accented snare and hi-hat repeat from one measure to the next, the drift of
 timing; then how well two kinds of classifier, cross-validated with each performance and each track wholly in
 one fold, tell the two sides apart (0.5: not at all).
@@ -79,7 +80,7 @@ def human(root, split, styles, fills):
     return out
 
 
-def drumdice(build, kit, styles, runs, fills):
+def drumdice(build, kit, styles, runs, fills, toms=None):
     rng = random.Random(7)
     out = collections.defaultdict(list)
     with tempfile.TemporaryDirectory() as d:
@@ -88,6 +89,8 @@ def drumdice(build, kit, styles, runs, fills):
                 m, r, c = rng.choice([1, 2]), rng.choice([2, 3]), 2
                 bpm = rng.randint(70, 140)
                 dens = [rng.randint(20, 80) for _ in range(4)]
+                if toms is not None:
+                    dens[1] = toms
                 ans = f"t\n{bpm} {m} {r} {c} {' '.join(map(str, dens))}\n".encode()
                 p = subprocess.run([os.path.join(build, "drumdice"), "--kit", kit, "--seed", str(50000 + k),
                                     "--cymbals", "--midi", "--style", st], input=ans, cwd=d, capture_output=True)
@@ -98,6 +101,39 @@ def drumdice(build, kit, styles, runs, fills):
                 keep = (lambda i: i % block == block - 1) if fills else (lambda i: i % block < r * m)
                 out[st].append((f"{st}{k}", measures_of(os.path.join(d, "t.mid"), keep, partial=fills)))
     return out
+
+
+def fill_starts(build, kit, style, runs, toms=50):
+    """At a toms' density, the sixteenth (1 to 16) of each fill's first tom in drumdice's fill blocks' last
+    measures, and of the tracks, how many end on their closing hit: the kick and the crash together on the
+    downbeat after the last fill, the last strikes of the track."""
+    starts, closed = [], 0
+    with tempfile.TemporaryDirectory() as d:
+        for k in range(runs):
+            m, r, c = 1 + k % 2, 2, 2
+            ans = f"t\n{100 + k} {m} {r} {c} 50 {toms} 50 50\n".encode()
+            p = subprocess.run([os.path.join(build, "drumdice"), "--kit", kit, "--seed", str(60000 + k), "--cymbals",
+                                "--midi", "--style", style], input=ans, cwd=d, capture_output=True)
+            if p.returncode != 0:
+                break
+            block = (r + 1) * m
+            ms = measures_of(os.path.join(d, "t.mid"), partial=True)
+            for i in range(block - 1, c * block, block):
+                toms_at = sorted(s for s, _, _ in ms[i].get("toms", [])) if i < len(ms) else []
+                if toms_at:
+                    starts.append(toms_at[0] + 1)
+            # The strikes on or after the track's last downbeat (a strike ahead of the grid rounds onto it).
+            f = mido.MidiFile(os.path.join(d, "t.mid"))
+            six = f.ticks_per_beat / 4
+            end = set()
+            for t in f.tracks:
+                tick = 0
+                for e in t:
+                    tick += e.time
+                    if e.type == "note_on" and e.velocity > 0 and round(tick / six) >= c * block * 16:
+                        end.add((round(tick / six), GROUP.get(e.note)))
+            closed += end == {(c * block * 16, "kick"), (c * block * 16, "crash")}
+    return starts, closed
 
 
 def figures(perfs):
@@ -183,7 +219,8 @@ def main():
     runs = int(arg("--runs", "14"))
     fills = "--fills" in sys.argv
     hs = human(root, split, styles, fills)
-    ds = drumdice(build, kit, [s for s in styles if s in hs], runs, fills)
+    toms = int(arg("--toms", "-1"))
+    ds = drumdice(build, kit, [s for s in styles if s in hs], runs, fills, toms if toms >= 0 else None)
     print("| side | measures | kick | snare | hat | toms | ride | repeats kick / snare accents / hat | drift within / across |")
     print("|---|---|---|---|---|---|---|---|---|")
     for st in sorted(ds):
@@ -198,7 +235,16 @@ def main():
         if r:
             print(f"{st}: forest {r['forest'][0]:.2f} ({r['forest'][1]:.2f} places alone), boosting "
                   f"{r['boosting'][0]:.2f} ({r['boosting'][1]:.2f}); tells: {r['tells']}")
-    r = judge({st: hs[st] for st in ds}, ds)
+    if fills and "rock" in ds:
+        starts, closed = fill_starts(build, kit, "rock", runs)
+        print(f"rock at toms density 50: the median fill's first tom on sixteenth {np.median(starts):.0f} of "
+              f"{len(starts)} fills; {closed} of {runs} tracks end on their closing hit")
+    # The validation split holds a handful of fills a style, too few to judge a style alone: the fills are
+    # judged with every style's pooled.
+    if fills:
+        r = judge({"all": [p for st in ds for p in hs[st]]}, {"all": [p for st in ds for p in ds[st]]})
+    else:
+        r = judge({st: hs[st] for st in ds}, ds)
     if r:
         print(f"pooled: forest {r['forest'][0]:.2f} ({r['forest'][1]:.2f} places alone), boosting "
               f"{r['boosting'][0]:.2f} ({r['boosting'][1]:.2f}); tells: {r['tells']}")

@@ -114,7 +114,9 @@ void record_hits(drum_track& track, const pattern& line, double swing_percent, c
     const velocity_line* const velocities = dynamics.velocities;
     if (velocities != nullptr) rank_layers(track);
 
-    const std::int64_t slots = std::min<std::int64_t>(track_length, static_cast<std::int64_t>(line.size()));
+    // A styled line may hold one slot more, its closing hit, which rings out in the tail.
+    const std::int64_t slots = velocities != nullptr ? static_cast<std::int64_t>(line.size())
+                                                     : std::min<std::int64_t>(track_length, static_cast<std::int64_t>(line.size()));
     for (std::int64_t i = 0; i < slots; ++i) {
         if (line[i] == kRest) continue;
         const std::int64_t nominal_start = i * timing.frames_per_slot + swing_shift(i, Slots_per_quarter, swing_delay);

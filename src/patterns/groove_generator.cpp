@@ -63,7 +63,14 @@ std::vector<int> table_steps(meter measure)
 }
 
 // The strikes at a percentile of the style's measures, between the tabled percentiles.
-double strikes_at_percentile(const std::array<float, kCountPercentiles>& counts, double percentile)
+// The bounds of the density's exponent: a chance of 1 % lifted no higher than 56 %, a chance of
+// 99 % lowered no lower than 72 %.
+constexpr double kLeastExponent = 1.0 / 8, kMostExponent = 32.0;
+constexpr int kExponentSteps = 40;
+
+}  // namespace
+
+double at_percentile(const std::array<float, kCountPercentiles>& counts, double percentile)
 {
     const double x = std::clamp(percentile, 0.0, 100.0) / 5.0;
     const auto lo = static_cast<std::size_t>(std::floor(x));
@@ -71,19 +78,7 @@ double strikes_at_percentile(const std::array<float, kCountPercentiles>& counts,
     return counts[lo] + (counts[lo + 1] - counts[lo]) * (x - static_cast<double>(lo));
 }
 
-// The percentile of the style's measures that a density plays: the density itself up to 50, then
-// on to the 95th at 100.
-double percentile_of_density(int density)
-{
-    return density <= 50 ? density : 50.0 + 0.9 * (density - 50);
-}
-
-// The bounds of the density's exponent: a chance of 1 % lifted no higher than 56 %, a chance of
-// 99 % lowered no lower than 72 %.
-constexpr double kLeastExponent = 1.0 / 8, kMostExponent = 32.0;
-constexpr int kExponentSteps = 40;
-
-}  // namespace
+double percentile_of_density(int density) { return density <= 50 ? density : 50.0 + 0.9 * (density - 50); }
 
 double bounded_normal(const groove_draw& draw)
 {
@@ -109,7 +104,7 @@ void groove_generator::fit_exponents()
         // The strikes the density asks for, in a measure of this meter's length, and never fewer
         // than the backbone's.
         const double backbone = std::popcount(family.backbone[at(v)]);
-        const double target = std::max(backbone, strikes_at_percentile(family.count_percentiles[at(v)],
+        const double target = std::max(backbone, at_percentile(family.count_percentiles[at(v)],
                                                                        percentile_of_density(d))) *
                               static_cast<double>(slots()) / kGrooveSteps;
         // The expected strikes fall as the exponent grows: bisect on its logarithm.
@@ -225,10 +220,21 @@ void groove_feel::next_slot(const groove_draw& draw)
 
 int groove_feel::velocity(groove_part part, int step, const groove_draw& draw)
 {
+    return velocity_around(part, family_.velocity[at(part)][at(step)], family_.velocity_spread[at(part)][at(step)],
+                           draw);
+}
+
+int groove_feel::velocity(groove_part part, int step, const groove_draw& draw, const fill_family& fill)
+{
+    return velocity_around(part, fill.velocity[at(part)][at(step)], fill.velocity_spread[at(part)][at(step)], draw);
+}
+
+int groove_feel::velocity_around(groove_part part, double mean, double spread, const groove_draw& draw)
+{
     const double rho = table_.velocity_drift[at(part)];
     double& z = velocity_drift_[at(part)];
     z = rho * z + std::sqrt(1.0 - rho * rho) * bounded_normal(draw);
-    const double v = family_.velocity[at(part)][at(step)] + family_.velocity_spread[at(part)][at(step)] * z;
+    const double v = mean + spread * z;
     return std::clamp(static_cast<int>(std::lround(v)), 1, 127);
 }
 
@@ -238,12 +244,15 @@ int groove_feel::crash_velocity(const groove_draw& draw) const
     return std::clamp(static_cast<int>(std::lround(v)), 1, 127);
 }
 
-double groove_feel::offset_ms(groove_part part, int step, const groove_draw& draw)
+double groove_feel::offset_ms(groove_part part, int step, const groove_draw& draw, bool in_fill)
 {
+    in_fill = in_fill && table_.fills != nullptr;
+    const auto& offset = in_fill ? table_.fills->offset : table_.offset;
+    const auto& spread = in_fill ? table_.fills->offset_spread : table_.offset_spread;
     const double rho = table_.part_drift[at(part)];
     double& z = timing_drift_[at(part)];
     z = rho * z + std::sqrt(1.0 - rho * rho) * bounded_normal(draw);
     const double share = table_.kit_drift_share;
     const double r = std::sqrt(share) * kit_ + std::sqrt(1.0 - share) * z;
-    return (table_.offset[at(part)][at(step)] + table_.offset_spread[at(part)][at(step)] * r) / 10.0;
+    return (offset[at(part)][at(step)] + spread[at(part)][at(step)] * r) / 10.0;
 }

@@ -21,6 +21,12 @@ struct groove_densities {
     int kick = 0, snare = 0, hats = 0, toms = 0;
 };
 
+// The percentile of the style's measures that a density plays: the density itself up to 50, then
+// on to the 95th at 100.
+double percentile_of_density(int density);
+// A figure given at the percentiles 0, 5, ..., 100, at a percentile between them.
+double at_percentile(const std::array<float, kCountPercentiles>& counts, double percentile);
+
 // The density voice a part counts towards.
 density_voice voice_of_part(groove_part part);
 
@@ -82,12 +88,16 @@ public:
     void next_slot(const groove_draw& draw);
     // A velocity from 1 to 127 at a sixteenth of the tables: three draws.
     int velocity(groove_part part, int step, const groove_draw& draw);
+    // The same, at a sixteenth of a fill family's tables: the drift runs on through the fill.
+    int velocity(groove_part part, int step, const groove_draw& draw, const fill_family& fill);
     // The crash's velocity from 1 to 127: three draws.
     int crash_velocity(const groove_draw& draw) const;
-    // Milliseconds off the grid, negative ahead: three draws.
-    double offset_ms(groove_part part, int step, const groove_draw& draw);
+    // Milliseconds off the grid, negative ahead: three draws. In a fill, around the fills' figures.
+    double offset_ms(groove_part part, int step, const groove_draw& draw, bool in_fill = false);
 
 private:
+    int velocity_around(groove_part part, double mean, double spread, const groove_draw& draw);
+
     const style_table& table_;
     const groove_family& family_;
     double kit_ = 0.0;

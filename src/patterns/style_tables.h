@@ -34,6 +34,27 @@ struct groove_family {
     step_bytes open_chance;  // in 255ths: of the hi-hat's strikes, how many are open
 };
 
+// One family of a style's fills (a figure its drummers keep coming back to), over the measure whose end the
+// fill leads out of: the chance of a strike, in 255ths, and the velocity's mean and spread, per part and sixteenth.
+struct fill_family {
+    float weight;  // its share of the fills
+    std::array<step_bytes, kGrooveParts> chance;
+    std::array<step_bytes, kGrooveParts> velocity;
+    std::array<step_bytes, kGrooveParts> velocity_spread;
+};
+
+// A style's fills (or every style's, pooled).
+struct fill_tables {
+    const fill_family* families;
+    int family_count;
+    // Their lengths in sixteenths, from their first tom to the measure's end, at their percentiles
+    // 0, 5, ..., 100.
+    std::array<float, kCountPercentiles> lengths;
+    // Where their strikes lie against the grid, as a style's offset and offset_spread are the grooves'.
+    std::array<step_tenths, kGrooveParts> offset;
+    std::array<step_tenths, kGrooveParts> offset_spread;
+};
+
 struct style_table {
     const char* name;
     float swing_percent;  // the share of a beat its first eighth takes; 50 is straight
@@ -55,6 +76,9 @@ struct style_table {
     float crash_velocity;
     float crash_velocity_spread;
     std::array<float, kGrooveParts> part_drift;
+    // The fills: the style's own where the data holds enough of them, else every style's pooled; none
+    // where the data holds no fill at all.
+    const fill_tables* fills;
 };
 
 // Every learned style, in the order drumdice lists them.

@@ -21,6 +21,21 @@ import gmd  # noqa: E402
 TPQ = 480
 
 
+def write_events(path, events, bpm):
+    """A type-0 file of the strikes (tick, key, velocity), each 10 ticks long, at one tempo."""
+    messages = sorted([(t, 1, k, v) for t, k, v in events] + [(t + 10, 0, k, 0) for t, k, _ in events])
+    track = mido.MidiTrack()
+    track.append(mido.MetaMessage("set_tempo", tempo=mido.bpm2tempo(bpm), time=0))
+    last = 0
+    for tick, on, key, vel in messages:
+        track.append(mido.Message("note_on" if on else "note_off", channel=9, note=key, velocity=vel,
+                                  time=tick - last))
+        last = tick
+    f = mido.MidiFile(type=0, ticks_per_beat=TPQ)
+    f.tracks.append(track)
+    f.save(path)
+
+
 def write_groove(path, bars, bpm=120, late_ticks=0, swing=None, beats_late=0):
     """A type-0 file of bars measures of one rock beat: kick on 1 and 3, snare on 2 and 4, hi-hat on the
     eighths, each strike late_ticks late; with swing, the off-beat eighths at that share of the beat;
@@ -36,25 +51,35 @@ def write_groove(path, bars, bpm=120, late_ticks=0, swing=None, beats_late=0):
                 events.append((tick, 36, 100))
             if eighth in (2, 6):
                 events.append((tick, 38, 110))
-    messages = sorted([(t, 1, k, v) for t, k, v in events] + [(t + 10, 0, k, 0) for t, k, _ in events])
-    track = mido.MidiTrack()
-    track.append(mido.MetaMessage("set_tempo", tempo=mido.bpm2tempo(bpm), time=0))
-    last = 0
-    for tick, on, key, vel in messages:
-        track.append(mido.Message("note_on" if on else "note_off", channel=9, note=key, velocity=vel,
-                                  time=tick - last))
-        last = tick
-    f = mido.MidiFile(type=0, ticks_per_beat=TPQ)
-    f.tracks.append(track)
-    f.save(path)
+    write_events(path, events, bpm)
 
 
-def tiny_data_set(folder, files):
-    """info.csv and the files: (name, style, split, writer arguments)."""
+def write_fill(path, bpm=120):
+    """A fill passage: two beats of the rock beat, then tom 1 on every sixteenth of beats 3 and 4, rising from
+    velocity 60 to 109 over the hi-hat's silence, and the crash and the kick on the next downbeat."""
+    events = []
+    for eighth in range(4):
+        tick = eighth * TPQ // 2
+        events.append((tick, 42, 80))
+        if eighth == 0:
+            events.append((tick, 36, 100))
+        if eighth == 2:
+            events.append((tick, 38, 110))
+    for k in range(8):
+        events.append((2 * TPQ + k * TPQ // 4, 48, 60 + 7 * k))
+    events += [(4 * TPQ, 49, 120), (4 * TPQ, 36, 110)]
+    write_events(path, events, bpm)
+
+
+def tiny_data_set(folder, files, fills=()):
+    """info.csv and the files: (name, style, split, writer arguments); and fill passages: (name, style, split)."""
     rows = ["drummer,session,id,style,bpm,beat_type,time_signature,midi_filename,audio_filename,duration,split"]
     for name, style, split, kwargs in files:
         write_groove(os.path.join(folder, name), **kwargs)
         rows.append(f"drummer1,s,{name},{style},120,beat,4-4,{name},,60,{split}")
+    for name, style, split in fills:
+        write_fill(os.path.join(folder, name))
+        rows.append(f"drummer1,s,{name},{style},120,fill,4-4,{name},,2,{split}")
     with open(os.path.join(folder, "info.csv"), "w") as f:
         f.write("\n".join(rows) + "\n")
 
@@ -75,7 +100,7 @@ class TinyDataSet(unittest.TestCase):
             ("b.mid", "rock", "train", {"bars": 40, "beats_late": 1, "late_ticks": 5}),
             ("c.mid", "jazz", "train", {"bars": 100, "swing": 0.66}),
             ("d.mid", "rock", "validation", {"bars": 200, "late_ticks": 100}),
-        ])
+        ], fills=[(f"f{k}.mid", "rock", "train") for k in range(30)] + [("g.mid", "rock", "validation")])
         out = os.path.join(cls.dir.name, "tables.cpp")
         subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "grooves", "derive_tables.py"), cls.dir.name,
                         out], check=True, capture_output=True)
@@ -93,6 +118,7 @@ class TinyDataSet(unittest.TestCase):
 
     def test_every_family_strikes_where_the_beat_does_and_nowhere_else(self):
         rock = table_of(self.text, "rock")
+        rock = rock[:rock.index("_fills[]")]  # the groove families, not the fills'
         families = re.findall(r"\{(\d\.\d+)f,\n     \{\{\n((?:         \{[^}]*\},\n){9})", rock)
         self.assertTrue(families)
         kick = [255, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0]
@@ -120,6 +146,37 @@ class TinyDataSet(unittest.TestCase):
         self.assertNotIn("nan", self.text)
         # The kick on 1, the snare on 2 and 4, the hat on the quarters.
         self.assertIn("{0x0001, 0x1010, 0x1111, 0x0000, 0x0000, 0x0000}", rock)
+
+
+    def test_a_style_with_enough_fills_learns_its_own_and_the_others_play_them_pooled(self):
+        self.assertIn("// rock: 30 fill passages.", self.text)
+        self.assertIn("// every style: 30 fill passages.", self.text)
+        self.assertIn("&k_pooled_fill_tables},", self.text[self.text.index('{"jazz"'):])
+        self.assertIn("&k_rock_fill_tables},", self.text[self.text.index('{"rock"'):])
+        self.assertIn("constexpr fill_tables k_rock_fill_tables = {\n    k_rock_fills, 1,", self.text)
+
+    def test_fills_strike_where_the_passages_do_and_their_velocities_build(self):
+        fills = self.text[self.text.index("k_rock_fills[]"):]
+        rows = re.findall(r"         \{([^}]*)\},", fills)
+        chances, velocities = [[int(v) for v in r.split(", ")] for r in rows[:9]], \
+            [[int(v) for v in r.split(", ")] for r in rows[9:18]]
+        tom1, hat = chances[6], chances[3]
+        self.assertTrue(all(c >= 250 for c in tom1[8:]) and all(c <= 5 for c in tom1[:8]), tom1)
+        self.assertTrue(all(c <= 5 for c in hat[8:]) and all(c >= 250 for c in hat[0:8:2]), hat)
+        # The downbeat it leads into is not a part of the fill.
+        self.assertLessEqual(chances[0][4], 5)
+        # Rising from 60 to 109 as played, each sixteenth's drawn a little toward the tom's mean (84.5).
+        rise = velocities[6][8:]
+        self.assertEqual(rise, sorted(set(rise)))
+        self.assertTrue(60 <= rise[0] < 70 and 100 < rise[-1] <= 109, rise)
+        # Every fill's first tom is on the 9th sixteenth: eight sixteenths long at every percentile; and the
+        # fills' strikes lie on the grid, where the grooves' kick of file b lies 5 ticks late.
+        rock = self.text[self.text.index("k_rock_fill_tables = {"):]
+        lengths = "    {" + ", ".join(["8.0000f"] * 21) + "},\n"
+        self.assertIn(lengths, rock)
+        fill_offsets = re.findall(r"         \{([^}]*)\},", rock[rock.index(lengths):])
+        self.assertEqual(fill_offsets[6].split(", ")[8:], ["0"] * 8)
+        self.assertRegex(rock, r"k_rock_families, 2,\n     \{\{\n         \{15, ")
 
 
 class CommittedTables(unittest.TestCase):

@@ -1,0 +1,218 @@
+// A styled run's fills: their length against the toms' density, the groove before them, a new fill each
+// time, the kick and crash they lead into, and the closing hit that ends a track but not a loop.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "audio/drum_kit.h"
+#include "patterns/cymbal_patterns.h"
+#include "patterns/fill_generator.h"
+#include "patterns/random_generator.h"
+#include "patterns/styled_lines.h"
+#include "patterns/styles.h"
+#include "settings/track_settings.h"
+#include "test_support.h"
+#include "written_files.h"
+
+namespace {
+
+constexpr meter kSixteenths{4, 4, true};
+
+const style_table& rock() { return style_tables()[0]; }
+
+// The lines of a rock run: phrases of `measures` measures, `reps` of them before each fill, `blocks`
+// blocks, the kick, snare and hi-hat at `beat` and the toms at `toms`.
+styled_lines rock_lines(int measures, int reps, int blocks, int beat, int toms, unsigned seed, bool closing = true,
+                        const meter& m = kSixteenths)
+{
+    test_support::set_track(100, measures, reps, blocks, m);
+    Density_Bass = Density_Snare = Density_Hats = beat;
+    Density_Toms = toms;
+    run_srand(seed);
+    std::mt19937 cymbal_draws(seed);
+    return make_styled_lines(style{&rock()}, m, {true, true, false}, cymbal_draws, closing);
+}
+
+std::string slots_of(const pattern& line, std::size_t from, std::size_t to)
+{
+    return std::string(line.begin() + static_cast<long>(from), line.begin() + static_cast<long>(to));
+}
+
+// Every drum's and the hi-hat's strikes over slots [from, to), line after line; a hi-hat strike
+// closed or open alike (whether it opens is drawn strike by strike).
+std::string played(const styled_lines& l, std::size_t from, std::size_t to)
+{
+    std::string s;
+    for (const styled_line& d : l.drums) s += slots_of(d.strikes, from, to) + "|";
+    std::string hat = slots_of(l.hat.strikes, from, to);
+    std::replace(hat.begin(), hat.end(), kOpenStrike, kHatLetter);
+    return s + hat;
+}
+
+// What the backbone plays over slots [from, to): the kick, the snare and the hi-hat (the groove's
+// toms play at their density, drawn measure by measure).
+std::string backbone(const styled_lines& l, std::size_t from, std::size_t to)
+{
+    std::string hat = slots_of(l.hat.strikes, from, to);
+    std::replace(hat.begin(), hat.end(), kOpenStrike, kHatLetter);
+    return slots_of(l.drums[0].strikes, from, to) + "|" + slots_of(l.drums[4].strikes, from, to) + "|" + hat;
+}
+
+}  // namespace
+
+TEST(Fills, GrowWithTheTomsDensityFromNoneToTheWholeLastMeasure)
+{
+    const std::vector<meter> meters = {{4, 4, true}, {3, 4, true}, {7, 8, true}, {5, 4, true}};
+    for (const meter& m : meters) {
+        const auto per_measure = static_cast<std::size_t>(m.slots_per_measure());
+        std::size_t before = 0;
+        for (int d = 0; d <= 100; ++d) {
+            SCOPED_TRACE(m.label() + " density " + std::to_string(d));
+            const styled_lines l = rock_lines(1, 1, 3, 50, d, 4, true, m);
+            EXPECT_GE(l.fill_slots, before);
+            EXPECT_LE(l.fill_slots, per_measure);
+            if (d == 0) {
+                EXPECT_EQ(l.fill_slots, 0u);
+            } else {
+                EXPECT_GE(l.fill_slots, 1u);
+            }
+            if (d == 100) {
+                EXPECT_EQ(l.fill_slots, per_measure);
+            }
+            // In 4/4 a low density plays a pickup of a beat or less.
+            if (m == kSixteenths && d <= 25) {
+                EXPECT_LE(l.fill_slots, 4u);
+            }
+            before = l.fill_slots;
+        }
+    }
+}
+
+TEST(Fills, AtDensityZeroTheGroovePlaysThrough)
+{
+    // The backbone (density 1) is the same in every measure: with no fill, so is the whole track.
+    const styled_lines l = rock_lines(2, 2, 3, 1, 0, 11);
+    const std::size_t slots = l.drums[0].strikes.size() - 1;  // less the closing hit
+    for (std::size_t start = 16; start < slots; start += 16)
+        EXPECT_EQ(played(l, start + 1, start + 16), played(l, 1, 16)) << "measure " << start / 16;
+}
+
+TEST(Fills, TheGrooveHoldsBeforeTheFillWhichTakesTheLastSlots)
+{
+    for (const int toms : {20, 50, 100}) {
+        SCOPED_TRACE("toms " + std::to_string(toms));
+        const styled_lines l = rock_lines(2, 2, 3, 1, toms, 12);
+        const std::size_t fill_from = 16 - l.fill_slots;
+        const std::size_t block = 2 * 3 * 16;
+        // Every measure up to the fill plays the kick's, the snare's and the hi-hat's backbone (past
+        // each measure's first slot, where the crash and the kick after a fill come in).
+        std::size_t differing = 0;
+        for (std::size_t start = 0; start < 3 * block; start += 16) {
+            const bool fill_measure = start % block == block - 16;
+            const std::size_t until = fill_measure ? fill_from : 16;
+            if (until > 1) {
+                EXPECT_EQ(backbone(l, start + 1, start + until), backbone(l, 1, until)) << "measure " << start / 16;
+            }
+            if (fill_measure) differing += played(l, start + fill_from, start + 16) != played(l, fill_from, 16);
+        }
+        EXPECT_GE(differing, 2u) << "the fills play something of their own";
+    }
+}
+
+TEST(Fills, EachFillIsANewDraw)
+{
+    const styled_lines l = rock_lines(1, 1, 8, 50, 100, 21);
+    std::set<std::string> fills;
+    for (std::size_t block = 0; block < 8 * 32; block += 32) fills.insert(played(l, block + 16, block + 32));
+    EXPECT_GE(fills.size(), 6u);
+}
+
+TEST(Fills, TheHiHatDropsOutAsTheHandsMoveToTheDrums)
+{
+    std::size_t in_groove = 0, in_fills = 0;
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        const styled_lines l = rock_lines(1, 1, 4, 80, 100, seed);
+        for (std::size_t i = 0; i + 1 < l.hat.strikes.size(); ++i)
+            if (l.hat.strikes[i] != kRest) ++((i / 16) % 2 == 1 ? in_fills : in_groove);
+    }
+    EXPECT_GT(in_groove, 100u);
+    EXPECT_LT(in_fills * 3, in_groove);
+}
+
+TEST(Fills, LeadIntoTheKickAndTheCrashOnTheNextDownbeatAndTheTrackEndsThere)
+{
+    for (const bool closing : {true, false}) {
+        SCOPED_TRACE(closing ? "a track" : "a loop");
+        const styled_lines l = rock_lines(1, 2, 3, 1, 50, 31, closing);
+        const std::size_t slots = 3 * 3 * 16;
+        ASSERT_EQ(l.drums[0].strikes.size(), closing ? slots + 1 : slots);
+        ASSERT_EQ(l.crash.strikes.size(), l.drums[0].strikes.size());
+        for (std::size_t downbeat = 48; downbeat < slots; downbeat += 48) {
+            EXPECT_NE(l.drums[0].strikes[downbeat], kRest) << downbeat;
+            EXPECT_NE(l.crash.strikes[downbeat], kRest) << downbeat;
+        }
+        if (closing) {
+            // The closing hit: the kick and the crash, on the slot after the last, and nothing else there.
+            EXPECT_EQ(l.drums[0].strikes[slots], 'A');
+            EXPECT_GT(l.drums[0].velocities[slots], 0);
+            EXPECT_EQ(l.crash.strikes[slots], kCrashLetter);
+            EXPECT_GT(l.crash.velocities[slots], 0);
+            for (std::size_t d = 1; d < 5; ++d) EXPECT_EQ(l.drums[d].strikes[slots], kRest);
+            EXPECT_EQ(l.hat.strikes[slots], kRest);
+        } else {
+            // A loop's last fill leads into its first slot.
+            EXPECT_NE(l.drums[0].strikes[0], kRest);
+        }
+    }
+}
+
+// The ticks of the note-ons of a MIDI file's tracks after the tempo track, track by track.
+std::vector<std::vector<long>> note_ticks(const std::filesystem::path& path)
+{
+    std::vector<std::vector<long>> tracks;
+    for (const auto& notes : test_support::note_ons(path)) {
+        tracks.emplace_back();
+        for (const test_support::midi_note& n : notes)
+            if (n.velocity > 0) tracks.back().push_back(n.tick);
+    }
+    return tracks;
+}
+
+TEST(Fills, AStyledTrackEndsOnAClosingHitThatRingsOutAndALoopDoesNot)
+{
+    const test_support::temp_dir dir;
+    test_support::write_tiny_kit(dir.path());
+    for (const kit_entry& e : kCymbalLoadOrder) test_support::write_file(dir / e.file_name, "[tiny]\n0.1\n-0.1\n");
+    // 60 BPM, one-measure phrases, one before each fill, two blocks: 64 sixteenths of 240 ticks.
+    const long end_tick = 64 * 240;
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "--loop" : "no loop");
+        const auto run = test_support::run_program(DRUMDICE_BINARY, "t\n60 1 1 2 50 50 50 50\n", dir.path(), "",
+                                                   std::string("--seed 8 --cymbals --midi --style rock") +
+                                                       (loop ? " --loop" : ""));
+        ASSERT_EQ(run.exit_status, 0) << run.err;
+        const auto tracks = note_ticks(dir / "t.mid");
+        ASSERT_FALSE(tracks.empty());
+        long last = 0;
+        int at_end = 0;
+        for (const auto& ticks : tracks)
+            for (const long tick : ticks) {
+                last = std::max(last, tick);
+                at_end += tick > end_tick - 120;
+            }
+        if (loop) {
+            EXPECT_LT(last, end_tick - 120);
+        } else {
+            // The kick (the first track) and the crash (the seventh, after the drums and the hi-hat), and
+            // only they, within a 32nd of it.
+            ASSERT_GE(tracks.size(), 7u);
+            EXPECT_EQ(at_end, 2);
+            EXPECT_GT(tracks[0].back(), end_tick - 120);
+            EXPECT_GT(tracks[6].back(), end_tick - 120);
+        }
+    }
+}
