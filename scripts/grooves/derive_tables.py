@@ -317,13 +317,11 @@ def derive(name, perfs):
                     v == ride_v and medians[hat_v] >= medians[ride_v]):
                 count = 0
             chance = union[v][mine].mean(0)
-            # The backbone lies on the beats: a pulse, not a figure. The cymbals keep time on every
-            # beat; the kick and snare on the beats the family strikes in most of its measures, or
-            # where none is struck so often, on their likeliest place.
-            places = [s for s in range(S) if s % 4 == 0 and (v >= 2 or chance[s] >= 0.5)]
+            # The hi-hat and the ride keep time on the beats, the quarter notes; the kick, the snare
+            # and the pedal strike where the family's drummers most often do (for most of rock's
+            # families: the kick on 1, the snare on 2 and 4).
+            places = [s for s in range(S) if v not in (2, 3) or s % 4 == 0]
             top = sorted(places, key=lambda s: (-chance[s], s))[:count]
-            if not top and count and v < 2:
-                top = sorted(range(S), key=lambda s: (-chance[s], s))[:1]
             backbone.append(sum(1 << s for s in top if chance[s] > 0))
         backbones[f] = backbone
 
