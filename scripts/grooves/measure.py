@@ -123,15 +123,8 @@ def fill_starts(build, kit, style, runs, toms=50):
                 if toms_at:
                     starts.append(toms_at[0] + 1)
             # The strikes on or after the track's last downbeat (a strike ahead of the grid rounds onto it).
-            f = mido.MidiFile(os.path.join(d, "t.mid"))
-            six = f.ticks_per_beat / 4
-            end = set()
-            for t in f.tracks:
-                tick = 0
-                for e in t:
-                    tick += e.time
-                    if e.type == "note_on" and e.velocity > 0 and round(tick / six) >= c * block * 16:
-                        end.add((round(tick / six), GROUP.get(e.note)))
+            strikes, _ = gmd.strikes_of(os.path.join(d, "t.mid"))
+            end = {(round(pos * 4), GROUP.get(key)) for pos, key, _ in strikes if round(pos * 4) >= c * block * 16}
             closed += end == {(c * block * 16, "kick"), (c * block * 16, "crash")}
     return starts, closed
 
