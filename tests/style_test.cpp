@@ -32,12 +32,6 @@ groove_draw draws_from(unsigned seed)
     return [g] { return static_cast<std::uint32_t>((*g)()); };
 }
 
-int strikes_of(const groove_measure& m, std::initializer_list<groove_part> parts)
-{
-    std::uint64_t bits = 0;
-    for (const groove_part p : parts) bits |= m[static_cast<std::size_t>(p)];
-    return std::popcount(bits);
-}
 
 // A generator of the style at these densities, in the family f.
 groove_generator in_family(const style_table& table, const groove_densities& d, int f)
@@ -265,10 +259,14 @@ TEST(Styles, EveryStyleLaysOutEveryMeter)
                 for (const std::size_t measure : {0, 1, 2, 3, 4, 7, 8, 9}) {
                     const std::size_t k = measure;
                     const std::string kick = measure_of(lines.drums[0].strikes, measure);
-                    if (d == 0) EXPECT_EQ(kick, std::string(per_measure, kRest)) << k;
-                    if (d == 1) EXPECT_EQ(kick, measure_of(lines.drums[0].strikes, 0)) << k;
-                    if (d == 1) EXPECT_EQ(measure_of(lines.drums[4].strikes, measure),
-                                          measure_of(lines.drums[4].strikes, 0)) << k;
+                    if (d == 0) {
+                        EXPECT_EQ(kick, std::string(per_measure, kRest)) << k;
+                    }
+                    if (d == 1) {
+                        EXPECT_EQ(kick, measure_of(lines.drums[0].strikes, 0)) << k;
+                        EXPECT_EQ(measure_of(lines.drums[4].strikes, measure), measure_of(lines.drums[4].strikes, 0))
+                            << k;
+                    }
                 }
                 for (std::size_t i = 0; i < slots; ++i) {
                     for (const styled_line* line : {&lines.drums[4], &lines.hat, &lines.pedal})

@@ -14,8 +14,13 @@ std::vector<voice> run_voices(bool cymbals, bool ride, bool pedal)
 
 std::vector<drum> cymbals_needed(bool cymbals, bool ride, bool pedal)
 {
+    return cymbals_of(run_voices(cymbals, ride, pedal));
+}
+
+std::vector<drum> cymbals_of(const std::vector<voice>& voices)
+{
     std::vector<drum> files;
-    for (const voice which : run_voices(cymbals, ride, pedal)) {
+    for (const voice which : voices) {
         const voice_entry& v = voice_of(which);
         if (!is_cymbal(v.strike)) continue;
         files.push_back(v.strike);

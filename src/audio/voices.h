@@ -55,3 +55,7 @@ std::vector<voice> run_voices(bool cymbals, bool ride, bool pedal = false);
 // The cymbals whose kit files a run plays, from the voice table: none without cymbals; both
 // hats and the crash; or riding, the crash and the ride; with pedal also the pedal hi-hat.
 std::vector<drum> cymbals_needed(bool cymbals, bool ride, bool pedal = false);
+
+// The cymbals whose kit files these voices play, in the voices' order: each one's strikes, then
+// its open strikes where it has them.
+std::vector<drum> cymbals_of(const std::vector<voice>& voices);

@@ -124,6 +124,7 @@ void groove_generator::choose_family(const groove_draw& draw)
 {
     const double u = uniform_of(draw());
     double sum = 0.0;
+    const int fitted = family_;
     family_ = table_.family_count - 1;
     for (int f = 0; f < table_.family_count; ++f) {
         sum += table_.families[f].weight;
@@ -132,10 +133,16 @@ void groove_generator::choose_family(const groove_draw& draw)
             break;
         }
     }
-    fit_exponents();
+    // The constructor fitted the first family's exponents.
+    if (family_ != fitted) fit_exponents();
 }
 
 double groove_generator::chance(groove_part part, int slot) const
+{
+    return chance_at(part, slot, exponent_[at(voice_of_part(part))]);
+}
+
+double groove_generator::chance_at(groove_part part, int slot, double exponent) const
 {
     const density_voice voice = voice_of_part(part);
     const int d = density_[at(voice)];
@@ -148,7 +155,7 @@ double groove_generator::chance(groove_part part, int slot) const
     if (d == 0) return 0.0;
     if (backbone) return 1.0;
     if (d == 1) return 0.0;
-    return std::pow(family.chance[at(part)][at(step)] / 255.0, exponent_[at(voice)]);
+    return std::pow(family.chance[at(part)][at(step)] / 255.0, exponent);
 }
 
 double groove_generator::expected_strikes(density_voice voice) const
@@ -158,16 +165,13 @@ double groove_generator::expected_strikes(density_voice voice) const
 
 double groove_generator::expected_strikes(density_voice voice, double exponent) const
 {
-    // As chance, at this exponent.
-    groove_generator probe = *this;
-    probe.exponent_[at(voice)] = exponent;
-    // The voice strikes a slot where any of its parts does.
+    // The voice strikes a slot where any of its parts does, each at this exponent.
     double strikes = 0.0;
     for (int s = 0; s < slots(); ++s) {
         double silent = 1.0;
         for (int p = 0; p < kGrooveParts; ++p)
             if (voice_of_part(static_cast<groove_part>(p)) == voice)
-                silent *= 1.0 - probe.chance(static_cast<groove_part>(p), s);
+                silent *= 1.0 - chance_at(static_cast<groove_part>(p), s, exponent);
         strikes += 1.0 - silent;
     }
     return strikes;

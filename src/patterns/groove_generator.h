@@ -69,6 +69,8 @@ public:
 
 private:
     void fit_exponents();
+    // A part's chance at a slot, its voice's exponent being this one.
+    double chance_at(groove_part part, int slot, double exponent) const;
     double expected_strikes(density_voice voice, double exponent) const;
 
     const style_table& table_;

@@ -65,13 +65,7 @@ run_plan plan_run(const run_options& options, const std::filesystem::path& kit_f
         plan.voices.push_back(voice::crash);
         if (plan.styled.ride) plan.voices.push_back(voice::ride);
         if (options.pedal_hat) plan.voices.push_back(voice::pedal_hat);
-        plan.cymbal_files.clear();
-        for (const voice which : plan.voices) {
-            const voice_entry& v = voice_of(which);
-            if (!is_cymbal(v.strike)) continue;
-            plan.cymbal_files.push_back(v.strike);
-            if (v.open_strike != v.strike) plan.cymbal_files.push_back(v.open_strike);
-        }
+        plan.cymbal_files = cymbals_of(plan.voices);
     }
     // Each cymbal as the voice that sounds it: the pedal's own files, or the closed hat's.
     plan.cymbal_files = cymbals_to_load(kit_folder, plan.cymbal_files);
