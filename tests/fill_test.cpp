@@ -123,6 +123,26 @@ TEST(Fills, TheGrooveHoldsBeforeTheFillWhichTakesTheLastSlots)
     }
 }
 
+TEST(Fills, LeadWithTheSnareAndBringTheTomsInWhereTheFillsFirstTomsFall)
+{
+    const fill_tables& fills = *rock().fills;
+    std::size_t led_in = 0;
+    for (const int toms : {30, 50, 80}) {
+        SCOPED_TRACE("toms " + std::to_string(toms));
+        const styled_lines l = rock_lines(1, 2, 8, 50, toms, 21);
+        const auto toms_from = 16u - static_cast<std::size_t>(fill_slots(toms, kSixteenths, fills.lengths));
+        EXPECT_EQ(l.fill_slots, static_cast<std::size_t>(fill_slots(toms, kSixteenths, fills.spans)));
+        ASSERT_LE(16u - l.fill_slots, toms_from) << "a fill reaches back at least as far as its toms";
+        for (std::size_t start = 2 * 16; start < 8 * 3 * 16; start += 3 * 16) {
+            for (std::size_t s = 16 - l.fill_slots; s < toms_from; ++s) {
+                for (std::size_t d = 1; d < 4; ++d) EXPECT_EQ(l.drums[d].strikes[start + s], kRest) << start + s;
+                led_in += l.drums[4].strikes[start + s] != kRest;
+            }
+        }
+    }
+    EXPECT_GT(led_in, 10u) << "the snare leads the fills in before their toms";
+}
+
 TEST(Fills, EachFillIsANewDraw)
 {
     const styled_lines l = rock_lines(1, 1, 8, 50, 100, 21);

@@ -194,10 +194,13 @@ def derive_fills(name, measures):
     k = int(np.clip(len(measures) // FILLS_PER_FAMILY, 1, MAX_FILL_FAMILIES))
     w, p, family = fit_mixture(x, k, seed=sum(map(ord, name)))
     step_vel, fam_vel = velocities(measures, family)
-    # How long the fills are: the sixteenths from the first tom to the measure's end, at their percentiles,
-    # over the fills that play a tom.
+    # How long the fills are, at their percentiles: the sixteenths from a passage's first strike to the
+    # measure's end (most passages are fills from their first strike, most leading with the snare), and
+    # from its first tom (the toms come in later).
     toms = x[:, [gmd.TOM1, gmd.TOM2, gmd.FLOOR]].max(1)
     lengths = [S - int(np.argmax(t)) for t in toms if t.any()] or [S]
+    played = x.max(1)
+    spans = [S - int(np.argmax(h)) for h in played if h.any()] or [S]
     # Where the fills' strikes lie against the grid, per part and sixteenth.
     off = collections.defaultdict(list)
     for m in measures:
@@ -205,9 +208,28 @@ def derive_fills(name, measures):
             for ch, hit in parts.items():
                 if ch != gmd.CRASH:
                     off[(ch, s)].append(hit[1])
+    step_off = step_figures(off, 0.0)
+    # Drift within a fill: a drummer plays a fill at a level and a push of its own, so a part's successive
+    # strikes in a passage agree more than in a groove. The lag-one correlation of the residuals.
+    vel_seq, off_seq = collections.defaultdict(list), collections.defaultdict(list)
+    for i, m in enumerate(measures):
+        vs, os_ = collections.defaultdict(list), collections.defaultdict(list)
+        for s in sorted(m):
+            for ch, hit in m[s].items():
+                if ch == gmd.CRASH:
+                    continue
+                mv, sv = fam_vel.get((family[i], ch, s), step_vel[(ch, s)])
+                mo, so = step_off[(ch, s)]
+                vs[ch].append((hit[0] - mv) / max(sv, 1.0))
+                os_[ch].append((hit[1] - mo) / max(so, 1.0))
+        for ch in vs:
+            vel_seq[ch].append(vs[ch])
+            off_seq[ch].append(os_[ch])
+    drift = [[float(np.clip(lag_one(seqs[ch]), 0.0, 0.95)) for ch in range(C)] for seqs in (vel_seq, off_seq)]
     return {"name": name, "fills": len(measures), "weights": w, "chance": p, "fam_vel": fam_vel,
             "step_vel": step_vel, "lengths": [float(q) for q in np.percentile(lengths, PERCENTILES)],
-            "step_off": step_figures(off, 0.0)}
+            "spans": [float(q) for q in np.percentile(spans, PERCENTILES)],
+            "step_off": step_off, "velocity_drift": drift[0], "timing_drift": drift[1]}
 
 
 def derive(name, perfs):
@@ -416,9 +438,11 @@ def write_fills(o, fills, what):
     o.append("};")
     o.append(f"constexpr fill_tables k_{fills['name']}_fill_tables = {{")
     o.append(f"    k_{fills['name']}_fills, {len(fills['weights'])},")
+    o.append("    {" + ", ".join(fmt(q) for q in fills["spans"]) + "},")
     o.append("    {" + ", ".join(fmt(q) for q in fills["lengths"]) + "},")
     write_offsets(o, fills["step_off"])
-    o[-1] = o[-1][:-1] + "};"
+    o.append("     {" + ", ".join(fmt(r) for r in fills["velocity_drift"]) + "},")
+    o.append("     {" + ", ".join(fmt(r) for r in fills["timing_drift"]) + "}};")
     o.append("")
 
 

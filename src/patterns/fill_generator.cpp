@@ -11,6 +11,11 @@ constexpr int kPickupDensity = 25;
 
 std::size_t at(auto e) { return static_cast<std::size_t>(e); }
 
+bool is_tom(groove_part part)
+{
+    return part == groove_part::tom1 || part == groove_part::tom2 || part == groove_part::floor_tom;
+}
+
 bool is_hand_drum(groove_part part)
 {
     return part == groove_part::snare || part == groove_part::ghost || part == groove_part::tom1 ||
@@ -35,7 +40,8 @@ int fill_slots(int toms_density, const meter& measure, const std::array<float, k
 fill_generator::fill_generator(const style_table& table, const meter& measure, int toms_density)
     : table_(table),
       slots_(measure.slots_per_measure()),
-      length_(table.fills != nullptr ? fill_slots(toms_density, measure, table.fills->lengths) : 0)
+      length_(table.fills != nullptr ? fill_slots(toms_density, measure, table.fills->spans) : 0),
+      toms_length_(table.fills != nullptr ? std::min(fill_slots(toms_density, measure, table.fills->lengths), length_) : 0)
 {
 }
 
@@ -68,6 +74,7 @@ drawn_fill fill_generator::draw(const groove_draw& drums, const groove_draw* cym
             const auto part = static_cast<groove_part>(p);
             const bool cymbal = is_cymbal_part(part);
             if (cymbal && cymbals == nullptr) continue;
+            if (is_tom(part) && s < first_tom_slot()) continue;
             const groove_draw& draw = cymbal ? *cymbals : drums;
             const double c = fill.family->chance[at(p)][at(step)] / 255.0;
             if (c <= 0.0) continue;

@@ -225,17 +225,17 @@ void groove_feel::next_slot(const groove_draw& draw)
 int groove_feel::velocity(groove_part part, int step, const groove_draw& draw)
 {
     return velocity_around(part, family_.velocity[at(part)][at(step)], family_.velocity_spread[at(part)][at(step)],
-                           draw);
+                           table_.velocity_drift[at(part)], draw);
 }
 
 int groove_feel::velocity(groove_part part, int step, const groove_draw& draw, const fill_family& fill)
 {
-    return velocity_around(part, fill.velocity[at(part)][at(step)], fill.velocity_spread[at(part)][at(step)], draw);
+    return velocity_around(part, fill.velocity[at(part)][at(step)], fill.velocity_spread[at(part)][at(step)],
+                           table_.fills->velocity_drift[at(part)], draw);
 }
 
-int groove_feel::velocity_around(groove_part part, double mean, double spread, const groove_draw& draw)
+int groove_feel::velocity_around(groove_part part, double mean, double spread, double rho, const groove_draw& draw)
 {
-    const double rho = table_.velocity_drift[at(part)];
     double& z = velocity_drift_[at(part)];
     z = rho * z + std::sqrt(1.0 - rho * rho) * bounded_normal(draw);
     const double v = mean + spread * z;
@@ -253,7 +253,7 @@ double groove_feel::offset_ms(groove_part part, int step, const groove_draw& dra
     in_fill = in_fill && table_.fills != nullptr;
     const auto& offset = in_fill ? table_.fills->offset : table_.offset;
     const auto& spread = in_fill ? table_.fills->offset_spread : table_.offset_spread;
-    const double rho = table_.part_drift[at(part)];
+    const double rho = in_fill ? table_.fills->timing_drift[at(part)] : table_.part_drift[at(part)];
     double& z = timing_drift_[at(part)];
     z = rho * z + std::sqrt(1.0 - rho * rho) * bounded_normal(draw);
     const double share = table_.kit_drift_share;

@@ -90,7 +90,8 @@ public:
     void next_slot(const groove_draw& draw);
     // A velocity from 1 to 127 at a sixteenth of the tables: three draws.
     int velocity(groove_part part, int step, const groove_draw& draw);
-    // The same, at a sixteenth of a fill family's tables: the drift runs on through the fill.
+    // The same, at a sixteenth of a fill family's tables: the drift runs on through the fill, as
+    // closely as the fills' drummers hold a fill's level.
     int velocity(groove_part part, int step, const groove_draw& draw, const fill_family& fill);
     // The crash's velocity from 1 to 127: three draws.
     int crash_velocity(const groove_draw& draw) const;
@@ -98,7 +99,7 @@ public:
     double offset_ms(groove_part part, int step, const groove_draw& draw, bool in_fill = false);
 
 private:
-    int velocity_around(groove_part part, double mean, double spread, const groove_draw& draw);
+    int velocity_around(groove_part part, double mean, double spread, double rho, const groove_draw& draw);
 
     const style_table& table_;
     const groove_family& family_;

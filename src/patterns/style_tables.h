@@ -47,12 +47,16 @@ struct fill_family {
 struct fill_tables {
     const fill_family* families;
     int family_count;
-    // Their lengths in sixteenths, from their first tom to the measure's end, at their percentiles
-    // 0, 5, ..., 100.
+    // Their lengths in sixteenths, at their percentiles 0, 5, ..., 100: from a passage's first strike to
+    // the measure's end, and from its first tom.
+    std::array<float, kCountPercentiles> spans;
     std::array<float, kCountPercentiles> lengths;
     // Where their strikes lie against the grid, as a style's offset and offset_spread are the grooves'.
     std::array<step_tenths, kGrooveParts> offset;
     std::array<step_tenths, kGrooveParts> offset_spread;
+    // Drift within a fill, as a style's velocity_drift and part_drift are within its grooves.
+    std::array<float, kGrooveParts> velocity_drift;
+    std::array<float, kGrooveParts> timing_drift;
 };
 
 struct style_table {

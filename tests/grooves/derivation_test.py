@@ -169,11 +169,13 @@ class TinyDataSet(unittest.TestCase):
         rise = velocities[6][8:]
         self.assertEqual(rise, sorted(set(rise)))
         self.assertTrue(60 <= rise[0] < 70 and 100 < rise[-1] <= 109, rise)
-        # Every fill's first tom is on the 9th sixteenth: eight sixteenths long at every percentile; and the
-        # fills' strikes lie on the grid, where the grooves' kick of file b lies 5 ticks late.
+        # Every passage strikes from its first sixteenth, and its first tom is on the 9th: sixteen and eight
+        # sixteenths long at every percentile; and the fills' strikes lie on the grid, where the grooves'
+        # kick of file b lies 5 ticks late.
         rock = self.text[self.text.index("k_rock_fill_tables = {"):]
+        spans = "    {" + ", ".join(["16.0000f"] * 21) + "},\n"
         lengths = "    {" + ", ".join(["8.0000f"] * 21) + "},\n"
-        self.assertIn(lengths, rock)
+        self.assertIn(spans + lengths, rock)
         fill_offsets = re.findall(r"         \{([^}]*)\},", rock[rock.index(lengths):])
         self.assertEqual(fill_offsets[6].split(", ")[8:], ["0"] * 8)
         self.assertRegex(rock, r"k_rock_families, 2,\n     \{\{\n         \{15, ")
