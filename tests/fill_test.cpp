@@ -143,6 +143,38 @@ TEST(Fills, LeadWithTheSnareAndBringTheTomsInWhereTheFillsFirstTomsFall)
     EXPECT_GT(led_in, 10u) << "the snare leads the fills in before their toms";
 }
 
+TEST(Fills, PlayAPartThroughOrLeaveItOutAsTheirFamilysPassagesDo)
+{
+    // One family whose passages play the hi-hat on every sixteenth, half of them, and the ride on
+    // every sixteenth of every one; no drum, so that both hands stay free.
+    fill_family family{};
+    family.weight = 1.0f;
+    for (auto& step : family.chance[static_cast<std::size_t>(groove_part::hat)]) step = 128;
+    for (auto& step : family.chance[static_cast<std::size_t>(groove_part::ride)]) step = 255;
+    family.presence[static_cast<std::size_t>(groove_part::hat)] = 128;
+    family.presence[static_cast<std::size_t>(groove_part::ride)] = 255;
+    fill_tables tables = *rock().fills;
+    tables.families = &family;
+    tables.family_count = 1;
+    tables.spans.fill(16.0f);
+    style_table table = rock();
+    table.fills = &tables;
+
+    const fill_generator fills(table, kSixteenths, 80);
+    ASSERT_EQ(fills.length(), 16);
+    std::mt19937 engine(9);
+    const groove_draw draw = [&engine] { return static_cast<std::uint32_t>(engine() >> 1); };
+    std::set<std::uint64_t> hats;
+    for (int i = 0; i < 200; ++i) {
+        const drawn_fill fill = fills.draw(draw, &draw);
+        hats.insert(fill.strikes[static_cast<std::size_t>(groove_part::hat)]);
+        EXPECT_EQ(fill.strikes[static_cast<std::size_t>(groove_part::ride)], 0xffffu);
+    }
+    EXPECT_EQ(hats, (std::set<std::uint64_t>{0, 0xffff}));
+    // Without cymbals a fill plays neither.
+    EXPECT_EQ(fills.draw(draw, nullptr).strikes[static_cast<std::size_t>(groove_part::ride)], 0u);
+}
+
 TEST(Fills, EachFillIsANewDraw)
 {
     const styled_lines l = rock_lines(1, 1, 8, 50, 100, 21);

@@ -73,7 +73,8 @@ def grids(measures):
 
 
 def fit_mixture(x, k, seed):
-    """A mixture of k Bernoulli families over the measures' strikes, by EM from a k-means++ start."""
+    """A mixture of k Bernoulli families over the measures' strikes, by EM from a k-means++ start: the
+    families' weights and chances, each measure's likeliest family and its share in every family."""
     n = len(x)
     flat = x.reshape(n, -1)
     rng = np.random.default_rng(seed)
@@ -92,7 +93,7 @@ def fit_mixture(x, k, seed):
         w = nk / n
         p = np.clip((r.T @ flat + 0.5) / (nk[:, None] + 1.0), 0.001, 0.999)
     order = np.argsort(-w, kind="stable")
-    return w[order], p[order].reshape(k, C, S), r[:, order].argmax(1)
+    return w[order], p[order].reshape(k, C, S), r[:, order].argmax(1), r[:, order]
 
 
 def shrunk(values_by_key, parent):
@@ -192,7 +193,12 @@ def derive_fills(name, measures):
     """A mixture of fill families over the fill measures, with their velocities."""
     x = grids(measures)
     k = int(np.clip(len(measures) // FILLS_PER_FAMILY, 1, MAX_FILL_FAMILIES))
-    w, p, family = fit_mixture(x, k, seed=sum(map(ord, name)))
+    w, p, family, shares = fit_mixture(x, k, seed=sum(map(ord, name)))
+    # How often a family's passages play a part at all: a fill either leaves the hi-hat, the ride or the
+    # kick out or plays it a few times, which strike-by-strike chances alone would spread over every fill.
+    # Smoothed as the chances are, so that no chance exceeds its part's.
+    plays = x.max(2)
+    presence = (shares.T @ plays + 0.5) / (shares.sum(0)[:, None] + 1e-9 + 1.0)
     step_vel, fam_vel = velocities(measures, family)
     # How long the fills are, at their percentiles: the sixteenths from a passage's first strike to the
     # measure's end (most passages are fills from their first strike, most leading with the snare), and
@@ -226,7 +232,7 @@ def derive_fills(name, measures):
             vel_seq[ch].append(vs[ch])
             off_seq[ch].append(os_[ch])
     drift = [[float(np.clip(lag_one(seqs[ch]), 0.0, 0.95)) for ch in range(C)] for seqs in (vel_seq, off_seq)]
-    return {"name": name, "fills": len(measures), "weights": w, "chance": p, "fam_vel": fam_vel,
+    return {"name": name, "fills": len(measures), "weights": w, "chance": p, "presence": presence, "fam_vel": fam_vel,
             "step_vel": step_vel, "lengths": [float(q) for q in np.percentile(lengths, PERCENTILES)],
             "spans": [float(q) for q in np.percentile(spans, PERCENTILES)],
             "step_off": step_off, "velocity_drift": drift[0], "timing_drift": drift[1]}
@@ -238,7 +244,7 @@ def derive(name, perfs):
     x = grids(measures)
     n = len(measures)
     k = int(np.clip(n // 60, 2, 12))
-    w, p, family = fit_mixture(x, k, seed=sum(map(ord, name)))
+    w, p, family, _ = fit_mixture(x, k, seed=sum(map(ord, name)))
 
     step_vel, fam_vel = velocities(measures, family)
     off = collections.defaultdict(list)
@@ -434,6 +440,7 @@ def write_fills(o, fills, what):
     o.append(f"constexpr fill_family k_{fills['name']}_fills[] = {{")
     for f, wt in enumerate(fills["weights"]):
         write_family(o, fills, f, wt)
+        o.append("     {" + ", ".join(str(byte(fills["presence"][f, ch] * 255)) for ch in range(C)) + "},")
         o.append("    },")
     o.append("};")
     o.append(f"constexpr fill_tables k_{fills['name']}_fill_tables = {{")

@@ -66,17 +66,26 @@ drawn_fill fill_generator::draw(const groove_draw& drums, const groove_draw* cym
             break;
         }
     }
+    // Which parts the fill plays at all, and each one's chance at a sixteenth where it does.
+    std::array<double, kGrooveParts> presence{};
+    for (int p = 0; p < kGrooveParts; ++p) {
+        const bool cymbal = is_cymbal_part(static_cast<groove_part>(p));
+        if (cymbal && cymbals == nullptr) continue;
+        const double share = fill.family->presence[at(p)] / 255.0;
+        if (share <= 0.0) continue;
+        if (share < 1.0 && uniform_of((cymbal ? *cymbals : drums)()) >= share) continue;
+        presence[at(p)] = share;
+    }
     for (int s = first_slot(); s < slots_; ++s) {
         const int step = step_of(s);
         int hands = 0;
         bool snare = false;
         for (int p = 0; p < kGrooveParts; ++p) {
             const auto part = static_cast<groove_part>(p);
-            const bool cymbal = is_cymbal_part(part);
-            if (cymbal && cymbals == nullptr) continue;
+            if (presence[at(p)] <= 0.0) continue;
             if (is_tom(part) && s < first_tom_slot()) continue;
-            const groove_draw& draw = cymbal ? *cymbals : drums;
-            const double c = fill.family->chance[at(p)][at(step)] / 255.0;
+            const groove_draw& draw = is_cymbal_part(part) ? *cymbals : drums;
+            const double c = std::min(fill.family->chance[at(p)][at(step)] / 255.0 / presence[at(p)], 1.0);
             if (c <= 0.0) continue;
             if (c < 1.0 && uniform_of(draw()) >= c) continue;
             if (is_hand_drum(part)) {

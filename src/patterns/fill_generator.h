@@ -32,12 +32,14 @@ public:
     // tables read back from it (and round again in a measure of more than sixteen sixteenths).
     int step_of(int slot) const;
 
-    // A fill drawn afresh: its family (one draw from drums, weighted by the families' shares); then
-    // slot by slot over its length, each part in part order (the toms from first_tom_slot on), one draw where the part's chance lies
-    // between 0 and 1 (none at 0 or 1): the drums' parts from drums, the cymbals' from cymbals, which a
-    // run without cymbals leaves empty. Two hands: a slot keeps the first two of the snare and the toms
-    // that strike there (in part order, the snare's accent and ghost being one drum), and the hi-hat and
-    // the ride rest where two do.
+    // A fill drawn afresh: its family (one draw from drums, weighted by the families' shares); then in
+    // part order whether it plays each part at all (one draw where the family's presence lies between
+    // 0 and 1); then slot by slot over its length, each part it plays in part order (the toms from
+    // first_tom_slot on), one draw where the part's chance there lies between 0 and 1 (none at 0 or
+    // 1): the drums' parts from drums, the cymbals' from cymbals, which a run without cymbals leaves
+    // empty. Two hands: a slot keeps the first two of the snare and the toms that strike there (in
+    // part order, the snare's accent and ghost being one drum), and the hi-hat and the ride rest where
+    // two do.
     drawn_fill draw(const groove_draw& drums, const groove_draw* cymbals) const;
 
 private:

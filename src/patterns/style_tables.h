@@ -41,6 +41,9 @@ struct fill_family {
     std::array<step_bytes, kGrooveParts> chance;
     std::array<step_bytes, kGrooveParts> velocity;
     std::array<step_bytes, kGrooveParts> velocity_spread;
+    // In 255ths, the share of its fills that play a part at all: a fill that plays the part strikes at
+    // each sixteenth with the chance there over this share.
+    std::array<std::uint8_t, kGrooveParts> presence;
 };
 
 // A style's fills (or every style's, pooled).
