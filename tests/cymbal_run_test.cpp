@@ -300,6 +300,8 @@ struct refusal_case {
     bool ride;
     std::vector<std::string> removed;  // cymbal files taken out of a full kit
     std::vector<std::string> named;    // the missing files the message names
+    bool pedal = false;                // a style's run, which plays the pedal hi-hat
+    const char* says = "";             // and what the message says the run needs
 };
 
 class KitRefusal : public ::testing::TestWithParam<refusal_case> {};
@@ -316,7 +318,10 @@ TEST_P(KitRefusal, AsksNothingWritesNothingAndNamesTheMissingFilesAndTheCommand)
     const working_dir here(dir.path());
     scripted_input input(std::string(kAnswers) + "50\n");
     std::ostringstream out, err;
-    EXPECT_EQ(run_drumdice(input.in(), out, err, 1, cymbal_options(true, c.ride)), 1) << c.what;
+    run_options options = cymbal_options(true, c.ride);
+    options.pedal_hat = c.pedal;
+    EXPECT_EQ(run_drumdice(input.in(), out, err, 1, options), 1) << c.what;
+    EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "") << c.what;
     for (const std::string& name : c.named) EXPECT_NE(err.str().find(name), std::string::npos) << c.what << ": " << name;
     EXPECT_NE(err.str().find("drumdice-kit synth DIR"), std::string::npos) << err.str();
@@ -331,7 +336,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {"V_01_hihat_open.txt", "V_05_hihat_open.txt"}},
         refusal_case{"one crash variant", false, {"V_03_crash.txt"}, {"V_03_crash.txt"}},
         refusal_case{"no ride for --ride", true, {"V_01_ride.txt", "V_04_ride.txt"}, {"V_01_ride.txt", "V_04_ride.txt"}},
-        refusal_case{"no crash for --ride", true, {"V_05_crash.txt"}, {"V_05_crash.txt"}}));
+        refusal_case{"no crash for --ride", true, {"V_05_crash.txt"}, {"V_05_crash.txt"}, false,
+                     "--cymbals --ride needs the crash and ride files, and"},
+        refusal_case{"no pedal nor closed hat for --ride with a style", true,
+                     {"V_01_hihat_pedal.txt", "V_02_hihat_pedal.txt", "V_03_hihat_pedal.txt",
+                      "V_04_hihat_pedal.txt", "V_05_hihat_pedal.txt", "V_02_hihat_closed.txt"},
+                     {"V_02_hihat_closed.txt"}, true,
+                     "needs the crash and ride files and the pedal hi-hat's (or the closed hi-hat's in their "
+                     "place), and the kit in this folder lacks 1 of them: V_02_hihat_closed.txt."}));
 
 TEST(CymbalRun, PlaysWithoutTheFilesItDoesNotNeed)
 {

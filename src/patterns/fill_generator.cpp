@@ -41,7 +41,8 @@ fill_generator::fill_generator(const style_table& table, const meter& measure, i
     : table_(table),
       slots_(measure.slots_per_measure()),
       length_(table.fills != nullptr ? fill_slots(toms_density, measure, table.fills->spans) : 0),
-      toms_length_(table.fills != nullptr ? std::min(fill_slots(toms_density, measure, table.fills->lengths), length_) : 0)
+      toms_length_(table.fills != nullptr ? std::min(fill_slots(toms_density, measure, table.fills->lengths), length_)
+                                          : 0)
 {
 }
 

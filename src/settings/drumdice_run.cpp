@@ -384,7 +384,7 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         err << "drumdice: "
             << missing_cymbals_message(missing,
                                        found.working_directory ? "the kit in this folder" : kit_folder_label(kit_folder),
-                                       options.ride)
+                                       options.ride, options.pedal_hat)
             << " No question was asked and no file was written." << std::endl;
         return 1;
     }
