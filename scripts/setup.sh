@@ -18,7 +18,9 @@ for arg in "$@"; do
       # (25 MB), whose hats and cymbals sit on their General MIDI keys beside others that do not.
       packages+=(timgm6mb-soundfont avldrums.lv2-soundfont)
       # The style tables' derivation is tested with Debian's numpy and mido.
-      packages+=(python3-numpy) ;;
+      packages+=(python3-numpy)
+      # The other formats are read back with flac's decoder and set beside sox's resampling.
+      packages+=(flac sox) ;;
     # cpack reads the package's dependencies off the binaries with dpkg-shlibdeps.
     --package) packages+=(dpkg-dev) ;;
     --bench) packages+=(libbenchmark-dev hyperfine time) ;;
