@@ -168,7 +168,9 @@ TEST(WriteFaults, AtEveryWriteAndSeekOfEveryFileOfARunFailTheRunAndLeaveNoFileOf
             }
             EXPECT_GT(counted.writes, 0) << name;
             // libsndfile goes back to a stem's header to put its sizes in.
-            if (name.find('-') != std::string::npos) EXPECT_GT(counted.seeks, 0) << name;
+            if (name.find('-') != std::string::npos) {
+                EXPECT_GT(counted.seeks, 0) << name;
+            }
             for (const std::string& f : c.files) fs::remove(dir / f);
             ASSERT_EQ(files_in(dir.path()), kit);
 

@@ -167,6 +167,10 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
             ->type_name("44100|48000")
             ->check(value_check(parse_rate, "is not a rate drumdice writes; give 44100 or 48000", "RATE"));
 
+    app.add_flag("--play", options.play,
+                 "Once the files are written, play the track through the desktop's sound server (PipeWire or "
+                 "PulseAudio), a loop twice over; Ctrl-C stops it and keeps the files");
+
     CLI::Option* cymbals_option =
         app.add_flag("--cymbals", options.cymbals,
                      "Also play a hi-hat that keeps time and a crash on each new section, and ask a ninth "

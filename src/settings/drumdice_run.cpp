@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <new>
 #include <optional>
 #include <ostream>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "audio/cymbal_kit.h"
@@ -33,6 +35,7 @@
 #include "patterns/dynamics.h"
 #include "patterns/random_generator.h"
 #include "patterns/styled_lines.h"
+#include "play/track_player.h"
 #include "settings/init_stuff.h"
 #include "settings/key_wait.h"
 #include "settings/track_settings.h"
@@ -381,6 +384,12 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const r
     line_break(out);
     out << "done.";
     line_break(out);
+    if (options.play) {
+        // A loop plays twice, so that its join is heard.
+        const bool terminal = &err == &std::cerr && isatty(STDERR_FILENO);
+        if (play_track(mix, mix.frames, options.loop ? 2 : 1, err, terminal) == playback::stopped)
+            return kStoppedByInterrupt;
+    }
     wait_for_key(in, out);
     return 0;
 }
