@@ -62,6 +62,19 @@ test_support::process_result run_with(const temp_dir& dir, const std::string& ar
     return run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 70 60 70\n", dir.path(), "",
                        "--seed 7 --kit '" DRUMDICE_DEFAULT_KIT "' " + arguments);
 }
+
+// The same run without and with the options, each in a folder of its own.
+struct run_pair {
+    run_pair(const std::string& common, const std::string& options)
+        : plain(run_with(plain_dir, common)), other(run_with(other_dir, common + " " + options))
+    {
+    }
+    bool both_ran() const { return plain.exit_status == 0 && other.exit_status == 0; }
+    std::string errors() const { return plain.err + other.err; }
+
+    temp_dir plain_dir, other_dir;
+    test_support::process_result plain, other;
+};
 #endif
 
 }  // namespace
@@ -76,7 +89,6 @@ TEST(Formats, BuiltProgramRefusesAValueOrPairingItCannotWriteBeforeAnyQuestion)
         {"--rate 48k", "give 44100 or 48000"},
         {"--rate 44100 --rate 48000", "--rate was given twice: 44100 and 48000; give it once"},
         {"--loop --rate 48000", "--loop: cannot be used with --rate 48000"},
-        {"--loop --format flac", "--loop: cannot be used with --format flac"},
     };
     const temp_dir dir;
     for (const refused_case& c : cases) {
@@ -104,11 +116,10 @@ TEST(Formats, OptionsResolveIntoTheFormatOfTheRun)
 #ifdef DRUMDICE_DEFAULT_KIT
 TEST(Formats, FlacDecodesToExactlyTheSixteenBitValuesWithLibsndfileAndWithFlac)
 {
-    const temp_dir wav, flac;
-    const auto plain = run_with(wav, "--stems");
-    const auto lossless = run_with(flac, "--stems --format flac");
-    ASSERT_EQ(plain.exit_status, 0) << plain.err;
-    ASSERT_EQ(lossless.exit_status, 0) << lossless.err;
+    const run_pair runs("--stems", "--format flac");
+    ASSERT_TRUE(runs.both_ran()) << runs.errors();
+    const temp_dir &wav = runs.plain_dir, &flac = runs.other_dir;
+    const auto &plain = runs.plain, &lossless = runs.other;
 
     SF_INFO wav_info, flac_info, decoded_info;
     const std::vector<short> expected = read_values<short>(wav / "beat.wav", wav_info);
@@ -147,14 +158,31 @@ TEST(Formats, FlacDecodesToExactlyTheSixteenBitValuesWithLibsndfileAndWithFlac)
     }
 }
 
+TEST(Formats, AFlacLoopCarriesLoopstartAndLooplengthOverTheSixteenBitLoopsValues)
+{
+    const run_pair runs("--loop --stems", "--format flac");
+    ASSERT_TRUE(runs.both_ran()) << runs.errors();
+    SF_INFO wav_info, flac_info;
+    const std::vector<short> expected = read_values<short>(runs.plain_dir / "beat.wav", wav_info);
+    EXPECT_EQ(read_values<short>(runs.other_dir / "beat.flac", flac_info), expected);
+
+    // flac's own tools find the comments, and the file whole.
+    for (const char* name : {"beat.flac", "beat-snare.flac"}) {
+        const fs::path file = runs.other_dir / name;
+        const fs::path tags = runs.other_dir / "tags.txt";
+        const std::string show = "metaflac --show-tag=LOOPSTART --show-tag=LOOPLENGTH '" + file.string() + "' > '" +
+                                 tags.string() + "' && flac --silent --test '" + file.string() + "'";
+        ASSERT_EQ(std::system(show.c_str()), 0) << show << " (scripts/setup.sh --test installs flac)";
+        EXPECT_EQ(read_file(tags), "LOOPSTART=0\nLOOPLENGTH=" + std::to_string(wav_info.frames) + "\n") << name;
+    }
+}
+
 TEST(Formats, Wav24RoundedToSixteenBitsIsWithinTwoStepsOfTheSixteenBitFile)
 {
-    const temp_dir wav, wide;
-    const auto plain = run_with(wav, "--loop --stems");
-    const auto deep = run_with(wide, "--loop --stems --format wav24");
-    ASSERT_EQ(plain.exit_status, 0) << plain.err;
-    ASSERT_EQ(deep.exit_status, 0) << deep.err;
-    EXPECT_EQ(deep.out, plain.out);
+    const run_pair runs("--loop --stems", "--format wav24");
+    ASSERT_TRUE(runs.both_ran()) << runs.errors();
+    const temp_dir &wav = runs.plain_dir, &wide = runs.other_dir;
+    EXPECT_EQ(runs.other.out, runs.plain.out);
 
     SF_INFO wav_info, wide_info;
     const std::vector<short> expected = read_values<short>(wav / "beat.wav", wav_info);
@@ -185,12 +213,11 @@ TEST(Formats, Wav24RoundedToSixteenBitsIsWithinTwoStepsOfTheSixteenBitFile)
 
 TEST(Formats, At48000TheTrackIsWithinMinus60DecibelsOfSoxResamplingAndTheMidiFileIsTheSame)
 {
-    const temp_dir wav, high;
-    const auto plain = run_with(wav, "--midi --stems");
-    const auto resampled = run_with(high, "--midi --stems --rate 48000");
-    ASSERT_EQ(plain.exit_status, 0) << plain.err;
-    ASSERT_EQ(resampled.exit_status, 0) << resampled.err;
-    EXPECT_EQ(resampled.out, plain.out);
+    const run_pair runs("--midi --stems", "--rate 48000");
+    ASSERT_TRUE(runs.both_ran()) << runs.errors();
+    const temp_dir &wav = runs.plain_dir, &high = runs.other_dir;
+    const auto& resampled = runs.other;
+    EXPECT_EQ(resampled.out, runs.plain.out);
     EXPECT_EQ(read_file(high / "beat.mid"), read_file(wav / "beat.mid"));
 
     // sox without dither, so that only the resamplers differ.

@@ -156,7 +156,7 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
         app.add_option("--format", format_text,
                        "Write NAME.wav as wav (16 bits, the default), wav24 (24 bits; the stems stay 32-bit "
                        "float), or NAME.flac as flac (16 bits, lossless, about half the size; the stems become "
-                       "24-bit FLAC)")
+                       "24-bit FLAC; a loop is written as the LOOPSTART and LOOPLENGTH comments)")
             ->type_name("wav|wav24|flac")
             ->check(value_check(parse_file_kind, "is not a format drumdice writes; give wav, wav24 or flac", "FORMAT"));
     std::string rate_text;
@@ -197,15 +197,12 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
         }
         if (*format_option) options.format.kind = *parse_file_kind(format_text);
         if (*rate_option) options.format.rate = *parse_rate(rate_text);
-        // A loop keeps a whole number of frames only at the rate the track is made at, and
-        // FLAC has no sampler chunk: a loop is refused there rather than silently lost.
+        // A loop keeps a whole number of frames only at the rate the track is made at: it is
+        // refused there rather than silently lost.
         if (options.loop && options.format.rate != kMixRate)
             throw CLI::ValidationError("--loop", "cannot be used with --rate " + rate_text +
                                                      ": resampling a loop would not keep a whole number of "
                                                      "frames; write it at 44100 and let the DAW resample it");
-        if (options.loop && options.format.kind == file_kind::flac)
-            throw CLI::ValidationError("--loop", "cannot be used with --format flac, which carries no sampler "
-                                                 "loop; use --format wav or wav24");
         if (*swing_option) {
             options.swing = *parse_swing(swing_text);
             if (options.measure.unit == 8)

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "text/printable.h"
+#include "wav/flac_loop_tags.h"
 #include "wav/wav_file.h"
 
 namespace {
@@ -121,6 +122,13 @@ std::string sound_file::open()
 std::string sound_file::loop_whole(std::int64_t frames)
 {
     if (!failure_.empty()) return failure_;
+    if (layout_.holder == sound_layout::container::flac) {
+        // FLAC has no sampler chunk; its loop goes into comments once the file is closed.
+        if (sf_set_string(sound_, SF_STR_COMMENT, flac_loop_placeholder(frames).c_str()) != 0)
+            return failed("add the loop to", sf_strerror(sound_));
+        flac_loop_frames_ = frames;
+        return failure_;
+    }
     SF_INSTRUMENT instrument{};
     instrument.gain = 1;
     instrument.basenote = 60;
@@ -186,5 +194,9 @@ std::string sound_file::close()
     sound_ = nullptr;
     if (!failure_.empty()) return failure_;
     if (closed != 0) return failed("finish writing", sf_error_number(closed));
+    if (flac_loop_frames_ >= 0) {
+        const std::string failure = write_flac_loop_comments(file_, flac_loop_frames_);
+        if (!failure.empty()) return failure.rfind("cannot ", 0) == 0 ? failure : failed("add the loop to", failure.c_str());
+    }
     return {};
 }

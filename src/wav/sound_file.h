@@ -27,7 +27,8 @@ public:
     // others fail the same way.
     // Starts the file: its header, without the PEAK chunk.
     std::string open();
-    // Adds the sampler chunk of one endless forward loop over the first frames.
+    // Adds the sampler chunk of one endless forward loop over the first frames; in FLAC, the
+    // LOOPSTART and LOOPLENGTH comments instead.
     std::string loop_whole(std::int64_t frames);
     // Writes count interleaved frames: as they are in a float file, else clamped to [-1, 1]
     // and made 16-bit as the 16-bit WAV makes them (so a 16-bit FLAC file holds its very
@@ -56,6 +57,7 @@ private:
     std::vector<int> wide_;                         // a block in the file's integer width
     std::vector<short> narrow_;
     std::int64_t frames_ = 0;
+    std::int64_t flac_loop_frames_ = -1;  // a FLAC file's loop, written once it is closed
     sf_private_tag* sound_ = nullptr;
     std::int64_t position_ = 0;
     std::int64_t length_ = 0;
