@@ -1,5 +1,6 @@
-// The simple API's calls, looked up with dlsym: linking libpulse-simple would load it, libpulse
-// and D-Bus into every start, 2.8 ms of a 2.6 ms `drumdice --version` (hyperfine, docs/performance.md).
+// The simple API's calls, looked up with dlsym: linking libpulse-simple would load it, libpulse,
+// D-Bus and 14 more libraries into every start, 1.8 ms more on a 2.8 ms `drumdice --version`
+// (hyperfine medians, docs/performance.md).
 #include "play/pulse_stream.h"
 
 #include <cstdlib>
