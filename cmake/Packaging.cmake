@@ -21,6 +21,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The run-time libraries (libsndfile, libsoxr, pugixml, libfluidsynth, the C++ library) are read
 # off the binaries by dpkg-shlibdeps, so the list follows what the programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# --play opens libpulse-simple at run time, which dpkg-shlibdeps cannot see; without it the
+# files are written and a warning says what to install.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpulse0")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The default kit is 83 MB of text (its cymbals ring for seconds); xz packs the package into some
 # 27 MB, on every core the machine has.

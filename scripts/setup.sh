@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config libsndfile1-dev libsoxr-dev libcli11-dev libpugixml-dev libfftw3-dev)
 # drumdice-kit plays SoundFonts with libfluidsynth (and quiets the GLib log under it).
 packages+=(libfluidsynth-dev libglib2.0-dev)
+# --play opens libpulse-simple (libpulse0) at run time; only its headers are built against.
+packages+=(libpulse-dev)
 # Kit values are parsed with fast_float (header-only).
 packages+=(libfast-float-dev)
 for arg in "$@"; do
@@ -18,7 +20,11 @@ for arg in "$@"; do
       # (25 MB), whose hats and cymbals sit on their General MIDI keys beside others that do not.
       packages+=(timgm6mb-soundfont avldrums.lv2-soundfont)
       # The style tables' derivation is tested with Debian's numpy and mido.
-      packages+=(python3-numpy) ;;
+      packages+=(python3-numpy)
+      # The other formats are read back with flac's decoder and set beside sox's resampling.
+      packages+=(flac sox)
+      # --play is heard on a PulseAudio server of the test's own, recorded with parec.
+      packages+=(pulseaudio pulseaudio-utils) ;;
     # cpack reads the package's dependencies off the binaries with dpkg-shlibdeps.
     --package) packages+=(dpkg-dev) ;;
     --bench) packages+=(libbenchmark-dev hyperfine time) ;;

@@ -119,36 +119,60 @@ run_result run_in(const temp_dir& dir, const run_options& options)
     return {status, err.str()};
 }
 
-run_options with(bool loop)
+// A run of every file: the MIDI file, the track's and the stems, in one format or another.
+struct run_case {
+    const char* label;
+    bool loop;
+    sound_format format;
+    std::vector<std::string> files;
+};
+
+run_options with(const run_case& c)
 {
     run_options options;
     options.midi = options.stems = true;
-    options.loop = loop;
+    options.loop = c.loop;
+    options.format = c.format;
     return options;
 }
 
-const char* const kRunFiles[] = {"beat.mid",       "beat.wav",       "beat-kick.wav", "beat-tom1.wav",
-                                 "beat-tom2.wav",  "beat-floor.wav", "beat-snare.wav"};
+std::vector<std::string> run_files(const char* extension)
+{
+    std::vector<std::string> files = {"beat.mid", std::string("beat") + extension};
+    for (const char* stem : {"kick", "tom1", "tom2", "floor", "snare"})
+        files.push_back(std::string("beat-") + stem + extension);
+    return files;
+}
 
 }  // namespace
 
 TEST(WriteFaults, AtEveryWriteAndSeekOfEveryFileOfARunFailTheRunAndLeaveNoFileOfIt)
 {
-    for (const bool loop : {false, true}) {
+    const run_case cases[] = {
+        {"", false, {}, run_files(".wav")},
+        {" with --loop", true, {}, run_files(".wav")},
+        // libsndfile and libFLAC write these, through the same checked calls.
+        {" with --format flac", false, {file_kind::flac, 44100}, run_files(".flac")},
+        {" with --loop --format flac", true, {file_kind::flac, 44100}, run_files(".flac")},
+        {" with --format wav24 --rate 48000", false, {file_kind::wav24, 48000}, run_files(".wav")},
+    };
+    for (const run_case& c : cases) {
         const temp_dir dir;
         test_support::write_tiny_kit(dir.path());
         const std::set<std::string> kit = files_in(dir.path());
-        for (const char* name : kRunFiles) {
+        for (const std::string& name : c.files) {
             // How many of each call the file takes when nothing fails.
             fault_plan counted{name};
             {
                 const planned_calls calls(counted);
-                ASSERT_EQ(run_in(dir, with(loop)).status, 0);
+                ASSERT_EQ(run_in(dir, with(c)).status, 0) << c.label;
             }
             EXPECT_GT(counted.writes, 0) << name;
             // libsndfile goes back to a stem's header to put its sizes in.
-            if (std::string(name).find('-') != std::string::npos) EXPECT_GT(counted.seeks, 0) << name;
-            for (const fs::path& f : kRunFiles) fs::remove(dir / f);
+            if (name.find('-') != std::string::npos) {
+                EXPECT_GT(counted.seeks, 0) << name;
+            }
+            for (const std::string& f : c.files) fs::remove(dir / f);
             ASSERT_EQ(files_in(dir.path()), kit);
 
             for (const call kind : {call::write, call::seek}) {
@@ -158,14 +182,14 @@ TEST(WriteFaults, AtEveryWriteAndSeekOfEveryFileOfARunFailTheRunAndLeaveNoFileOf
                     run_result result{};
                     {
                         const planned_calls calls(plan);
-                        result = run_in(dir, with(loop));
+                        result = run_in(dir, with(c));
                     }
-                    const std::string where = std::string(name) + (kind == call::write ? " write " : " seek ") +
-                                              std::to_string(k) + (loop ? " with --loop" : "");
+                    const std::string where =
+                        name + (kind == call::write ? " write " : " seek ") + std::to_string(k) + c.label;
                     ASSERT_TRUE(plan.failed) << where;
                     EXPECT_EQ(result.status, 1) << where;
                     // The failure itself, not a later call on the file it left broken.
-                    EXPECT_NE(result.err.find("drumdice: cannot write '" + std::string(name) + "': " + reason(kind)),
+                    EXPECT_NE(result.err.find("drumdice: cannot write '" + name + "': " + reason(kind)),
                               std::string::npos)
                         << where << ": " << result.err;
                     EXPECT_EQ(files_in(dir.path()), kit) << where;

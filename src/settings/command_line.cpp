@@ -151,6 +151,26 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
         ->type_name("NAME")
         ->check(value_check(parse_style, "is not a style; give one of " + style_names(), "STYLE"));
 
+    std::string format_text;
+    CLI::Option* format_option =
+        app.add_option("--format", format_text,
+                       "Write NAME.wav as wav (16 bits, the default), wav24 (24 bits; the stems stay 32-bit "
+                       "float), or NAME.flac as flac (16 bits, lossless, about half the size; the stems become "
+                       "24-bit FLAC; a loop is written as the LOOPSTART and LOOPLENGTH comments)")
+            ->type_name("wav|wav24|flac")
+            ->check(value_check(parse_file_kind, "is not a format drumdice writes; give wav, wav24 or flac", "FORMAT"));
+    std::string rate_text;
+    CLI::Option* rate_option =
+        app.add_option("--rate", rate_text,
+                       "Write the audio files at 44100 (the default) or 48000 frames a second, resampled from "
+                       "the mix at 44100; the MIDI file is the same at either. Not with --loop")
+            ->type_name("44100|48000")
+            ->check(value_check(parse_rate, "is not a rate drumdice writes; give 44100 or 48000", "RATE"));
+
+    app.add_flag("--play", options.play,
+                 "Once the files are written, play the track through the desktop's sound server (PipeWire or "
+                 "PulseAudio), a loop twice over; Ctrl-C stops it and keeps the files");
+
     CLI::Option* cymbals_option =
         app.add_flag("--cymbals", options.cymbals,
                      "Also play a hi-hat that keeps time and a crash on each new section, and ask a ninth "
@@ -175,6 +195,14 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
                                                           ": a meter in eighths already swings");
             if (!*swing_option) options.swing = *swing;
         }
+        if (*format_option) options.format.kind = *parse_file_kind(format_text);
+        if (*rate_option) options.format.rate = *parse_rate(rate_text);
+        // A loop keeps a whole number of frames only at the rate the track is made at: it is
+        // refused there rather than silently lost.
+        if (options.loop && options.format.rate != kMixRate)
+            throw CLI::ValidationError("--loop", "cannot be used with --rate " + rate_text +
+                                                     ": resampling a loop would not keep a whole number of "
+                                                     "frames; write it at 44100 and let the DAW resample it");
         if (*swing_option) {
             options.swing = *parse_swing(swing_text);
             if (options.measure.unit == 8)
@@ -189,7 +217,9 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
         return result;
     } catch (const CLI::ParseError& e) {
         err << "drumdice: "
-            << given_more_than_once({seed_option, kit_option, swing_option, meter_option, style_option}, e.what())
+            << given_more_than_once({seed_option, kit_option, swing_option, meter_option, style_option, format_option,
+                                      rate_option},
+                                     e.what())
             << "\nRun 'drumdice --help' for the options." << std::endl;
         result.exit_status = 2;
         return result;

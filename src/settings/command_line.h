@@ -1,4 +1,5 @@
-// drumdice's options: a seed, the MIDI file and the stems; with none it runs as it always has.
+// drumdice's options: a seed, the MIDI file, the stems, the format and playback; with none it runs
+// as it always has.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "patterns/styles.h"
 #include "settings/meter.h"
+#include "wav/sound_format.h"
 
 struct run_options {
     std::optional<std::uint32_t> seed;  // none: the clock's second
@@ -24,6 +26,8 @@ struct run_options {
     // closed hi-hat's; no command-line option sets it, the styles whose drummers play it do.
     bool pedal_hat = false;
     style groove = kRandomStyle;        // the grooves a learned style draws; random: uniform thinning
+    sound_format format;                // the files' format and rate; by default the 16-bit WAV at 44100 Hz
+    bool play = false;                  // play the mix through the sound server once the files are written
 };
 
 // What the command line asks for: the options of a run, or an exit status when it was

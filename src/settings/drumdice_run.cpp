@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <new>
 #include <optional>
 #include <ostream>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "audio/cymbal_kit.h"
@@ -33,11 +35,13 @@
 #include "patterns/dynamics.h"
 #include "patterns/random_generator.h"
 #include "patterns/styled_lines.h"
+#include "play/track_player.h"
 #include "settings/init_stuff.h"
 #include "settings/key_wait.h"
 #include "settings/track_settings.h"
 #include "text/printable.h"
 #include "wav/file_replace.h"
+#include "wav/mix_sound_file.h"
 #include "wav/stem_files.h"
 #include "wav/wav_file.h"
 
@@ -264,7 +268,7 @@ int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const run
     std::optional<mix_with_stems> mix_and_stems;
     block_source* source = &stream;
     if (options.stems) {
-        stems.emplace(filename, plan.voices);
+        stems.emplace(filename, plan.voices, options.format.stem_layout());
         if (const std::string failure = stems->create(); !failure.empty()) return report(failure, nothing_written);
         if (options.loop)
             if (const std::string failure = stems->loop_whole(mix.frames); !failure.empty())
@@ -272,16 +276,34 @@ int write_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const run
         source = &mix_and_stems.emplace(stream, *stems);
     }
 
+    // The summary describes the 16-bit layout whatever the format: the header is read all the same.
     wav.setLoop(options.loop);
-    if (!wav.importSample(*source) || !wav.saveUnplaced()) return report(wav.error(), nothing_written);
-    // The files go into place together, the WAV file first; another run on the same name
+    if (!wav.importSample(*source)) return report(wav.error(), nothing_written);
+    std::optional<mix_sound_file> other_format;
+    if (options.format.is_default()) {
+        if (!wav.saveUnplaced()) return report(wav.error(), nothing_written);
+    } else {
+        other_format.emplace(filename2, options.format.mix_layout());
+        if (const std::string failure = other_format->save_unplaced(*source, mix.frames, options.loop); !failure.empty())
+            return report(failure, nothing_written);
+    }
+    // The files go into place together, the track's first; another run on the same name
     // waits for these renames, so that the names never hold some files of each run.
     const placement_lock placing(filename2);
-    if (!wav.place()) return report(wav.error(), nothing_written);
+    if (other_format) {
+        if (const std::string failure = other_format->place(); !failure.empty()) return report(failure, nothing_written);
+    } else if (!wav.place()) {
+        return report(wav.error(), nothing_written);
+    }
     std::string failure = midi ? midi->place() : std::string();
     if (failure.empty() && stems) failure = stems->place();
     if (!failure.empty())
         return report(failure, ("the track was written to " + printable(filename2) + ", but not every file asked for.").c_str());
+    if (other_format) {
+        err << "drumdice: wrote '" << printable(filename2) << "' as " << options.format.mix_layout().label() << ", "
+            << other_format->frames() << " frames"
+            << (stems ? "; the stems as " + options.format.stem_layout().label() : std::string()) << "." << std::endl;
+    }
     return 0;
 }
 
@@ -362,6 +384,12 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const r
     line_break(out);
     out << "done.";
     line_break(out);
+    if (options.play) {
+        // A loop plays twice, so that its join is heard.
+        const bool terminal = &err == &std::cerr && isatty(STDERR_FILENO);
+        if (play_track(mix, mix.frames, options.loop ? 2 : 1, err, terminal) == playback::stopped)
+            return kStoppedByInterrupt;
+    }
     wait_for_key(in, out);
     return 0;
 }
@@ -400,8 +428,10 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         const run_plan plan = plan_run(options, kit_folder);
         kit_load loading(kit->drums, kit->drum_reports, kit_folder, kit->cymbals, kit->cymbal_reports,
                          plan.cymbal_files);
-        const std::string longest_suffix = options.stems ? stem_files::longest_suffix(plan.voices) : ".wav";
-        Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals);
+        const std::string longest_suffix = options.stems
+                                               ? stem_files::longest_suffix(plan.voices, options.format.stem_layout())
+                                               : options.format.extension();
+        Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals, options.format.extension());
         const run_lines lines = pattern_phase(out, options, plan, cymbal_draws);
         return audio_phase(in, out, err, lines, options, plan, *kit, loading, kit_folder, cymbal_draws);
     } catch (const input_ended& e) {

@@ -95,7 +95,8 @@ int ask_int(console_input& in, std::ostream& out, std::ostream& err, const char*
 
 std::string no_problem(int) { return {}; }
 
-void ask_name(console_input& in, std::ostream& out, std::ostream& err, std::string_view longest_suffix)
+void ask_name(console_input& in, std::ostream& out, std::ostream& err, std::string_view longest_suffix,
+              std::string_view extension)
 {
     const std::size_t max_name = kMaxOutputPathChars - longest_suffix.size();
     for (;;) {
@@ -123,7 +124,7 @@ void ask_name(console_input& in, std::ostream& out, std::ostream& err, std::stri
             continue;
         }
         filename = line;
-        filename2 = filename + ".wav";
+        filename2 = filename + std::string(extension);
         return;
     }
 }
@@ -131,9 +132,9 @@ void ask_name(console_input& in, std::ostream& out, std::ostream& err, std::stri
 }  // namespace
 
 void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, std::string_view longest_suffix,
-                const meter& measure, bool cymbals)
+                const meter& measure, bool cymbals, std::string_view extension)
 {
-    ask_name(in, out, err, longest_suffix);
+    ask_name(in, out, err, longest_suffix, extension);
 
     BPM = ask_int(in, out, err, "Tempo (BPM):", [](int v) { return v >= 20 && v <= 500; }, no_problem);
     const auto positive = [](int v) { return v > 0; };

@@ -18,6 +18,7 @@ public:
 // range goes to err. Returns with every setting in its accepted range, or throws input_ended.
 // The name leaves room for the longest ending of the files the run writes (".wav", or
 // "-floor.wav" with the stems). The measures are of the given meter, which the third prompt names.
-// With cymbals a ninth question asks the hi-hat's density.
+// With cymbals a ninth question asks the hi-hat's density. The track's file is the name with
+// extension (".wav", or ".flac").
 void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, std::string_view longest_suffix = ".wav",
-                const meter& measure = kFourFour, bool cymbals = false);
+                const meter& measure = kFourFour, bool cymbals = false, std::string_view extension = ".wav");

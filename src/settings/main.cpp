@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "play/track_player.h"
 #include "settings/command_line.h"
 #include "settings/console_input.h"
 #include "settings/drumdice_run.h"
@@ -48,5 +49,12 @@ int main(int argc, char** argv)
     // A seed of N makes the run that a start at second N would.
     const unsigned seed = options.seed ? *options.seed : static_cast<unsigned>(std::time(nullptr));
     const int status = run_drumdice(in, std::cout, std::cerr, seed, options);
-    return with_standard_output_checked(output, status, status == 0);
+    if (status == kStoppedByInterrupt) {
+        // Ctrl-C stopped the playing: the run ends as the interrupt ends it, so that a shell
+        // loop around drumdice stops too. Every file is in place by then.
+        std::cout << std::flush;
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
+    }
+    return with_standard_output_checked(output, status, status == 0 || status == kStoppedByInterrupt);
 }

@@ -298,7 +298,8 @@ std::string replacement_file::create()
         const std::string name = temporary_name(target_, random_part());
         const interrupts_held held;
         slot_ = arm_interrupt_cleanup(name);
-        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Read and write: a library that writes a file may read back what it wrote.
+        fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         const int error = errno;
         if (fd_ < 0) {
             disarm_interrupt_cleanup(slot_);

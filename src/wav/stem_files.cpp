@@ -3,35 +3,39 @@
 
 namespace {
 
-// What a voice's stem adds to NAME: "-kick.wav" and the like.
-std::string stem_suffix(const voice_entry& v) { return std::string("-") + v.stem_name + ".wav"; }
+// What a voice's stem adds to NAME: "-kick.wav", "-kick.flac" and the like.
+std::string stem_suffix(const voice_entry& v, const sound_layout& layout)
+{
+    return std::string("-") + v.stem_name + (layout.holder == sound_layout::container::flac ? ".flac" : ".wav");
+}
 
 }  // namespace
 
 struct stem_files::stem {
-    stem(const std::string& path, const voice_entry& v) : file(path), left_gain(v.left_gain), right_gain(v.right_gain)
+    stem(const std::string& path, const voice_entry& v, const sound_layout& layout)
+        : file(path), sound(file, layout), left_gain(v.left_gain), right_gain(v.right_gain)
     {
     }
     replacement_file file;
-    stem_sound sound{file};  // closed before the file goes
+    sound_file sound;  // closed before the file goes
     double left_gain;
     double right_gain;
     float frames[2 * kBlockFrames];
 };
 
-stem_files::stem_files(const std::string& name, const std::vector<voice>& voices)
+stem_files::stem_files(const std::string& name, const std::vector<voice>& voices, const sound_layout& layout)
 {
     for (const voice which : voices) {
         const voice_entry& v = voice_of(which);
-        stems_.push_back(std::make_unique<stem>(name + stem_suffix(v), v));
+        stems_.push_back(std::make_unique<stem>(name + stem_suffix(v, layout), v, layout));
     }
 }
 
-std::string stem_files::longest_suffix(const std::vector<voice>& voices)
+std::string stem_files::longest_suffix(const std::vector<voice>& voices, const sound_layout& layout)
 {
     std::string longest;
     for (const voice which : voices) {
-        const std::string suffix = stem_suffix(voice_of(which));
+        const std::string suffix = stem_suffix(voice_of(which), layout);
         if (suffix.size() > longest.size()) longest = suffix;
     }
     return longest;

@@ -10,7 +10,8 @@
 #include "audio/mix.h"
 #include "audio/mix_stream.h"
 #include "wav/file_replace.h"
-#include "wav/stem_sound.h"
+#include "wav/sound_file.h"
+#include "wav/sound_format.h"
 
 // The stems of a run, one per input of the mix and in its order: NAME-kick.wav, NAME-tom1.wav,
 // NAME-tom2.wav, NAME-floor.wav and NAME-snare.wav, then those of the cymbals played
@@ -19,15 +20,18 @@
 // the pedal hi-hat adds NAME-hihat-pedal.wav after those.
 class stem_files {
 public:
-    // One stem per voice, in the mix's input order; by default the five drums'.
-    explicit stem_files(const std::string& name, const std::vector<voice>& voices = run_voices(false, false));
+    // One stem per voice, in the mix's input order; by default the five drums', as 32-bit
+    // float WAV files at the mix's rate.
+    explicit stem_files(const std::string& name, const std::vector<voice>& voices = run_voices(false, false),
+                        const sound_layout& layout = {});
     ~stem_files();
     stem_files(const stem_files&) = delete;
     stem_files& operator=(const stem_files&) = delete;
 
     // The longest ending a stem of these voices adds to NAME, the first of those as long:
-    // "-floor.wav" for the drums, with or without the hi-hat, crash and ride.
-    static std::string longest_suffix(const std::vector<voice>& voices);
+    // "-floor.wav" for the drums, with or without the hi-hat, crash and ride ("-floor.flac"
+    // for FLAC stems).
+    static std::string longest_suffix(const std::vector<voice>& voices, const sound_layout& layout = {});
 
     // Each returns the empty text, or what failed with the file's name.
     std::string create();
