@@ -16,11 +16,9 @@ bool is_tom(groove_part part)
     return part == groove_part::tom1 || part == groove_part::tom2 || part == groove_part::floor_tom;
 }
 
-bool is_hand_drum(groove_part part)
-{
-    return part == groove_part::snare || part == groove_part::ghost || part == groove_part::tom1 ||
-           part == groove_part::tom2 || part == groove_part::floor_tom;
-}
+bool is_snare(groove_part part) { return part == groove_part::snare || part == groove_part::ghost; }
+
+bool is_hand_drum(groove_part part) { return is_snare(part) || is_tom(part); }
 
 }  // namespace
 
@@ -90,7 +88,7 @@ drawn_fill fill_generator::draw(const groove_draw& drums, const groove_draw* cym
             if (c <= 0.0) continue;
             if (c < 1.0 && uniform_of(draw()) >= c) continue;
             if (is_hand_drum(part)) {
-                const bool on_snare = part == groove_part::snare || part == groove_part::ghost;
+                const bool on_snare = is_snare(part);
                 if (!(on_snare && snare)) {
                     if (hands == 2) continue;
                     ++hands;

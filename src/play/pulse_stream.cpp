@@ -55,7 +55,7 @@ std::unique_ptr<pulse_stream> pulse_stream::open(int rate, std::string& why_not)
     why_not = calls->load();
     if (!why_not.empty()) return nullptr;
 
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(rate), 2};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(rate), 2};
     // A fifth of a second queued at most: Ctrl-C stops the sound that soon, and the time
     // shown is that close to what is heard.
     pa_buffer_attr buffer{};
@@ -66,7 +66,7 @@ std::unique_ptr<pulse_stream> pulse_stream::open(int rate, std::string& why_not)
     buffer.fragsize = static_cast<std::uint32_t>(-1);
     int error = 0;
     pa_simple* const stream =
-        calls->simple_new(nullptr, "drumdice", PA_STREAM_PLAYBACK, nullptr, "drum track", &spec, nullptr, &buffer, &error);
+        calls->simple_new(nullptr, "drumdice", PA_STREAM_PLAYBACK, nullptr, "drum track", &format, nullptr, &buffer, &error);
     if (stream == nullptr) {
         const char* server = std::getenv("PULSE_SERVER");
         why_not = "no sound server answered at " +

@@ -36,8 +36,8 @@ public:
     std::string write(const float* frames, std::int64_t count);
     // Frames in the file so far.
     std::int64_t frames() const { return frames_; }
-    // Resamples the last frames out of the filter and completes the header with the sizes. A write or seek of it that fails is reported even
-    // where the library's close does not report it.
+    // Resamples the last frames out of the filter and completes the header with the sizes. A
+    // write or seek of it that fails is reported even where the library's close does not report it.
     std::string close();
 
     // The library's calls into the file; public for its table of them.

@@ -20,6 +20,8 @@ struct sound_layout {
 
     // "FLAC, 16-bit" and the like, for the line that says what was written.
     std::string label() const;
+    // ".wav", or ".flac".
+    const char* extension() const { return holder == container::flac ? ".flac" : ".wav"; }
 };
 
 // What --format and --rate ask for, resolved once.
@@ -29,8 +31,8 @@ struct sound_format {
 
     // The described file: our own 16-bit WAV writer, byte for byte.
     bool is_default() const { return kind == file_kind::wav16 && rate == kMixRate; }
-    // ".wav", or ".flac".
-    const char* extension() const { return kind == file_kind::flac ? ".flac" : ".wav"; }
+    // The mix's file name ending: ".wav", or ".flac".
+    const char* extension() const { return mix_layout().extension(); }
     // The mix keeps 16 bits in wav and flac; wav24 widens it.
     sound_layout mix_layout() const;
     // The stems are 32-bit float WAV, or 24-bit FLAC beside a FLAC mix.

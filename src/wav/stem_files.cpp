@@ -6,7 +6,7 @@ namespace {
 // What a voice's stem adds to NAME: "-kick.wav", "-kick.flac" and the like.
 std::string stem_suffix(const voice_entry& v, const sound_layout& layout)
 {
-    return std::string("-") + v.stem_name + (layout.holder == sound_layout::container::flac ? ".flac" : ".wav");
+    return std::string("-") + v.stem_name + layout.extension();
 }
 
 }  // namespace
