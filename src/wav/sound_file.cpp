@@ -159,7 +159,7 @@ std::string sound_file::put(const float* frames, std::int64_t count)
         break;
     case sound_layout::values::pcm16:
         narrow_.resize(values);
-        for (std::size_t i = 0; i < values; ++i) narrow_[i] = pcm16_from_float(frames[i]);
+        pcm16_values(frames, values, narrow_.data());
         written = sf_writef_short(sound_, narrow_.data(), static_cast<sf_count_t>(count));
         break;
     case sound_layout::values::pcm24:

@@ -91,6 +91,12 @@ void pcm16_frames(const float* left, const float* right, std::size_t n, unsigned
     }
 }
 
+DRUMDICE_WIDE_VECTORS
+void pcm16_values(const float* values, std::size_t count, std::int16_t* out)
+{
+    for (std::size_t i = 0; i < count; ++i) out[i] = to_pcm16(values[i]);
+}
+
 int WavFileForIO::importSample(block_source& record)
 {
     setPath(filename2.c_str());

@@ -70,3 +70,6 @@ std::int16_t pcm16_from_float(float value);
 
 // n frames of left and right as 16-bit little-endian values, left then right: 4 x n bytes.
 void pcm16_frames(const float* left, const float* right, std::size_t n, unsigned char* out);
+
+// count values, each as pcm16_from_float makes it, in the machine's own layout.
+void pcm16_values(const float* values, std::size_t count, std::int16_t* out);
