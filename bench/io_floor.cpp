@@ -1,5 +1,7 @@
-// drumdice-io-floor KITDIR N OUTFILE [--cymbals [--ride] [--style NAME]]: the I/O any run that
-// writes N frames must do, nothing else. It reads each of the 25 kit files in KITDIR to its end
+// drumdice-io-floor KITDIR N OUTFILE [--cymbals [--ride] [--style NAME] [--format F] [--rate R]]:
+// the I/O any run that writes N frames must do, nothing else. (--format and --rate change only
+// what a run writes, not what it reads: scripts/bench.sh gives them with the N whose WAV file
+// is as long as the run's file.) It reads each of the 25 kit files in KITDIR to its end
 // (and, for a run with cymbals, the cymbal files that run plays: under a style, every cymbal
 // file the kit has) and throws the bytes away, then
 // writes the 44 + 4N bytes of a WAV file of N frames (header and zero PCM) beside OUTFILE,
@@ -132,12 +134,15 @@ int main(int argc, char** argv)
             ride = true;
         else if (std::strcmp(argv[k], "--style") == 0 && k + 1 < argc)
             styled = std::strcmp(argv[++k], "random") != 0;
+        else if ((std::strcmp(argv[k], "--format") == 0 || std::strcmp(argv[k], "--rate") == 0) && k + 1 < argc)
+            ++k;
         else
             usage = true;
     }
     if (usage || (ride && !cymbals)) {
         std::fprintf(stderr,
-                     "usage: drumdice-io-floor KITDIR N OUTFILE [--cymbals [--ride] [--style NAME]] (N frames)\n");
+                     "usage: drumdice-io-floor KITDIR N OUTFILE [--cymbals [--ride] [--style NAME] [--format F] "
+                     "[--rate R]] (N frames)\n");
         return 2;
     }
     char* end = nullptr;

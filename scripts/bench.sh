@@ -33,6 +33,7 @@ workloads=(
   "6: ten minutes, cymbals|120|8|3|10|60 50 50 80|5|--cymbals"
   "7: one minute, rock, cymbals|120|4|3|2|60 50 50 80|10|--cymbals --style rock"
   "8: one hour, rock, cymbals|120|8|2|75|60 50 50 80|3|--cymbals --style rock"
+  "9: one minute, FLAC, 48 kHz|120|4|3|2|60 50 50|10|--format flac --rate 48000"
 )
 # A kit without the cymbal files cannot play the runs with cymbals.
 if [ ! -e "$kit/V_01_crash.txt" ]; then
@@ -64,9 +65,15 @@ for w in "${workloads[@]}"; do
   (cd "$kit" && printf "$answers" | /usr/bin/time -v "$bin/drumdice" $options >"$work/out.txt" 2>"$work/time.txt")
   frames=$(awk '/DataSize:/ { print $2 }' "$work/out.txt")
   peak_kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+  floor_frames=$frames
+  if [ -e "$kit/bench.flac" ] || [[ "$options" == *--rate* ]]; then
+    # Another format or rate: the floor writes as many bytes as the run's file holds.
+    written=$(stat -c %s "$kit"/bench.flac 2>/dev/null || stat -c %s "$kit/bench.wav")
+    floor_frames=$(((written - 44) / 4))
+  fi
 
-  # The floor writes as many frames as the run did, in the same folder.
-  commands=("printf '$answers' | '$bin/drumdice' $options" "'$bin/drumdice-io-floor' '$kit' $frames '$kit/floor.wav' $options")
+  # The floor writes as many frames as the run did (or as many bytes), in the same folder.
+  commands=("printf '$answers' | '$bin/drumdice' $options" "'$bin/drumdice-io-floor' '$kit' $floor_frames '$kit/floor.wav' $options")
   # The commands take turns, one hyperfine run each round, so that the load of the shared
   # machine falls on both alike; the medians are taken over the rounds.
   : >"$work/times.tsv"
@@ -76,7 +83,7 @@ for w in "${workloads[@]}"; do
     # The median column, counted from the end so that commas in a command do not matter.
     awk -F, 'NR > 1 { print NR - 1 "\t" $(NF - 4) }' "$work/round.csv" >>"$work/times.tsv"
   done
-  rm -f "$kit/bench.wav" "$kit/floor.wav"
+  rm -f "$kit/bench.wav" "$kit/bench.flac" "$kit/floor.wav"
   run=$(median_of 1)
   floor=$(median_of 2)
   summary+=("$(awk -v n="$name" -v r="$run" -v f="$floor" -v fr="$frames" -v pk="$peak_kib" -v k="$runs" \
