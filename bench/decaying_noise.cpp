@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "audio/track_timing.h"
+#include "score/track_timing.h"
 
 namespace {
 

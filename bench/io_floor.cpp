@@ -19,8 +19,8 @@
 #include <unistd.h>
 
 #include "audio/cymbal_kit.h"
-#include "audio/drum_kit.h"
-#include "audio/voices.h"
+#include "score/drum_kit.h"
+#include "score/voices.h"
 
 namespace {
 

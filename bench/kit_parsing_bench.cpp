@@ -22,11 +22,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "audio/drum_kit.h"
+#include "score/drum_kit.h"
 #include "audio/kit_loading.h"
 #include "audio/sample_file.h"
 #include "decaying_noise.h"
-#include "kit/sample_text_writer.h"
+#include "kit_tool/sample_text_writer.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "audio/render.h"
-#include "midi/drum_midi.h"
-#include "wav/file_replace.h"
+#include "output/drum_midi.h"
+#include "files/file_replace.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <array>
 
 #include "audio/mix.h"
-#include "audio/track_timing.h"
-#include "patterns/random_generator.h"
+#include "score/track_timing.h"
+#include "score/random_generator.h"
 #include "decaying_noise.h"
 #include "track_settings_for_bench.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "audio/block_source.h"
-#include "audio/track_timing.h"
+#include "score/track_timing.h"
 #include "decaying_noise.h"
 #include "wav/wav_file.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "patterns/random_generator.h"
+#include "score/random_generator.h"
 
 namespace {
 

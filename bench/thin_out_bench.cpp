@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "patterns/pattern.h"
-#include "patterns/random_generator.h"
+#include "score/random_generator.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "kit/kit_error.h"
-#include "kit/library/sfz_preprocessor.h"
-#include "kit/library/sfz_reader.h"
+#include "kit_tool/kit_error.h"
+#include "kit_tool/library/sfz_preprocessor.h"
+#include "kit_tool/library/sfz_reader.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "kit/library/sfz_reader.h"
+#include "kit_tool/library/sfz_reader.h"
 #include "library_properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "kit/kit_error.h"
-#include "kit/library/drum_matching.h"
-#include "kit/library/soundfont_library.h"
-#include "kit/library/soundfont_reader.h"
-#include "kit/library/variant_choice.h"
+#include "kit_tool/kit_error.h"
+#include "kit_tool/library/drum_matching.h"
+#include "kit_tool/library/soundfont_library.h"
+#include "kit_tool/library/soundfont_reader.h"
+#include "kit_tool/library/variant_choice.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "kit/kit_error.h"
-#include "kit/library/drum_matching.h"
-#include "kit/library/sample_library.h"
-#include "kit/library/variant_choice.h"
+#include "kit_tool/kit_error.h"
+#include "kit_tool/library/drum_matching.h"
+#include "kit_tool/library/sample_library.h"
+#include "kit_tool/library/variant_choice.h"
 
 inline void require_sound_library(const sample_library& library, const std::filesystem::path& folder)
 {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/drum_kit.h"
+#include "score/drum_kit.h"
 #include "settings/command_line.h"
 #include "settings/drumdice_run.h"
 #include "test_support.h"

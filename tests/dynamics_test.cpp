@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "audio/drum_kit.h"
+#include "score/drum_kit.h"
 #include "audio/render.h"
-#include "patterns/fill_generator.h"
-#include "patterns/dynamics.h"
-#include "patterns/random_generator.h"
-#include "patterns/styled_lines.h"
-#include "patterns/styles.h"
+#include "styles/fill_generator.h"
+#include "score/dynamics.h"
+#include "score/random_generator.h"
+#include "styles/styled_lines.h"
+#include "styles/styles.h"
 #include "settings/command_line.h"
 #include "settings/drumdice_run.h"
 #include "settings/track_settings.h"

@@ -11,7 +11,7 @@
 #include <vector>
 #include <sys/stat.h>
 
-#include "audio/drum_kit.h"
+#include "score/drum_kit.h"
 #include "test_support.h"
 
 namespace {

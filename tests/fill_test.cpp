@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "audio/drum_kit.h"
+#include "score/drum_kit.h"
 #include "patterns/cymbal_patterns.h"
-#include "patterns/fill_generator.h"
-#include "patterns/random_generator.h"
-#include "patterns/styled_lines.h"
-#include "patterns/styles.h"
+#include "styles/fill_generator.h"
+#include "score/random_generator.h"
+#include "styles/styled_lines.h"
+#include "styles/styles.h"
 #include "settings/track_settings.h"
 #include "test_support.h"
 #include "written_files.h"

@@ -12,7 +12,7 @@
 #include <vector>
 #include <unistd.h>
 
-#include "audio/drum_kit.h"
+#include "score/drum_kit.h"
 #include "audio/kit_folder.h"
 #include "settings/drumdice_run.h"
 #include "test_support.h"

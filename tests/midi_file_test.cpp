@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "midi/drum_midi.h"
-#include "midi/smf_stream.h"
+#include "output/drum_midi.h"
+#include "output/smf_stream.h"
 #include "settings/drumdice_run.h"
 #include "test_support.h"
-#include "wav/file_replace.h"
+#include "files/file_replace.h"
 #include "written_files.h"
 
 namespace {

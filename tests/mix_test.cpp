@@ -9,7 +9,7 @@
 
 #include "audio/mix.h"
 #include "audio/mix_stream.h"
-#include "audio/track_timing.h"
+#include "score/track_timing.h"
 #include "test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "patterns/pattern.h"
-#include "patterns/random_generator.h"
+#include "score/random_generator.h"
 #include "test_support.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "audio/cymbal_kit.h"
-#include "audio/drum_kit.h"
+#include "score/drum_kit.h"
 #include "audio/kit_loading.h"
-#include "audio/voices.h"
+#include "score/voices.h"
 #include "test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "patterns/random_generator.h"
+#include "score/random_generator.h"
 
 // glibc's first rand() after srand(1), fixed at compile time.
 static_assert(random_generator(1)() == 1804289383);

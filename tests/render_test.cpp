@@ -10,7 +10,7 @@
 
 #include "audio/render.h"
 #include "audio/sample.h"
-#include "patterns/random_generator.h"
+#include "score/random_generator.h"
 #include "settings/track_settings.h"
 #include "test_support.h"
 

@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "audio/drum_kit.h"
+#include "score/drum_kit.h"
 #include "audio/loop_fold.h"
 #include "audio/render.h"
 #include "audio/sample_file.h"
-#include "audio/track_timing.h"
+#include "score/track_timing.h"
 #include "patterns/cymbal_patterns.h"
 #include "patterns/drum_patterns.h"
-#include "patterns/dynamics.h"
-#include "patterns/random_generator.h"
-#include "patterns/styled_lines.h"
-#include "patterns/styles.h"
+#include "score/dynamics.h"
+#include "score/random_generator.h"
+#include "styles/styled_lines.h"
+#include "styles/styles.h"
 #include "settings/command_line.h"
 #include "settings/drumdice_run.h"
 #include "test_support.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "midi/drum_midi.h"
+#include "output/drum_midi.h"
 #include "settings/drumdice_run.h"
 #include "test_support.h"
 #include "written_files.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "audio/drum_kit.h"
-#include "patterns/groove_generator.h"
-#include "patterns/random_generator.h"
-#include "patterns/styled_lines.h"
-#include "patterns/styles.h"
+#include "score/drum_kit.h"
+#include "styles/groove_generator.h"
+#include "score/random_generator.h"
+#include "styles/styled_lines.h"
+#include "styles/styles.h"
 #include "settings/command_line.h"
 #include "settings/track_settings.h"
 #include "test_support.h"

@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "audio/drum_kit.h"
+#include "score/drum_kit.h"
 #include "settings/track_settings.h"
 
 namespace test_support {

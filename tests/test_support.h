@@ -10,7 +10,7 @@
 #include "audio/render.h"
 #include "audio/sample.h"
 #include "settings/console_input.h"
-#include "settings/meter.h"
+#include "score/meter.h"
 
 namespace test_support {
 

@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "audio/track_timing.h"
+#include "score/track_timing.h"
 #include "settings/track_settings.h"
 #include "test_support.h"
 

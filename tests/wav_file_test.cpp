@@ -19,8 +19,8 @@
 #include "audio/sample_source.h"
 #include "settings/track_settings.h"
 #include "test_support.h"
-#include "wav/file_replace.h"
-#include "wav/stem_files.h"
+#include "files/file_replace.h"
+#include "output/stem_files.h"
 #include "wav/wav_file.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "midi/drum_midi.h"
+#include "output/drum_midi.h"
 #include "settings/drumdice_run.h"
 #include "test_support.h"
-#include "wav/file_replace.h"
+#include "files/file_replace.h"
 
 namespace {
 

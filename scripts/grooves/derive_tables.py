@@ -2,7 +2,7 @@
 """Derives drumdice's style tables from the Groove MIDI Dataset's train split and writes them as C++ source.
 
 usage: /usr/bin/python3 scripts/grooves/derive_tables.py GMD_FOLDER [OUTPUT.cpp]
-(Debian's python3 with python3-mido and python3-numpy; OUTPUT defaults to src/patterns/style_tables.cpp.)
+(Debian's python3 with python3-mido and python3-numpy; OUTPUT defaults to src/styles/style_tables.cpp.)
 
 What is kept are statistics, never a performance: per style a mixture of groove families (each a chance of a
 strike per part and sixteenth, with the velocities there), the timing of each part and sixteenth, the measures'
@@ -458,7 +458,7 @@ def write(tables, fills, out):
     o.append("// The style tables, derived from the Groove MIDI Dataset's train split (Gillick, Roberts, Engel, Eck")
     o.append("// and Bamman, ICML 2019; CC BY 4.0) by scripts/grooves/derive_tables.py. Made by that program: do")
     o.append("// not edit by hand.")
-    o.append('#include "patterns/style_tables.h"')
+    o.append('#include "styles/style_tables.h"')
     o.append("")
     o.append("namespace {")
     o.append("")
@@ -510,7 +510,7 @@ def write(tables, fills, out):
 def main():
     root = sys.argv[1]
     here = os.path.dirname(os.path.abspath(__file__))
-    target = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "..", "src", "patterns", "style_tables.cpp")
+    target = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "..", "src", "styles", "style_tables.cpp")
     by_style = collections.defaultdict(list)
     for name, drummer, path, ratio, ms in gmd.performances(root, "train", styles_of):
         if ms:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/drum_kit.h"
+#include "score/drum_kit.h"
 #include "audio/sample.h"
 
 // The indices in kCymbalLoadOrder of the files of the cymbals named, in that order.

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "audio/drum_kit.h"
+#include "score/drum_kit.h"
 #include "text/printable.h"
 
 namespace fs = std::filesystem;

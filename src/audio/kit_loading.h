@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "audio/drum_kit.h"
+#include "score/drum_kit.h"
 #include "audio/sample.h"
 #include "audio/sample_file.h"
 

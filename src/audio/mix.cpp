@@ -7,7 +7,7 @@
 
 #include "audio/loop_fold.h"
 #include "audio/wide_vectors.h"
-#include "audio/track_timing.h"
+#include "score/track_timing.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "audio/block_source.h"
 #include "audio/render.h"
-#include "audio/voices.h"
+#include "score/voices.h"
 
 // One input of the mix: a voice's track.
 struct mix_input {

@@ -6,9 +6,8 @@
 #include <limits>
 
 #include "audio/wide_vectors.h"
-#include "audio/track_timing.h"
-#include "patterns/random_generator.h"
-#include "patterns/cymbal_patterns.h"
+#include "score/track_timing.h"
+#include "score/random_generator.h"
 #include "settings/track_settings.h"
 
 namespace {

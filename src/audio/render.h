@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "audio/sample.h"
-#include "patterns/dynamics.h"
-#include "patterns/pattern.h"
+#include "score/dynamics.h"
+#include "score/slot_line.h"
 
 // One strike that lands in the track.
 // Eight bytes, as many as before velocities: a three-hour track holds a million of them.

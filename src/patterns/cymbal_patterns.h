@@ -8,10 +8,10 @@
 #include "patterns/drum_patterns.h"
 #include "patterns/pattern.h"
 #include "patterns/tier_thinning.h"
-#include "settings/meter.h"
+#include "score/meter.h"
+#include "score/slot_line.h"
 
 inline constexpr char kHatLetter = 'F';     // the time-keeper's strike: closed hi-hat or ride
-inline constexpr char kOpenStrike = 'O';    // a strike of the open hi-hat
 inline constexpr char kCrashLetter = 'G';
 
 // The hi-hat's tiers: the off-beat slots (tier 0) go before the beats (tier 1), so a thin

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "patterns/random_generator.h"
+#include "score/random_generator.h"
 #include "settings/track_settings.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "patterns/pattern.h"
-#include "settings/meter.h"
+#include "score/meter.h"
 
 // One pattern per drum, in drum order.
 struct drum_patterns {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "patterns/random_generator.h"
+#include "score/random_generator.h"
 #include "settings/track_settings.h"
 
 namespace {

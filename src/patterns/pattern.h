@@ -5,12 +5,8 @@
 #include <iostream>
 #include <vector>
 
-#include "settings/meter.h"
-
-// One char per eighth-note slot; the space is a rest, any other char a strike.
-using pattern = std::vector<char>;
-
-inline constexpr char kRest = ' ';
+#include "score/meter.h"
+#include "score/slot_line.h"
 
 // Blanks every odd slot, so that no strike falls between the beats.
 void clear_odds(pattern& p);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "play/pulse_stream.h"
-#include "wav/sound_format.h"
+#include "output/sound_format.h"
 #include "wav/wav_file.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "patterns/styles.h"
-#include "settings/meter.h"
-#include "wav/sound_format.h"
+#include "styles/styles.h"
+#include "score/meter.h"
+#include "output/sound_format.h"
 
 struct run_options {
     std::optional<std::uint32_t> seed;  // none: the clock's second

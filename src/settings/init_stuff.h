@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "settings/console_input.h"
-#include "settings/meter.h"
+#include "score/meter.h"
 
 // The input ended (or could not be read) before every question was answered.
 class input_ended : public std::runtime_error {

@@ -1,7 +1,7 @@
 // Size checks for the dialogue, in 64 bits so that no answer can overflow them.
 #include "settings/run_limits.h"
 
-#include "audio/track_timing.h"
+#include "score/track_timing.h"
 
 std::string track_size_problem(int bpm, std::int64_t measures, std::int64_t phrase_reps,
                                std::int64_t complete_reps, std::int64_t slots_per_measure)

@@ -11,7 +11,7 @@
 
 #include "audio/wide_vectors.h"
 #include "settings/track_settings.h"
-#include "wav/file_replace.h"
+#include "files/file_replace.h"
 #include "wav/sampler_chunk.h"
 
 namespace {

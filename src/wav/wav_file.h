@@ -6,7 +6,7 @@
 #include <string>
 
 #include "audio/block_source.h"
-#include "wav/file_replace.h"
+#include "files/file_replace.h"
 
 class WavFileForIO {
 public:

@@ -189,8 +189,8 @@ class CommittedTables(unittest.TestCase):
             out = os.path.join(d, "tables.cpp")
             subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "grooves", "derive_tables.py"), DATA, out],
                            check=True, capture_output=True)
-            with open(out) as f, open(os.path.join(ROOT, "src", "patterns", "style_tables.cpp")) as g:
-                self.assertEqual(f.read(), g.read(), "src/patterns/style_tables.cpp is not what the data makes")
+            with open(out) as f, open(os.path.join(ROOT, "src", "styles", "style_tables.cpp")) as g:
+                self.assertEqual(f.read(), g.read(), "src/styles/style_tables.cpp is not what the data makes")
 
 
 if __name__ == "__main__":

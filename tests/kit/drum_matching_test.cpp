@@ -2,7 +2,7 @@
 // SFZ, by the user's choice, and a refusal that lists the choices where the names say too little.
 #include <gtest/gtest.h>
 
-#include "kit/library/drum_matching.h"
+#include "kit_tool/library/drum_matching.h"
 #include "kit_test_support.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <numbers>
 #include <sndfile.h>
 
-#include "audio/drum_kit.h"
-#include "kit/drum_pitch.h"
-#include "kit/kit_writer.h"
-#include "kit/sample_text_writer.h"
+#include "score/drum_kit.h"
+#include "kit_tool/drum_pitch.h"
+#include "kit_tool/kit_writer.h"
+#include "kit_tool/sample_text_writer.h"
 #include "kit_test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kit/library/drumkit_xml_reader.h"
+#include "kit_tool/library/drumkit_xml_reader.h"
 #include "kit_test_support.h"
 
 namespace {

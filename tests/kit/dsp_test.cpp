@@ -5,11 +5,11 @@
 #include <numbers>
 #include <vector>
 
-#include "kit/synth/filters.h"
-#include "kit/synth/noise_source.h"
-#include "kit/synth/panning.h"
-#include "kit/synth/room_reverb.h"
-#include "kit/synth/tail_trim.h"
+#include "kit_tool/synth/filters.h"
+#include "kit_tool/synth/noise_source.h"
+#include "kit_tool/synth/panning.h"
+#include "kit_tool/synth/room_reverb.h"
+#include "kit_tool/synth/tail_trim.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <sstream>
 #include <sys/wait.h>
 
-#include "audio/drum_kit.h"
-#include "kit/kit_check.h"
-#include "kit/kit_error.h"
-#include "kit/kit_files.h"
+#include "score/drum_kit.h"
+#include "kit_tool/kit_check.h"
+#include "kit_tool/kit_error.h"
+#include "kit_tool/kit_files.h"
 #include "kit_test_support.h"
 #include "test_support.h"
 

@@ -4,9 +4,9 @@
 #include <sndfile.h>
 #include <sstream>
 
-#include "audio/drum_kit.h"
-#include "kit/kit_command_line.h"
-#include "kit/kit_files.h"
+#include "score/drum_kit.h"
+#include "kit_tool/kit_command_line.h"
+#include "kit_tool/kit_files.h"
 #include "kit_test_support.h"
 #include "test_support.h"
 

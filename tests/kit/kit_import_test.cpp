@@ -12,12 +12,12 @@
 #include <thread>
 #include <unistd.h>
 
-#include "audio/drum_kit.h"
+#include "score/drum_kit.h"
 #include "audio/kit_problems.h"
 #include "audio/sample_file.h"
-#include "kit/kit_error.h"
-#include "kit/kit_files.h"
-#include "kit/kit_import.h"
+#include "kit_tool/kit_error.h"
+#include "kit_tool/kit_files.h"
+#include "kit_tool/kit_import.h"
 #include "kit_test_support.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "audio/drum_kit.h"
+#include "score/drum_kit.h"
 #include "audio/mix.h"
 #include "audio/render.h"
-#include "audio/track_timing.h"
-#include "kit/synth/kit_synth.h"
+#include "score/track_timing.h"
+#include "kit_tool/synth/kit_synth.h"
 #include "patterns/drum_patterns.h"
-#include "patterns/random_generator.h"
+#include "score/random_generator.h"
 #include "settings/track_settings.h"
 #include "kit_test_support.h"
 #include "test_support.h"

@@ -11,11 +11,11 @@
 #include <array>
 #include <string>
 
-#include "audio/drum_kit.h"
-#include "audio/track_timing.h"
-#include "kit/kit_files.h"
-#include "kit/sound_report.h"
-#include "kit/synth/kit_synth.h"
+#include "score/drum_kit.h"
+#include "score/track_timing.h"
+#include "kit_tool/kit_files.h"
+#include "kit_tool/sound_report.h"
+#include "kit_tool/synth/kit_synth.h"
 #include "kit_test_support.h"
 
 namespace {

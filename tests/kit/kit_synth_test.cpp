@@ -8,14 +8,14 @@
 #include <cstring>
 #include <map>
 
-#include "audio/drum_kit.h"
+#include "score/drum_kit.h"
 #include "audio/kit_problems.h"
 #include "audio/sample_file.h"
-#include "kit/kit_files.h"
-#include "kit/sound_report.h"
-#include "kit/synth/filters.h"
-#include "kit/synth/kit_synth.h"
-#include "kit/kit_writer.h"
+#include "kit_tool/kit_files.h"
+#include "kit_tool/sound_report.h"
+#include "kit_tool/synth/filters.h"
+#include "kit_tool/synth/kit_synth.h"
+#include "kit_tool/kit_writer.h"
 #include "kit_test_support.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include "kit_test_support.h"
 
 #include "audio/sample_file.h"
-#include "kit/kit_files.h"
-#include "kit/synth/kit_synth.h"
+#include "kit_tool/kit_files.h"
+#include "kit_tool/synth/kit_synth.h"
 
 #include <algorithm>
 #include <cmath>

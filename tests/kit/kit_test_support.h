@@ -8,10 +8,10 @@
 #include <span>
 #include <vector>
 
-#include "audio/drum_kit.h"
+#include "score/drum_kit.h"
 #include "audio/sample.h"
-#include "kit/kit_error.h"
-#include "kit/kit_files.h"
+#include "kit_tool/kit_error.h"
+#include "kit_tool/kit_files.h"
 #include "test_support.h"
 
 namespace kit_test {

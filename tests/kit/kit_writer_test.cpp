@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <sys/resource.h>
 
-#include "kit/kit_error.h"
-#include "kit/kit_writer.h"
+#include "kit_tool/kit_error.h"
+#include "kit_tool/kit_writer.h"
 #include "kit_test_support.h"
 
 namespace {

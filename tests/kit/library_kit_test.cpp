@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "audio/drum_kit.h"
+#include "score/drum_kit.h"
 #include "audio/sample_file.h"
-#include "kit/library/library_kit.h"
+#include "kit_tool/library/library_kit.h"
 #include "kit_test_support.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "audio/sample_file.h"
 #include "audio/value_parser.h"
-#include "kit/synth/noise_source.h"
-#include "kit/sample_text_writer.h"
+#include "kit_tool/synth/noise_source.h"
+#include "kit_tool/sample_text_writer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "kit/library/sfz_preprocessor.h"
+#include "kit_tool/library/sfz_preprocessor.h"
 #include "kit_test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "kit/library/sfz_reader.h"
+#include "kit_tool/library/sfz_reader.h"
 #include "kit_test_support.h"
 
 namespace {

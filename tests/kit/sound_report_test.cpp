@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/sound_report.h"
-#include "kit/synth/noise_source.h"
+#include "kit_tool/sound_report.h"
+#include "kit_tool/synth/noise_source.h"
 #include "kit_test_support.h"
 
 namespace {

@@ -8,12 +8,12 @@
 
 #include <cmath>
 
-#include "audio/drum_kit.h"
+#include "score/drum_kit.h"
 #include "audio/kit_problems.h"
 #include "audio/sample_file.h"
-#include "kit/library/drum_matching.h"
-#include "kit/library/soundfont_library.h"
-#include "kit/library/soundfont_reader.h"
+#include "kit_tool/library/drum_matching.h"
+#include "kit_tool/library/soundfont_library.h"
+#include "kit_tool/library/soundfont_reader.h"
 #include "kit_test_support.h"
 #include "tiny_soundfont.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/library/soundfont_reader.h"
+#include "kit_tool/library/soundfont_reader.h"
 
 namespace kit_test {
 

@@ -1,7 +1,7 @@
 // Which five samples become a drum's variants.
 #include <gtest/gtest.h>
 
-#include "kit/library/variant_choice.h"
+#include "kit_tool/library/variant_choice.h"
 
 namespace {
 

@@ -1,0 +1,44 @@
+// The strikes of a run as a Standard MIDI File, so that a DAW can play them with its own drums.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/render.h"
+#include "score/meter.h"
+#include "files/file_replace.h"
+
+inline constexpr int kTicksPerQuarter = 960;
+inline constexpr int kSixteenthTicks = kTicksPerQuarter / 4;
+
+// One voice's part: its track name, its General MIDI notes and the hits it plays.
+struct midi_part {
+    const char* name;
+    int note;
+    const drum_track* track;
+    int open_note = 0;  // the note of its open hits (the open hi-hat's); 0: note
+};
+
+// The whole microseconds per quarter note nearest to the tempo.
+std::int32_t microseconds_per_quarter(int bpm);
+
+// The tick nearest to a frame at that tempo, so that a note starts where its hit does.
+std::int64_t tick_of_frame(std::int64_t frame, std::int32_t microseconds_per_quarter);
+
+// The time signature event's data: numerator, the denominator as a power of two, MIDI clocks
+// (24 a quarter) per metronome click, and eight 32nds a quarter. The click falls on the beats:
+// a quarter in N/4, a dotted quarter in 3/8, 6/8, 9/8 and 12/8, an eighth in 5/8 and 7/8.
+std::array<unsigned char, 4> time_signature_data(const meter& measure);
+
+// Writes format 1 at 960 ticks a quarter into the file's temporary name: a first track with
+// the title, the tempo and the meter, then a track per part, all on channel 10, one note a
+// hit at its velocity (100 for a hit without one), a sixteenth long or up to the part's next
+// note if that comes sooner.
+// With an end tick above 0 every track ends there, and a note still sounding stops there.
+// Returns the empty text, or the first write or seek that failed, with the file's name; then
+// the temporary is gone.
+std::string write_drum_midi(replacement_file& file, const std::string& title, int bpm,
+                            const std::vector<midi_part>& parts, const meter& measure = kFourFour,
+                            std::int64_t end_tick = 0);

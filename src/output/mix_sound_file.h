@@ -1,0 +1,29 @@
+// The mix in a format other than the described 16-bit WAV at 44100 Hz (wav24, flac, 48000 Hz),
+// written through libsndfile whole or not at all.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "audio/block_source.h"
+#include "files/file_replace.h"
+#include "output/sound_file.h"
+#include "output/sound_format.h"
+
+class mix_sound_file {
+public:
+    mix_sound_file(const std::string& path, const sound_layout& layout) : file_(path), sound_(file_, layout) {}
+
+    // Reads the source's first frames block by block into the file beside its final name,
+    // complete and on disk when this returns the empty text; otherwise what failed. With a
+    // loop, a sampler chunk loops the whole file, as the 16-bit WAV's does.
+    std::string save_unplaced(block_source& source, std::int64_t frames, bool loop);
+    // Renames the finished file into place.
+    std::string place() { return file_.place(); }
+    // The frames in the file: more than the mix's at a higher rate.
+    std::int64_t frames() const { return sound_.frames(); }
+
+private:
+    replacement_file file_;
+    sound_file sound_;
+};

@@ -1,0 +1,202 @@
+// Sound files through libsndfile, which writes the header and fixes its sizes when closed, into
+// the replacement file through virtual I/O of ours.
+#include "output/sound_file.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include "text/printable.h"
+#include "output/flac_loop_tags.h"
+#include "wav/wav_file.h"
+
+namespace {
+
+sound_file& sound_of(void* user) { return *static_cast<sound_file*>(user); }
+
+sf_count_t file_length(void* user) { return sound_of(user).length(); }
+sf_count_t seek(sf_count_t offset, int whence, void* user) { return sound_of(user).seek(offset, whence); }
+sf_count_t read(void* data, sf_count_t size, void* user) { return sound_of(user).read(data, size); }
+sf_count_t write(const void* data, sf_count_t size, void* user) { return sound_of(user).write_bytes(data, size); }
+sf_count_t tell(void* user) { return sound_of(user).tell(); }
+
+SF_VIRTUAL_IO g_file_calls{&file_length, &seek, &read, &write, &tell};
+
+int format_code(const sound_layout& layout)
+{
+    const int holder = layout.holder == sound_layout::container::flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV;
+    switch (layout.width) {
+    case sound_layout::values::pcm16: return holder | SF_FORMAT_PCM_16;
+    case sound_layout::values::pcm24: return holder | SF_FORMAT_PCM_24;
+    case sound_layout::values::float32: break;
+    }
+    return holder | SF_FORMAT_FLOAT;
+}
+
+// A value rounded to 24 bits, in the top 24 of an int as libsndfile takes them: clamped to
+// [-1, 1], times 2^23 - 1 in double, to the nearest step. Not-a-number gives 0.
+int pcm24_from_float(float value)
+{
+    value = value < -1.0f ? -1.0f : value;
+    value = 1.0f < value ? 1.0f : value;
+    const double step = std::nearbyint(static_cast<double>(value) * 8388607.0);
+    return static_cast<int>(step == step ? step : 0.0) * 256;
+}
+
+}  // namespace
+
+sound_file::~sound_file()
+{
+    if (sound_ != nullptr) sf_close(sound_);
+}
+
+std::string sound_file::failed(const char* step, const char* why)
+{
+    if (failure_.empty()) failure_ = std::string("cannot ") + step + " '" + printable(file_.target()) + "': " + why;
+    return failure_;
+}
+
+std::int64_t sound_file::seek(std::int64_t offset, int whence)
+{
+    if (!failure_.empty()) return -1;
+    const std::int64_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? position_ + offset : length_ + offset;
+    if (to < 0) {
+        failed("write", "the sound library moved before the file's start");
+        return -1;
+    }
+    if (const std::string failure = file_.seek(to); !failure.empty()) {
+        failure_ = failure;
+        return -1;
+    }
+    position_ = to;
+    return position_;
+}
+
+// Writing a WAV file the library reads nothing back; should it, it reads what was written.
+std::int64_t sound_file::read(void* data, std::int64_t size)
+{
+    if (!failure_.empty() || file_.fd() < 0) return 0;
+    const ssize_t n = ::pread(file_.fd(), data, static_cast<std::size_t>(size), static_cast<off_t>(position_));
+    if (n <= 0) return 0;
+    position_ += n;
+    return n;
+}
+
+std::int64_t sound_file::write_bytes(const void* data, std::int64_t size)
+{
+    if (!failure_.empty()) return 0;
+    if (const std::string failure = file_.write(data, static_cast<std::size_t>(size)); !failure.empty()) {
+        failure_ = failure;
+        return 0;
+    }
+    position_ += size;
+    if (position_ > length_) length_ = position_;
+    return size;
+}
+
+std::string sound_file::open()
+{
+    if (layout_.rate != kMixRate) {
+        resampler_ = std::make_unique<stream_resampler>(kMixRate, layout_.rate);
+        if (!resampler_->error().empty()) return failed("resample the audio for", resampler_->error().c_str());
+    }
+    SF_INFO info{};
+    info.samplerate = layout_.rate;
+    info.channels = 2;
+    info.format = format_code(layout_);
+    SNDFILE* const file = sf_open_virtual(&g_file_calls, SFM_WRITE, &info, this);
+    if (!failure_.empty()) {
+        if (file != nullptr) sf_close(file);
+        return failure_;
+    }
+    if (file == nullptr) return failed("write", sf_strerror(nullptr));
+    sound_ = file;
+    // The PEAK chunk libsndfile adds to a float file carries the time of writing; without
+    // it, the same seed gives the same bytes. Players read the peaks from the data anyway.
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    return {};
+}
+
+std::string sound_file::loop_whole(std::int64_t frames)
+{
+    if (!failure_.empty()) return failure_;
+    if (layout_.holder == sound_layout::container::flac) {
+        // FLAC has no sampler chunk; its loop goes into comments once the file is closed.
+        if (sf_set_string(sound_, SF_STR_COMMENT, flac_loop_placeholder(frames).c_str()) != 0)
+            return failed("add the loop to", sf_strerror(sound_));
+        flac_loop_frames_ = frames;
+        return failure_;
+    }
+    SF_INSTRUMENT instrument{};
+    instrument.gain = 1;
+    instrument.basenote = 60;
+    instrument.velocity_lo = 0;
+    instrument.velocity_hi = 127;
+    instrument.key_lo = 0;
+    instrument.key_hi = 127;
+    instrument.loop_count = 1;
+    instrument.loops[0].mode = SF_LOOP_FORWARD;
+    instrument.loops[0].start = 0;
+    // The library counts the end one past the last frame and writes the last frame.
+    instrument.loops[0].end = static_cast<unsigned int>(frames);
+    instrument.loops[0].count = 0;
+    if (sf_command(sound_, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE)
+        return failed("add the loop to", sf_strerror(sound_));
+    return failure_;
+}
+
+std::string sound_file::put(const float* frames, std::int64_t count)
+{
+    if (!failure_.empty()) return failure_;
+    if (count == 0) return {};
+    const auto values = static_cast<std::size_t>(2 * count);
+    sf_count_t written = 0;
+    switch (layout_.width) {
+    case sound_layout::values::float32:
+        written = sf_writef_float(sound_, frames, static_cast<sf_count_t>(count));
+        break;
+    case sound_layout::values::pcm16:
+        narrow_.resize(values);
+        pcm16_values(frames, values, narrow_.data());
+        written = sf_writef_short(sound_, narrow_.data(), static_cast<sf_count_t>(count));
+        break;
+    case sound_layout::values::pcm24:
+        wide_.resize(values);
+        for (std::size_t i = 0; i < values; ++i) wide_[i] = pcm24_from_float(frames[i]);
+        written = sf_writef_int(sound_, wide_.data(), static_cast<sf_count_t>(count));
+        break;
+    }
+    if (!failure_.empty()) return failure_;
+    if (written != static_cast<sf_count_t>(count)) return failed("write", sf_strerror(sound_));
+    frames_ += count;
+    return {};
+}
+
+std::string sound_file::write(const float* frames, std::int64_t count)
+{
+    if (!failure_.empty() || !resampler_) return put(frames, count);
+    const std::vector<float>& made = resampler_->process(frames, static_cast<std::size_t>(count));
+    if (!resampler_->error().empty()) return failed("resample the audio for", resampler_->error().c_str());
+    return put(made.data(), static_cast<std::int64_t>(made.size() / 2));
+}
+
+std::string sound_file::close()
+{
+    if (sound_ == nullptr) return failure_.empty() ? failed("finish writing", "it was never opened") : failure_;
+    if (resampler_ && failure_.empty()) {
+        const std::vector<float>& made = resampler_->process(nullptr, 0);
+        if (!resampler_->error().empty()) failed("resample the audio for", resampler_->error().c_str());
+        else put(made.data(), static_cast<std::int64_t>(made.size() / 2));
+    }
+    const int closed = sf_close(sound_);
+    sound_ = nullptr;
+    if (!failure_.empty()) return failure_;
+    if (closed != 0) return failed("finish writing", sf_error_number(closed));
+    if (flac_loop_frames_ >= 0) {
+        const std::string failure = write_flac_loop_comments(file_, flac_loop_frames_);
+        if (!failure.empty()) return failure.rfind("cannot ", 0) == 0 ? failure : failed("add the loop to", failure.c_str());
+    }
+    return {};
+}

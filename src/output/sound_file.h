@@ -1,0 +1,65 @@
+// A sound file through libsndfile (a stem, or the mix in a format other than the 16-bit WAV),
+// which writes it through calls of ours into a replacement file, so that each of its writes and
+// seeks is checked. The frames come at the mix's rate and are resampled to the file's.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/file_replace.h"
+#include "output/sound_format.h"
+#include "output/stream_resampler.h"
+
+struct sf_private_tag;
+
+class sound_file {
+public:
+    // Writes into file, which stays the caller's to finish and place; by default a 32-bit
+    // float WAV file at the mix's rate.
+    explicit sound_file(replacement_file& file, sound_layout layout = {}) : file_(file), layout_(layout) {}
+    ~sound_file();
+    sound_file(const sound_file&) = delete;
+    sound_file& operator=(const sound_file&) = delete;
+
+    // Each returns the empty text, or what failed with the file's name. After a failure the
+    // others fail the same way.
+    // Starts the file: its header, without the PEAK chunk.
+    std::string open();
+    // Adds the sampler chunk of one endless forward loop over the first frames; in FLAC, the
+    // LOOPSTART and LOOPLENGTH comments instead.
+    std::string loop_whole(std::int64_t frames);
+    // Writes count interleaved frames: as they are in a float file, else clamped to [-1, 1]
+    // and made 16-bit as the 16-bit WAV makes them (so a 16-bit FLAC file holds its very
+    // values) or rounded to 24 bits.
+    std::string write(const float* frames, std::int64_t count);
+    // Frames in the file so far.
+    std::int64_t frames() const { return frames_; }
+    // Resamples the last frames out of the filter and completes the header with the sizes. A
+    // write or seek of it that fails is reported even where the library's close does not report it.
+    std::string close();
+
+    // The library's calls into the file; public for its table of them.
+    std::int64_t length() const { return length_; }
+    std::int64_t seek(std::int64_t offset, int whence);
+    std::int64_t read(void* data, std::int64_t size);
+    std::int64_t write_bytes(const void* data, std::int64_t size);
+    std::int64_t tell() const { return position_; }
+
+private:
+    std::string failed(const char* step, const char* why);
+    std::string put(const float* frames, std::int64_t count);
+
+    replacement_file& file_;
+    sound_layout layout_;
+    std::unique_ptr<stream_resampler> resampler_;  // when the file's rate is not the mix's
+    std::vector<int> wide_;                         // a block in the file's integer width
+    std::vector<short> narrow_;
+    std::int64_t frames_ = 0;
+    std::int64_t flac_loop_frames_ = -1;  // a FLAC file's loop, written once it is closed
+    sf_private_tag* sound_ = nullptr;
+    std::int64_t position_ = 0;
+    std::int64_t length_ = 0;
+    std::string failure_;  // the first write or seek that failed
+};

@@ -1,4 +1,0 @@
-// The run's one generator, made at compile time so that it is ready before any code runs.
-#include "patterns/random_generator.h"
-
-constinit random_generator run_generator{1};

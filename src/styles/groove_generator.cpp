@@ -1,0 +1,262 @@
+// The groove generator: a style's families of measures, steered by density, and a drummer's drift.
+#include "styles/groove_generator.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+density_voice voice_of_part(groove_part part)
+{
+    switch (part) {
+    case groove_part::kick: return density_voice::kick;
+    case groove_part::snare:
+    case groove_part::ghost: return density_voice::snare;
+    case groove_part::hat: return density_voice::hat;
+    case groove_part::ride: return density_voice::ride;
+    case groove_part::pedal: return density_voice::pedal;
+    default: return density_voice::toms;
+    }
+}
+
+namespace {
+
+std::size_t at(auto e) { return static_cast<std::size_t>(e); }
+
+// The beat of the tables a beat of the measure plays: the last beat plays the tables' fourth (the
+// snare's backbone), the others the tables' beats in turn, a fourth beat that is not the last
+// the second.
+int table_beat(int beat, int beats)
+{
+    if (beat == beats - 1 && beats > 1) return 3;
+    const int b = beat % 4;
+    return b == 3 ? 1 : b;
+}
+
+// The sixteenth of the tables for each slot. N/4: four sixteenths a beat. N/8: a group of two or
+// three eighths plays a beat, its first eighth the beat, the others its off-beat eighth.
+std::vector<int> table_steps(meter measure)
+{
+    measure.sixteenths = true;
+    std::vector<int> steps(static_cast<std::size_t>(measure.slots_per_measure()));
+    if (measure.unit == 4) {
+        for (std::size_t s = 0; s < steps.size(); ++s)
+            steps[s] = table_beat(static_cast<int>(s / 4), measure.beats) * 4 + static_cast<int>(s % 4);
+        return steps;
+    }
+    meter eighths = measure;
+    eighths.sixteenths = false;
+    int groups = 0;
+    for (int e = 0; e < measure.beats; ++e) groups += eighths.is_beat(e);
+    int group = -1, in_group = 0;
+    for (int e = 0; e < measure.beats; ++e) {
+        if (eighths.is_beat(e)) {
+            ++group;
+            in_group = 0;
+        } else {
+            ++in_group;
+        }
+        const int beat = table_beat(group, groups) * 4 + (in_group == 0 ? 0 : 2);
+        steps[at(2 * e)] = beat;
+        steps[at(2 * e + 1)] = beat + 1;
+    }
+    return steps;
+}
+
+// The strikes at a percentile of the style's measures, between the tabled percentiles.
+// The bounds of the density's exponent: a chance of 1 % lifted no higher than 56 %, a chance of
+// 99 % lowered no lower than 72 %.
+constexpr double kLeastExponent = 1.0 / 8, kMostExponent = 32.0;
+constexpr int kExponentSteps = 40;
+
+}  // namespace
+
+double at_percentile(const std::array<float, kCountPercentiles>& counts, double percentile)
+{
+    const double x = std::clamp(percentile, 0.0, 100.0) / 5.0;
+    const auto lo = static_cast<std::size_t>(std::floor(x));
+    if (lo + 1 >= counts.size()) return counts.back();
+    return counts[lo] + (counts[lo + 1] - counts[lo]) * (x - static_cast<double>(lo));
+}
+
+double percentile_of_density(int density) { return density <= 50 ? density : 50.0 + 0.9 * (density - 50); }
+
+double bounded_normal(const groove_draw& draw)
+{
+    const double a = uniform_of(draw()), b = uniform_of(draw()), c = uniform_of(draw());
+    // The sum of three uniforms has mean 1.5 and variance 1/4.
+    return (a + b + c - 1.5) * 2.0;
+}
+
+groove_generator::groove_generator(const style_table& table, const meter& measure, const groove_densities& densities)
+    : table_(table), steps_(table_steps(measure))
+{
+    density_ = {densities.kick, densities.snare, densities.hats, densities.hats, densities.hats, densities.toms};
+    fit_exponents();
+}
+
+void groove_generator::fit_exponents()
+{
+    const groove_family& family = table_.families[family_];
+    for (int v = 0; v < kDensityVoices; ++v) {
+        exponent_[at(v)] = 1.0;
+        const int d = density_[at(v)];
+        if (d <= 1) continue;
+        // The strikes the density asks for, in a measure of this meter's length, and never fewer
+        // than the backbone's.
+        const double backbone = std::popcount(family.backbone[at(v)]);
+        const double target = std::max(backbone, at_percentile(family.count_percentiles[at(v)],
+                                                                       percentile_of_density(d))) *
+                              static_cast<double>(slots()) / kGrooveSteps;
+        // The expected strikes fall as the exponent grows: bisect on its logarithm.
+        double lo = std::log(kLeastExponent), hi = std::log(kMostExponent);
+        for (int k = 0; k < kExponentSteps; ++k) {
+            const double mid = (lo + hi) / 2;
+            if (expected_strikes(static_cast<density_voice>(v), std::exp(mid)) > target)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        exponent_[at(v)] = std::exp((lo + hi) / 2);
+    }
+}
+
+void groove_generator::choose_family(const groove_draw& draw)
+{
+    const double u = uniform_of(draw());
+    double sum = 0.0;
+    const int fitted = family_;
+    family_ = table_.family_count - 1;
+    for (int f = 0; f < table_.family_count; ++f) {
+        sum += table_.families[f].weight;
+        if (u < sum) {
+            family_ = f;
+            break;
+        }
+    }
+    // The constructor fitted the first family's exponents.
+    if (family_ != fitted) fit_exponents();
+}
+
+double groove_generator::chance(groove_part part, int slot) const
+{
+    return chance_at(part, slot, exponent_[at(voice_of_part(part))]);
+}
+
+double groove_generator::chance_at(groove_part part, int slot, double exponent) const
+{
+    const density_voice voice = voice_of_part(part);
+    const int d = density_[at(voice)];
+    const int step = step_of(slot);
+    const groove_family& family = table_.families[family_];
+    // The backbone is the snare's accents', the toms' the first tom's, and it always strikes: so a
+    // voice never plays fewer strikes as its density rises.
+    const bool backbone = part != groove_part::ghost && part != groove_part::tom2 && part != groove_part::floor_tom &&
+                          ((family.backbone[at(voice)] >> step) & 1u) != 0;
+    if (d == 0) return 0.0;
+    if (backbone) return 1.0;
+    if (d == 1) return 0.0;
+    return std::pow(family.chance[at(part)][at(step)] / 255.0, exponent);
+}
+
+double groove_generator::expected_strikes(density_voice voice) const
+{
+    return expected_strikes(voice, exponent_[at(voice)]);
+}
+
+double groove_generator::expected_strikes(density_voice voice, double exponent) const
+{
+    // The voice strikes a slot where any of its parts does, each at this exponent.
+    double strikes = 0.0;
+    for (int s = 0; s < slots(); ++s) {
+        double silent = 1.0;
+        for (int p = 0; p < kGrooveParts; ++p)
+            if (voice_of_part(static_cast<groove_part>(p)) == voice)
+                silent *= 1.0 - chance_at(static_cast<groove_part>(p), s, exponent);
+        strikes += 1.0 - silent;
+    }
+    return strikes;
+}
+
+std::uint64_t groove_generator::draw_part(groove_part part, const groove_draw& draw) const
+{
+    std::uint64_t strikes = 0;
+    for (int s = 0; s < slots(); ++s) {
+        const double c = chance(part, s);
+        if (c <= 0.0) continue;
+        if (c >= 1.0 || uniform_of(draw()) < c) strikes |= std::uint64_t{1} << s;
+    }
+    return strikes;
+}
+
+groove_measure groove_generator::next_measure(const groove_measure* previous, const groove_draw& drums,
+                                              const groove_draw* cymbals) const
+{
+    groove_measure m{};
+    // The whole measure again (one draw from the run's generator), or part by part.
+    if (previous != nullptr && uniform_of(drums()) < table_.keep_whole) {
+        m = *previous;
+        if (cymbals == nullptr)
+            for (int p = 0; p < kGrooveParts; ++p)
+                if (is_cymbal_part(static_cast<groove_part>(p))) m[at(p)] = 0;
+        return m;
+    }
+    for (int p = 0; p < kGrooveParts; ++p) {
+        const auto part = static_cast<groove_part>(p);
+        const bool cymbal = is_cymbal_part(part);
+        if (cymbal && cymbals == nullptr) continue;
+        const groove_draw& draw = cymbal ? *cymbals : drums;
+        if (previous != nullptr && uniform_of(draw()) < table_.keep[at(p)]) {
+            m[at(p)] = (*previous)[at(p)];
+            continue;
+        }
+        m[at(p)] = draw_part(part, draw);
+    }
+    return m;
+}
+
+groove_feel::groove_feel(const style_table& table, int family) : table_(table), family_(table.families[family]) {}
+
+void groove_feel::next_slot(const groove_draw& draw)
+{
+    const double rho = table_.kit_drift;
+    kit_ = rho * kit_ + std::sqrt(1.0 - rho * rho) * bounded_normal(draw);
+}
+
+int groove_feel::velocity(groove_part part, int step, const groove_draw& draw)
+{
+    return velocity_around(part, family_.velocity[at(part)][at(step)], family_.velocity_spread[at(part)][at(step)],
+                           table_.velocity_drift[at(part)], draw);
+}
+
+int groove_feel::velocity(groove_part part, int step, const groove_draw& draw, const fill_family& fill)
+{
+    return velocity_around(part, fill.velocity[at(part)][at(step)], fill.velocity_spread[at(part)][at(step)],
+                           table_.fills->velocity_drift[at(part)], draw);
+}
+
+int groove_feel::velocity_around(groove_part part, double mean, double spread, double rho, const groove_draw& draw)
+{
+    double& z = velocity_drift_[at(part)];
+    z = rho * z + std::sqrt(1.0 - rho * rho) * bounded_normal(draw);
+    const double v = mean + spread * z;
+    return std::clamp(static_cast<int>(std::lround(v)), 1, 127);
+}
+
+int groove_feel::crash_velocity(const groove_draw& draw) const
+{
+    const double v = table_.crash_velocity + table_.crash_velocity_spread * bounded_normal(draw);
+    return std::clamp(static_cast<int>(std::lround(v)), 1, 127);
+}
+
+double groove_feel::offset_ms(groove_part part, int step, const groove_draw& draw, bool in_fill)
+{
+    in_fill = in_fill && table_.fills != nullptr;
+    const auto& offset = in_fill ? table_.fills->offset : table_.offset;
+    const auto& spread = in_fill ? table_.fills->offset_spread : table_.offset_spread;
+    const double rho = in_fill ? table_.fills->timing_drift[at(part)] : table_.part_drift[at(part)];
+    double& z = timing_drift_[at(part)];
+    z = rho * z + std::sqrt(1.0 - rho * rho) * bounded_normal(draw);
+    const double share = table_.kit_drift_share;
+    const double r = std::sqrt(share) * kit_ + std::sqrt(1.0 - share) * z;
+    return (offset[at(part)][at(step)] + spread[at(part)][at(step)] * r) / 10.0;
+}

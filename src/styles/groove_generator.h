@@ -1,0 +1,116 @@
+// Draws a styled track's measures from its style's tables: which parts strike where, and how.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "styles/style_tables.h"
+#include "score/meter.h"
+
+// A draw: a number from 0 to 2^31 - 1, from the run's generator or the cymbals' own.
+using groove_draw = std::function<std::uint32_t()>;
+
+// The strikes of one measure, a bit per slot (a measure has at most 60 sixteenths), per part.
+using groove_measure = std::array<std::uint64_t, kGrooveParts>;
+
+// The answers that steer how often each voice strikes: 0 silent, 1 the backbone, 50 the style's
+// median measure, 100 its 95th percentile.
+struct groove_densities {
+    int kick = 0, snare = 0, hats = 0, toms = 0;
+};
+
+// The percentile of the style's measures that a density plays: the density itself up to 50, then
+// on to the 95th at 100.
+double percentile_of_density(int density);
+// A figure given at the percentiles 0, 5, ..., 100, at a percentile between them.
+double at_percentile(const std::array<float, kCountPercentiles>& counts, double percentile);
+
+// The density voice a part counts towards.
+density_voice voice_of_part(groove_part part);
+
+// Whether a part is one of the cymbals, which draw from the cymbals' own generator.
+constexpr bool is_cymbal_part(groove_part part)
+{
+    return part == groove_part::hat || part == groove_part::ride || part == groove_part::pedal;
+}
+
+class groove_generator {
+public:
+    groove_generator(const style_table& table, const meter& measure, const groove_densities& densities);
+
+    // The family the track grooves in: one draw, weighted by the families' shares. The densities
+    // play that family's own percentiles of strikes.
+    void choose_family(const groove_draw& draw);
+    int family() const { return family_; }
+
+    // A part of a measure drawn afresh: one draw per slot whose chance lies between 0 and 1.
+    std::uint64_t draw_part(groove_part part, const groove_draw& draw) const;
+
+    // A measure drawn afresh, or (with previous) kept whole with the style's chance of that, or
+    // else each part kept from it with the style's chance of keeping it, else drawn afresh: the drums' parts from drums, the cymbals' from cymbals,
+    // which a run without cymbals leaves empty (its cymbals stay silent).
+    groove_measure next_measure(const groove_measure* previous, const groove_draw& drums,
+                                const groove_draw* cymbals) const;
+
+    // The sixteenth of the style's 4/4 tables that slot of a measure of the meter plays, its
+    // slots being sixteenths.
+    int step_of(int slot) const { return steps_[static_cast<std::size_t>(slot)]; }
+    int slots() const { return static_cast<int>(steps_.size()); }
+
+    // A part's chance of striking at a slot in the family, at the densities given.
+    double chance(groove_part part, int slot) const;
+
+    // The strikes of a voice a measure of the family plays on average, at the densities given.
+    double expected_strikes(density_voice voice) const;
+
+    const style_table& table() const { return table_; }
+
+private:
+    void fit_exponents();
+    // A part's chance at a slot, its voice's exponent being this one.
+    double chance_at(groove_part part, int slot, double exponent) const;
+    double expected_strikes(density_voice voice, double exponent) const;
+
+    const style_table& table_;
+    std::vector<int> steps_;
+    std::array<int, kDensityVoices> density_{};
+    std::array<double, kDensityVoices> exponent_{};
+    int family_ = 0;
+};
+
+// The velocity and timing of each strike: drawn around its part's and sixteenth's figures, with a
+// drift from strike to strike as a drummer's has, the kit's shared and each part's own.
+class groove_feel {
+public:
+    groove_feel(const style_table& table, int family);
+
+    // Moves the kit's shared drift on by a slot: one draw.
+    void next_slot(const groove_draw& draw);
+    // A velocity from 1 to 127 at a sixteenth of the tables: three draws.
+    int velocity(groove_part part, int step, const groove_draw& draw);
+    // The same, at a sixteenth of a fill family's tables: the drift runs on through the fill, as
+    // closely as the fills' drummers hold a fill's level.
+    int velocity(groove_part part, int step, const groove_draw& draw, const fill_family& fill);
+    // The crash's velocity from 1 to 127: three draws.
+    int crash_velocity(const groove_draw& draw) const;
+    // Milliseconds off the grid, negative ahead: three draws. In a fill, around the fills' figures.
+    double offset_ms(groove_part part, int step, const groove_draw& draw, bool in_fill = false);
+
+private:
+    int velocity_around(groove_part part, double mean, double spread, double rho, const groove_draw& draw);
+
+    const style_table& table_;
+    const groove_family& family_;
+    double kit_ = 0.0;
+    std::array<double, kGrooveParts> velocity_drift_{};
+    std::array<double, kGrooveParts> timing_drift_{};
+};
+
+// A uniform number in [0, 1) from a draw.
+inline double uniform_of(std::uint32_t draw) { return static_cast<double>(draw) / 2147483648.0; }
+
+// A number of mean 0 and spread 1 from three draws: the sum of three uniforms, bounded at three
+// spreads, which keeps a velocity or an offset from running off as a normal's tail can.
+double bounded_normal(const groove_draw& draw);
