@@ -18,10 +18,10 @@ namespace {
 
 void BM_write_drum_midi(benchmark::State& state)
 {
-    drum_track track;
+    strike_line track;
     const auto notes = static_cast<std::int32_t>(state.range(0));
     // Eighths at 500 BPM.
-    for (std::int32_t k = 0; k < notes; ++k) track.hits.push_back({k * 2646, static_cast<std::int16_t>(k % 5)});
+    for (std::int32_t k = 0; k < notes; ++k) track.push_back({k * 2646, static_cast<std::int16_t>(k % 5)});
     const std::vector<midi_part> parts = {{"Bass drum", 36, &track},
                                           {"Tom 1", 48, &track},
                                           {"Tom 2", 45, &track},

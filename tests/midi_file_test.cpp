@@ -34,7 +34,7 @@ std::string written(const temp_dir& dir, const std::string& title, int bpm, cons
     return read_file(dir / "take.mid");
 }
 
-hit strike(std::int32_t frame, int variant, int velocity = 0)
+strike a_strike(std::int32_t frame, int variant, int velocity = 0)
 {
     return {frame, static_cast<std::int16_t>(variant), static_cast<std::int16_t>(velocity)};
 }
@@ -106,10 +106,10 @@ std::string run_midi(const temp_dir& dir, unsigned seed, const std::string& name
 TEST(MidiFile, StraightEighthsAreByteForByteTheFixture)
 {
     const temp_dir dir;
-    drum_track kick, snare;
+    strike_line kick, snare;
     for (int k = 0; k < 8; ++k) {
-        if (k % 4 == 0) kick.hits.push_back(strike(k * 11025, k % 5));
-        if (k % 4 == 2) snare.hits.push_back(strike(k * 11025 + 37, (k + 1) % 5));
+        if (k % 4 == 0) kick.push_back(a_strike(k * 11025, k % 5));
+        if (k % 4 == 2) snare.push_back(a_strike(k * 11025 + 37, (k + 1) % 5));
     }
     EXPECT_EQ(written(dir, "beat", 120, {{"Bass drum", 36, &kick}, {"Snare", 38, &snare}}, kFourFour, 0),
               read_file(kFixtures / "straight.mid"));
@@ -120,14 +120,14 @@ TEST(MidiFile, SwungOpenHatsVelocitiesAndALoopEndAreByteForByteTheFixture)
     // Off-beats closer than a sixteenth to the next note, open strikes on their own note, an
     // empty track, a note cut at the loop's end and a title longer than a one-byte length.
     const temp_dir dir;
-    drum_track hat, empty, crash;
+    strike_line hat, empty, crash;
     const std::int32_t eighth = 13639;  // 97 BPM
     for (int k = 0; k < 12; ++k) {
         const std::int32_t at = k * eighth + (k % 2 ? 4000 : 0) - (k == 0 ? 0 : 20);
-        hat.hits.push_back(strike(at, k % 3 == 2 ? kOpenVariants + k % 5 : k % 5, 40 + 7 * k));
+        hat.push_back(a_strike(at, k % 3 == 2 ? kOpenVariants + k % 5 : k % 5, 40 + 7 * k));
     }
-    crash.hits.push_back(strike(0, 0, 127));
-    crash.hits.push_back(strike(12 * eighth - 500, 1, 1));
+    crash.push_back(a_strike(0, 0, 127));
+    crash.push_back(a_strike(12 * eighth - 500, 1, 1));
     EXPECT_EQ(written(dir, std::string(200, 'n'), 97,
                       {{"Hi-hat", 42, &hat, 46}, {"Tom 2", 45, &empty}, {"Crash", 49, &crash}}, meter{6, 8},
                       std::int64_t{12} * 480),
@@ -138,10 +138,10 @@ TEST(MidiFile, AFarHitAndADenseTrackAreByteForByteTheFixture)
 {
     // A delta time of four bytes at the slowest tempo, and a track of 300 notes in 7/8.
     const temp_dir dir;
-    drum_track far, dense;
-    far.hits.push_back(strike(0, 0));
-    far.hits.push_back(strike(2000000000, 4, 90));
-    for (int k = 0; k < 300; ++k) dense.hits.push_back(strike(k * 2646, k % 5));
+    strike_line far, dense;
+    far.push_back(a_strike(0, 0));
+    far.push_back(a_strike(2000000000, 4, 90));
+    for (int k = 0; k < 300; ++k) dense.push_back(a_strike(k * 2646, k % 5));
     EXPECT_EQ(written(dir, "t", 20, {{"Floor tom", 41, &far}, {"Tom 1", 48, &dense}}, meter{7, 8}, 0),
               read_file(kFixtures / "far_and_dense.mid"));
 }
@@ -150,8 +150,8 @@ TEST(MidiFile, TracksLongerThanTheBufferGetTheirLengthsByASeekBack)
 {
     // Two tracks of 8000 notes, each past the buffer: libsmf reads every note back.
     const temp_dir dir;
-    drum_track track;
-    for (std::int32_t k = 0; k < 8000; ++k) track.hits.push_back(strike(k * 2646, k % 5, 1 + k % 127));
+    strike_line track;
+    for (std::int32_t k = 0; k < 8000; ++k) track.push_back(a_strike(k * 2646, k % 5, 1 + k % 127));
     const std::string bytes = written(dir, "long", 500, {{"Bass drum", 36, &track}, {"Tom 1", 48, &track}}, kFourFour, 0);
     ASSERT_GT(bytes.size(), 2 * smf_stream::kBufferBytes);
     const std::vector<read_note> notes = read_with_libsmf(dir / "take.mid");
@@ -217,8 +217,8 @@ TEST(MidiFile, IsReadAlikeByLibsmfAndMido)
     // first track of swung_loop.mid at its 200-byte title, a meta event longer than it reads;
     // that track holds no notes.)
     const temp_dir dir;
-    drum_track track;
-    for (std::int32_t k = 0; k < 8000; ++k) track.hits.push_back(strike(k * 2646 + k % 7, k % 10, 1 + k % 127));
+    strike_line track;
+    for (std::int32_t k = 0; k < 8000; ++k) track.push_back(a_strike(k * 2646 + k % 7, k % 10, 1 + k % 127));
     written(dir, "long", 500, {{"Hi-hat", 42, &track, 46}, {"Crash", 49, &track}}, meter{5, 8}, 0);
     for (const fs::path& file : {kFixtures / "straight.mid", kFixtures / "swung_loop.mid",
                                  kFixtures / "far_and_dense.mid", kFixtures / "run_seed5.mid", dir / "take.mid"}) {

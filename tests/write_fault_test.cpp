@@ -203,8 +203,8 @@ TEST(WriteFaults, AtEveryWriteAndSeekOfALongMidiFileAreReportedAndRemoveIt)
 {
     // Tracks longer than the writer's buffer, whose lengths go in by seeks back.
     const temp_dir dir;
-    drum_track track;
-    for (std::int32_t k = 0; k < 20000; ++k) track.hits.push_back({k * 2646, static_cast<std::int16_t>(k % 5)});
+    strike_line track;
+    for (std::int32_t k = 0; k < 20000; ++k) track.push_back({k * 2646, static_cast<std::int16_t>(k % 5)});
     const std::vector<midi_part> parts = {{"Bass drum", 36, &track}, {"Snare", 38, &track}};
     const std::string path = (dir / "long.mid").string();
     const auto write = [&](fault_plan& plan) {

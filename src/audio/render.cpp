@@ -69,8 +69,6 @@ float velocity_gain(int velocity)
     return static_cast<float>(std::pow(std::clamp(velocity, 0, 127) / 127.0, kVelocityExponent));
 }
 
-int layer_of_velocity(int velocity) { return (std::clamp(velocity, 1, 127) - 1) * kOpenVariants / 127; }
-
 double hit_level(const sample& variant)
 {
     // Sums of squares a frame at a time, in a window of 50 ms slid over the variant; a
@@ -92,67 +90,27 @@ double hit_level(const sample& variant)
     return std::sqrt(std::max(loudest, 0.0) / static_cast<double>(2 * full_window));
 }
 
-namespace {
-
-// Records the hits of the line, drawing (through draw(), a non-negative value) the jitter for
-// every strike but slot 0's and then the variant. The variants must be set.
-template <class Draw>
-void record_hits(drum_track& track, const pattern& line, double swing_percent, const strike_dynamics& dynamics,
-                 Draw draw)
+void bind_track(drum_track& track, const strike_line& strikes, const std::array<const sample*, 2 * kOpenVariants>& variants,
+                std::int64_t frames)
 {
-    const track_timing timing = timing_from_settings();
-    const int swing_delay = swing_delay_frames(swing_percent, timing.frames_per_slot * Slots_per_quarter / 2);
-    track.header = standard_header(timing.track_frames);
-    track.frames = timing.track_frames;
-    track.hits.clear();
+    track.variants = variants;
+    track.header = standard_header(frames);
+    track.frames = frames;
     track.longest_hit = 0;
     track.sound_end = 0;
     track.next_after_last = -1;
     for (const sample* variant : track.variants)
         if (variant != nullptr) track.longest_hit = std::max(track.longest_hit, hit_frames(*variant));
-    const velocity_line* const velocities = dynamics.velocities;
-    if (velocities != nullptr) rank_layers(track);
-
-    // A styled line may hold one slot more, its closing hit, which rings out in the tail.
-    const std::int64_t slots = velocities != nullptr ? static_cast<std::int64_t>(line.size())
-                                                     : std::min<std::int64_t>(track_length, static_cast<std::int64_t>(line.size()));
-    for (std::int64_t i = 0; i < slots; ++i) {
-        if (line[i] == kRest) continue;
-        const std::int64_t nominal_start = i * timing.frames_per_slot + swing_shift(i, Slots_per_quarter, swing_delay);
-        const offset_line* const offsets = dynamics.offsets;
-        std::int64_t start = 0;
-        if (offsets != nullptr) {
-            start = nominal_start + (static_cast<std::size_t>(i) < offsets->size() ? (*offsets)[i] : 0);
-        } else if (nominal_start != 0) {
-            const auto k = static_cast<int>(draw() % 100);
-            start = static_cast<std::int64_t>((k / 100.0) * timing.jitter_range - timing.jitter_range / 2.0 +
-                                              static_cast<double>(nominal_start));
-        }
-        const int open = line[i] == kOpenStrike ? kOpenVariants : 0;
-        if (velocities == nullptr) {
-            const int variant = static_cast<int>(draw() % 5) + open;
-            if (start < 0 || start >= track.frames) continue;
-            track.hits.push_back({static_cast<std::int32_t>(start), static_cast<std::int16_t>(variant)});
-            continue;
-        }
-        // A strike cannot come before the track's first frame: it stays there.
-        start = std::max<std::int64_t>(0, start);
-        const auto at = static_cast<std::size_t>(i);
-        const int velocity = at < velocities->size() ? (*velocities)[at] : 0;
-        if (start >= track.frames || velocity == 0) continue;
-        const int variant = track.layers[static_cast<std::size_t>(open + layer_of_velocity(velocity))];
-        track.hits.push_back(
-            {static_cast<std::int32_t>(start), static_cast<std::int16_t>(variant), static_cast<std::int16_t>(velocity)});
+    track.hits.assign(strikes.begin(), strikes.end());
+    // Levels are measured only where a strike has a velocity: a style's lines.
+    if (std::any_of(strikes.begin(), strikes.end(), [](const strike& s) { return s.velocity != 0; })) {
+        rank_layers(track);
+        for (hit& h : track.hits)
+            if (h.velocity != 0) h.variant = static_cast<std::int16_t>(track.layers[static_cast<std::size_t>(h.variant)]);
     }
-    // Offsets as wide as a drummer's can move a strike past its neighbour's.
-    if (dynamics.offsets != nullptr)
-        std::stable_sort(track.hits.begin(), track.hits.end(),
-                         [](const hit& a, const hit& b) { return a.start_frame < b.start_frame; });
     for (std::size_t k = 0; k < track.hits.size(); ++k)
         track.sound_end = std::max(track.sound_end, hit_end(track, k));
 }
-
-}  // namespace
 
 std::int64_t hit_end(const drum_track& track, std::size_t k)
 {
@@ -165,21 +123,27 @@ std::int64_t hit_end(const drum_track& track, std::size_t k)
 
 void render_sample(drum_track& track, const pattern& line, const sample& variant1, const sample& variant2,
                    const sample& variant3, const sample& variant4, const sample& variant5, double swing_percent,
-                    const strike_dynamics& dynamics)
+                   const strike_dynamics& dynamics)
 {
-    track.variants = {&variant1, &variant2, &variant3, &variant4, &variant5};
-    record_hits(track, line, swing_percent, dynamics, [] { return static_cast<unsigned>(run_rand()); });
+    const track_timing timing = timing_from_settings();
+    const strike_line strikes = place_strikes(line, timing, Slots_per_quarter, swing_percent, dynamics, track_length,
+                                              [] { return static_cast<unsigned>(run_rand()); });
+    bind_track(track, strikes, {&variant1, &variant2, &variant3, &variant4, &variant5}, timing.track_frames);
 }
 
 void render_cymbal(drum_track& track, const pattern& line, const std::array<const sample*, 5>& variants,
                    const std::array<const sample*, 5>& open_variants, std::mt19937& draws, double swing_percent,
                    const strike_dynamics& dynamics)
 {
+    std::array<const sample*, 2 * kOpenVariants> all{};
     for (int k = 0; k < kOpenVariants; ++k) {
-        track.variants[static_cast<std::size_t>(k)] = variants[static_cast<std::size_t>(k)];
-        track.variants[static_cast<std::size_t>(kOpenVariants + k)] = open_variants[static_cast<std::size_t>(k)];
+        all[static_cast<std::size_t>(k)] = variants[static_cast<std::size_t>(k)];
+        all[static_cast<std::size_t>(kOpenVariants + k)] = open_variants[static_cast<std::size_t>(k)];
     }
-    record_hits(track, line, swing_percent, dynamics, [&draws] { return static_cast<std::uint32_t>(draws()); });
+    const track_timing timing = timing_from_settings();
+    const strike_line strikes = place_strikes(line, timing, Slots_per_quarter, swing_percent, dynamics, track_length,
+                                              [&draws] { return static_cast<std::uint32_t>(draws()); });
+    bind_track(track, strikes, all, timing.track_frames);
 }
 
 namespace {

@@ -10,18 +10,12 @@
 #include <vector>
 
 #include "audio/sample.h"
-#include "score/dynamics.h"
+#include "score/score.h"
 #include "score/slot_line.h"
+#include "score/strike_placement.h"
 
-// One strike that lands in the track.
-// Eight bytes, as many as before velocities: a three-hour track holds a million of them.
-struct hit {
-    std::int32_t start_frame;
-    std::int16_t variant;       // 0 to 4: variant 1 to 5; 5 to 9: open variant 1 to 5
-    std::int16_t velocity = 0;  // 1 to 127 with a style's dynamics; 0: the variant as recorded
-};
-
-inline constexpr int kOpenVariants = 5;  // where the open strikes' variants begin
+// A strike as the track plays it: its variant is the one that sounds.
+using hit = strike;
 
 // An open hi-hat rings until the hat's next strike, whose pedal closes it: 5 ms, about the
 // time the two cymbals take to close and damp each other, fades it out from that strike on.
@@ -48,33 +42,24 @@ struct drum_track {
     std::array<float, 2 * kOpenVariants> makeup{};
 };
 
-// How a style plays a line's strikes: at the velocities given, each choosing the variant of its
-// loudness and a gain for the rest, and off the grid by the offsets given, which take the
-// jitter's place. Without velocities every strike plays a drawn variant as recorded.
-struct strike_dynamics {
-    const velocity_line* velocities = nullptr;
-    const offset_line* offsets = nullptr;  // frames added to each slot's start; negative: ahead
-};
-
 // A velocity's share of full level, (v / 127)^kVelocityExponent: with 1.75 a tier-3 strike
 // (about 120) lies 6 dB over a tier-1 strike (about 81) and a ghost note (about 40) 17 dB under
 // an accent, where a drummer's accents and ghosts lie.
 inline constexpr double kVelocityExponent = 1.75;
 float velocity_gain(int velocity);
 
-// The rank among five variants (0 quietest) that a velocity from 1 to 127 plays.
-int layer_of_velocity(int velocity);
-
 // A variant's level: the RMS of both channels over its loudest 50 ms, which hold its hit
 // wherever in the file the hit starts.
 double hit_level(const sample& variant);
 
-// Records the hits of the drum line under the current settings, drawing the jitter (not for
-// slot 0) and then the variant for every strike. A strike whose start falls past the track's
-// end is dropped. With swing above 50 percent every odd slot starts swing_delay_frames later;
-// the jitter moves it from there, and the draws are the same (in sixteenths, see swing_shift).
-// With dynamics the variant draw gives way to the velocity's layer: one draw per strike, the
-// jitter; with offsets as well, there is no draw, and the hits are put in start order.
+// Binds a voice's strikes to its variants (variants 1 to 5, then the open ones; null where it has
+// none) on a track of frames: a strike with a velocity plays the variant of its rank by loudness,
+// at a gain that brings that variant to the loudest's level.
+void bind_track(drum_track& track, const strike_line& strikes, const std::array<const sample*, 2 * kOpenVariants>& variants,
+                std::int64_t frames);
+
+// Records the hits of the drum line under the current settings (place_strikes with the run's
+// generator), then binds them to the five variants.
 void render_sample(drum_track& track, const pattern& line, const sample& variant1, const sample& variant2,
                    const sample& variant3, const sample& variant4, const sample& variant5,
                    double swing_percent = 50.0, const strike_dynamics& dynamics = {});

@@ -108,7 +108,7 @@ std::string write_drum_midi(replacement_file& file, const std::string& title, in
         events.name(part.name);
         // Hits come in start order. Straight, a sixteenth ends long before the next eighth
         // begins; swung, an off-beat's sixteenth may reach the next beat's note, and ends there.
-        const std::vector<hit>& hits = part.track->hits;
+        const strike_line& hits = *part.strikes;
         for (std::size_t k = 0; k < hits.size(); ++k) {
             const std::int64_t tick = tick_of_frame(hits[k].start_frame, tempo);
             std::int64_t off = tick + kSixteenthTicks;

@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "audio/render.h"
+#include "score/score.h"
 #include "score/meter.h"
 #include "files/file_replace.h"
 
 inline constexpr int kTicksPerQuarter = 960;
 inline constexpr int kSixteenthTicks = kTicksPerQuarter / 4;
 
-// One voice's part: its track name, its General MIDI notes and the hits it plays.
+// One voice's part: its track name, its General MIDI notes and the strikes it plays.
 struct midi_part {
     const char* name;
     int note;
-    const drum_track* track;
+    const strike_line* strikes;
     int open_note = 0;  // the note of its open hits (the open hi-hat's); 0: note
 };
 

@@ -41,15 +41,6 @@ phrase_and_fill make_shaped_patterns(const meter& measure)
     return p;
 }
 
-drum_patterns make_fill_patterns(const meter& measure)
-{
-    drum_patterns fill = full_patterns(measure);
-    clear_off_beats(fill.bass, measure);
-    thin_uniformly(fill);
-    two_hand_rule(fill.tom1, fill.tom2, fill.floor_tom, fill.snare);
-    return fill;
-}
-
 drum_patterns build_drum_lines(const phrase_and_fill& p, const meter& measure)
 {
     const int per_measure = measure.slots_per_measure();
@@ -63,3 +54,15 @@ drum_patterns build_drum_lines(const phrase_and_fill& p, const meter& measure)
     build_drum_line(lines.snare, p.phrase.snare, p.fill.snare, per_measure);
     return lines;
 }
+
+namespace {
+
+// The drums' members in drum order, which is the voice table's.
+constexpr pattern drum_patterns::*kByVoice[kDrumVoices] = {&drum_patterns::bass, &drum_patterns::tom1,
+                                                           &drum_patterns::tom2, &drum_patterns::floor_tom,
+                                                           &drum_patterns::snare};
+
+}  // namespace
+
+pattern& drum_patterns::of(voice which) { return this->*kByVoice[static_cast<std::size_t>(which)]; }
+const pattern& drum_patterns::of(voice which) const { return this->*kByVoice[static_cast<std::size_t>(which)]; }

@@ -3,10 +3,15 @@
 
 #include "patterns/pattern.h"
 #include "score/meter.h"
+#include "score/voices.h"
 
 // One pattern per drum, in drum order.
 struct drum_patterns {
     pattern bass, tom1, tom2, floor_tom, snare;
+
+    // A drum's pattern by its voice; which is one of the five drums.
+    pattern& of(voice which);
+    const pattern& of(voice which) const;
 };
 
 struct phrase_and_fill {
@@ -18,10 +23,6 @@ struct phrase_and_fill {
 // off the beats cleared, all ten thinned by their group's density (phrases first, each in
 // drum order), and the two-hand rule over tom 1, tom 2, floor tom and snare, phrase then fill.
 phrase_and_fill make_shaped_patterns(const meter& measure = kFourFour);
-
-// A fill alone, shaped as make_shaped_patterns shapes one, with the same draws: a styled run's,
-// whose phrases its grooves play.
-drum_patterns make_fill_patterns(const meter& measure);
 
 // The five drum lines of track_length slots, from patterns of measures of the meter.
 drum_patterns build_drum_lines(const phrase_and_fill& patterns, const meter& measure = kFourFour);

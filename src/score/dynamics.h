@@ -9,9 +9,3 @@ using velocity_line = std::vector<std::uint8_t>;
 
 // Frames a strike lies off the grid, per slot of a drum line; negative: ahead of it.
 using offset_line = std::vector<std::int16_t>;
-
-// How a line's strikes are played.
-struct line_dynamics {
-    velocity_line velocities;
-    offset_line offsets;
-};

@@ -1,0 +1,24 @@
+// Every file of a run, written whole beside its name and put in place together, or none of them.
+#pragma once
+
+#include <iosfwd>
+
+#include "audio/mix.h"
+#include "output/sound_format.h"
+#include "score/score.h"
+#include "score/track_plan.h"
+#include "wav/wav_file.h"
+
+// What a run writes besides the track, resolved once from the options.
+struct file_request {
+    bool midi = false;    // NAME.mid
+    bool stems = false;   // NAME-kick.wav and the others
+    sound_format format;  // the track's and the stems' format and rate
+};
+
+// Writes the MIDI file of the score, then the track read from the mix (the 16-bit WAV through
+// wav, or another format through libsndfile) with the stems fed by the same blocks; when all are
+// complete and on disk, puts them in place under the name's lock, the track's first. On failure
+// err says what failed and what was kept, and the result is 1; otherwise 0.
+int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const track_plan& plan,
+                    const score& composed, const file_request& files);

@@ -1,0 +1,29 @@
+// The rows of the print-out, phrase then fill, as printout_vector prints each.
+#include "patterns/score_printout.h"
+
+#include "patterns/pattern.h"
+
+namespace {
+
+void line_break(std::ostream& out) { out << '\n' << std::flush; }
+
+}  // namespace
+
+void print_rows(std::ostream& out, const score& composed)
+{
+    line_break(out);
+    for (const printed_row& row : composed.rows) {
+        out << row.label;
+        printout_vector(row.phrase, out);
+    }
+    line_break(out);
+    out << "Fill data:";
+    line_break(out);
+    for (const printed_row& row : composed.rows) {
+        out << row.label;
+        printout_vector(row.fill, out);
+    }
+    line_break(out);
+    line_break(out);
+    out << "Building completed drum lines......" << std::flush;
+}
