@@ -146,8 +146,8 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
     }
     for (const std::string& line : unplayable_kit_lines(found)) err << "drumdice: " << line << '\n';
     const std::filesystem::path kit_folder = found.working_directory ? std::filesystem::path() : *found.folder;
-    const std::vector<drum> cymbals = cymbals_needed(options.cymbals, options.ride, options.pedal_hat);
-    if (const std::vector<std::string> missing = missing_cymbal_files(kit_folder, cymbals); !missing.empty()) {
+    track_plan plan = plan_run(options, kit_folder);
+    if (const std::vector<std::string> missing = missing_cymbal_files(kit_folder, plan.cymbal_files); !missing.empty()) {
         err << "drumdice: "
             << missing_cymbals_message(missing,
                                        found.working_directory ? "the kit in this folder" : kit_folder_label(kit_folder),
@@ -164,7 +164,6 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         // The kit loads on other threads while the questions are answered and the patterns
         // made and printed; nothing is shown of it until its turn comes.
         const auto kit = std::make_unique<run_kit>();
-        track_plan plan = plan_run(options, kit_folder);
         kit_load loading(kit->drums, kit->drum_reports, kit_folder, kit->cymbals, kit->cymbal_reports,
                          plan.cymbal_files);
         const std::string longest_suffix = options.stems
