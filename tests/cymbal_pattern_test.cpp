@@ -111,7 +111,7 @@ TEST(TimeKeeper, IsThinnedThenRestedWhereTheHandsAreBusy)
     drums.phrase = {line_of("A       "), line_of("BB      "), line_of("C       "), line_of("        "), line_of("        ")};
     drums.fill = {line_of("        "), line_of("        "), line_of("       C"), line_of("       D"), line_of("E       ")};
     std::mt19937 draws(1);
-    const time_keeper_patterns p = make_time_keeper_patterns(drums, kFourFour, draws);
+    const time_keeper_patterns p = make_time_keeper_patterns(drums, test_support::plan_from_settings(), draws);
     EXPECT_EQ(text_of(p.phrase), " FFFFFFF");
     EXPECT_EQ(text_of(p.fill), "FFFFFFF ");
 }
@@ -141,7 +141,7 @@ TEST_P(CymbalLines, CrashOnEachNewBlockWithTheHatResting_AndOpenBeforeEachFill)
     Number_of_phrase_reps = c.phrase_reps;
     Number_of_complete_reps = c.complete_reps;
     track_length = (c.phrase_reps + 1) * c.complete_reps * per_measure;
-    const cymbal_lines lines = build_cymbal_lines({line_of(c.phrase), line_of(c.fill)}, c.measure, c.open_hat);
+    const cymbal_lines lines = build_cymbal_lines({line_of(c.phrase), line_of(c.fill)}, test_support::plan_from_settings(c.measure), c.open_hat);
     EXPECT_EQ(text_of(lines.time_keeper), c.time_keeper) << c.what;
     EXPECT_EQ(text_of(lines.crash), c.crash) << c.what;
 }

@@ -189,4 +189,12 @@ process_result run_program(const std::string& program, const std::string& input,
     return result;
 }
 
+track_plan plan_from_settings(const meter& measure)
+{
+    track_plan plan;
+    plan.measure = measure;
+    plan.take_answers(track_answers::from_settings());
+    return plan;
+}
+
 }  // namespace test_support

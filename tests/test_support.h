@@ -11,6 +11,7 @@
 #include "audio/sample.h"
 #include "settings/console_input.h"
 #include "score/meter.h"
+#include "score/track_plan.h"
 
 namespace test_support {
 
@@ -79,6 +80,9 @@ std::vector<float> read_float_wav(const std::filesystem::path& path, SF_INFO* in
 
 // Sets the track settings the audio stages read and track_length with them.
 void set_track(int bpm, int measures, int phrase_reps, int complete_reps);
+
+// A plan of the meter whose answers are those the track settings hold now.
+track_plan plan_from_settings(const meter& measure = kFourFour);
 // The same in measures of the meter, in sixteenths where it says so.
 void set_track(int bpm, int measures, int phrase_reps, int complete_reps, const meter& measure);
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "settings/track_settings.h"
 
 slot_tiers hat_tiers(const meter& measure)
 {
@@ -23,43 +22,44 @@ void rest_where_hands_are_busy(pattern& time_keeper, const drum_patterns& drums)
             time_keeper[i] = kRest;
 }
 
-pattern make_time_keeper_fill(const drum_patterns& fill, const meter& measure, std::mt19937& draws)
+pattern make_time_keeper_fill(const drum_patterns& fill, const track_plan& plan, std::mt19937& draws)
 {
     const std::size_t slots =
-        static_cast<std::size_t>(Number_of_Measures) * static_cast<std::size_t>(measure.slots_per_measure());
+        static_cast<std::size_t>(plan.answers.measures) * static_cast<std::size_t>(plan.measure.slots_per_measure());
     pattern p(slots, kHatLetter);
-    thin_by_tiers(p, Density_Hats, hat_tiers(measure), draws);
+    thin_by_tiers(p, plan.answers.hats_density, hat_tiers(plan.measure), draws);
     rest_where_hands_are_busy(p, fill);
     return p;
 }
 
-time_keeper_patterns make_time_keeper_patterns(const phrase_and_fill& drums, const meter& measure,
+time_keeper_patterns make_time_keeper_patterns(const phrase_and_fill& drums, const track_plan& plan,
                                                std::mt19937& draws)
 {
     const std::size_t slots =
-        static_cast<std::size_t>(Number_of_Measures) * static_cast<std::size_t>(measure.slots_per_measure());
+        static_cast<std::size_t>(plan.answers.measures) * static_cast<std::size_t>(plan.measure.slots_per_measure());
     time_keeper_patterns p{pattern(slots, kHatLetter), pattern()};
-    thin_by_tiers(p.phrase, Density_Hats, hat_tiers(measure), draws);
-    p.fill = make_time_keeper_fill(drums.fill, measure, draws);
+    thin_by_tiers(p.phrase, plan.answers.hats_density, hat_tiers(plan.measure), draws);
+    p.fill = make_time_keeper_fill(drums.fill, plan, draws);
     rest_where_hands_are_busy(p.phrase, drums.phrase);
     return p;
 }
 
-cymbal_lines build_cymbal_lines(const time_keeper_patterns& time_keeper, const meter& measure, bool open_hat)
+cymbal_lines build_cymbal_lines(const time_keeper_patterns& time_keeper, const track_plan& plan, bool open_hat)
 {
-    const auto slots = static_cast<std::size_t>(track_length);
+    const auto slots = static_cast<std::size_t>(plan.answers.track_length);
     cymbal_lines lines{pattern(slots, kRest), pattern(slots, kRest)};
-    build_drum_line(lines.time_keeper, time_keeper.phrase, time_keeper.fill, measure.slots_per_measure());
-    place_crashes(lines, measure, open_hat);
+    build_drum_line(lines.time_keeper, time_keeper.phrase, time_keeper.fill, plan.measure.slots_per_measure());
+    place_crashes(lines, plan, open_hat);
     return lines;
 }
 
-void place_crashes(cymbal_lines& lines, const meter& measure, bool open_hat)
+void place_crashes(cymbal_lines& lines, const track_plan& plan, bool open_hat)
 {
+    const meter& measure = plan.measure;
     const int per_measure = measure.slots_per_measure();
     const std::size_t slots = lines.crash.size();
-    const std::size_t phrase = static_cast<std::size_t>(Number_of_Measures) * static_cast<std::size_t>(per_measure);
-    const std::size_t block = phrase * static_cast<std::size_t>(Number_of_phrase_reps + 1);
+    const std::size_t phrase = static_cast<std::size_t>(plan.answers.measures) * static_cast<std::size_t>(per_measure);
+    const std::size_t block = phrase * static_cast<std::size_t>(plan.answers.phrase_reps + 1);
     for (std::size_t start = 0; start < slots; start += block) {
         lines.crash[start] = kCrashLetter;
         lines.time_keeper[start] = kRest;

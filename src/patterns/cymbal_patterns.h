@@ -10,6 +10,7 @@
 #include "patterns/tier_thinning.h"
 #include "score/meter.h"
 #include "score/slot_line.h"
+#include "score/track_plan.h"
 
 inline constexpr char kHatLetter = 'F';     // the time-keeper's strike: closed hi-hat or ride
 inline constexpr char kCrashLetter = 'G';
@@ -26,13 +27,13 @@ struct time_keeper_patterns {
     pattern phrase, fill;
 };
 
-// The time-keeper's phrase and fill, Number_of_Measures measures full of kHatLetter, each
-// thinned by Density_Hats over hat_tiers (the phrase first), then rested where the hands are busy.
-time_keeper_patterns make_time_keeper_patterns(const phrase_and_fill& drums, const meter& measure,
+// The time-keeper's phrase and fill, the plan's measures full of kHatLetter, each
+// thinned by the hi-hat's density over hat_tiers (the phrase first), then rested where the hands are busy.
+time_keeper_patterns make_time_keeper_patterns(const phrase_and_fill& drums, const track_plan& plan,
                                                  std::mt19937& draws);
 
 // The time-keeper's fill alone, thinned and rested as make_time_keeper_patterns does it.
-pattern make_time_keeper_fill(const drum_patterns& fill, const meter& measure, std::mt19937& draws);
+pattern make_time_keeper_fill(const drum_patterns& fill, const track_plan& plan, std::mt19937& draws);
 
 struct cymbal_lines {
     pattern time_keeper;  // track_length slots: the hi-hat or ride
@@ -43,7 +44,7 @@ struct cymbal_lines {
 // slot 0 and at the first slot after each fill but the last, with the time-keeper resting
 // there; and, with open_hat, the time-keeper's strike on the last off-beat slot before each
 // fill made an open one.
-cymbal_lines build_cymbal_lines(const time_keeper_patterns& time_keeper, const meter& measure, bool open_hat);
+cymbal_lines build_cymbal_lines(const time_keeper_patterns& time_keeper, const track_plan& plan, bool open_hat);
 
 // The crashes of build_cymbal_lines, placed on lines whose time-keeper is laid out already.
-void place_crashes(cymbal_lines& lines, const meter& measure, bool open_hat);
+void place_crashes(cymbal_lines& lines, const track_plan& plan, bool open_hat);

@@ -13,7 +13,7 @@ score compose_random(const track_plan& plan, std::mt19937& cymbal_draws)
     const meter& measure = plan.measure;
     const phrase_and_fill patterns = make_shaped_patterns(measure);
     std::optional<time_keeper_patterns> time_keeper;
-    if (plan.cymbals) time_keeper = make_time_keeper_patterns(patterns, measure, cymbal_draws);
+    if (plan.cymbals) time_keeper = make_time_keeper_patterns(patterns, plan, cymbal_draws);
 
     score made;
     made.frames = plan.timing.track_frames;
@@ -32,7 +32,7 @@ score compose_random(const track_plan& plan, std::mt19937& cymbal_draws)
     for (const voice which : {voice::bass, voice::tom1, voice::tom2, voice::snare, voice::floor_tom})
         made.of(which) = place(drums.of(which), drum_draw);
     if (time_keeper) {
-        const cymbal_lines cymbals = build_cymbal_lines(*time_keeper, measure, keeper == voice::hihat);
+        const cymbal_lines cymbals = build_cymbal_lines(*time_keeper, plan, keeper == voice::hihat);
         const auto cymbal_draw = [&cymbal_draws] { return static_cast<std::uint32_t>(cymbal_draws()); };
         made.of(keeper) = place(cymbals.time_keeper, cymbal_draw);
         made.of(voice::crash) = place(cymbals.crash, cymbal_draw);

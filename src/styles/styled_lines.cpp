@@ -133,7 +133,10 @@ styled_lines make_styled_lines(style which, const meter& measure, const styled_c
         // The crash on each block's first slot and on the closing hit, the hands off the hi-hat and
         // the ride there.
         cymbal_lines crashes{lines[hand_line].strikes, pattern(all_slots, kRest)};
-        place_crashes(crashes, measure, false);
+        track_plan crash_plan;
+        crash_plan.measure = measure;
+        crash_plan.answers = track_answers::from_settings();
+        place_crashes(crashes, crash_plan, false);
         lines[hand_line].strikes = std::move(crashes.time_keeper);
         lines[kCrash].strikes = std::move(crashes.crash);
         for (std::size_t i = 0; i < all_slots; ++i)
