@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "score/track_timing.h"
+
 std::vector<std::string> sample_file_problems(const sample_file_report& report, const sample& record)
 {
     std::vector<std::string> problems;
@@ -62,7 +64,7 @@ std::vector<std::string> sample_file_problems(const sample_file_report& report, 
         std::all_of(record.right.begin(), record.right.end(), zero))
         problems.push_back("holds only zeros; its hits are silent");
     if (frames > kMaxKitFrames)
-        problems.push_back("is " + kit_seconds(static_cast<double>(frames) / 44100.0) +
+        problems.push_back("is " + kit_seconds(static_cast<double>(frames) / kFramesPerSecond) +
                            " s long; past 5 s a hit near the track's end is cut off");
     return problems;
 }
@@ -71,7 +73,7 @@ std::string kit_seconds(double seconds)
 {
     // Two decimals, as a hit's length is told; more where two would round a length past the
     // bound down to "5.00": one frame over at 44.1 kHz reads "5.00002".
-    constexpr double kBoundSeconds = static_cast<double>(kMaxKitFrames) / 44100.0;
+    constexpr double kBoundSeconds = static_cast<double>(kMaxKitFrames) / kFramesPerSecond;
     char text[64];
     for (int decimals = 2;; ++decimals) {
         std::snprintf(text, sizeof text, "%.*f", decimals, seconds);

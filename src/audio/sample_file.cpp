@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "audio/value_parser.h"
+#include "score/track_timing.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ namespace {
 // Pieces small enough to stay in the second-level cache between reading and parsing.
 constexpr std::size_t kPieceBytes = std::size_t{256} << 10;
 // A minute of stereo: past that a file's channels grow as they fill instead.
-constexpr std::size_t kMostValuesReserved = std::size_t{2} * 60 * 44100;
+constexpr std::size_t kMostValuesReserved = std::size_t{2} * 60 * kFramesPerSecond;
 // The bytes a value line takes at least, on average over a file, as far as making its pages
 // ready goes: a kit's lines take 12 to 14.
 constexpr std::uint64_t kShortestLineBytes = 10;

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "output/smf_stream.h"
+#include "score/track_timing.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ std::int64_t tick_of_frame(std::int64_t frame, std::int32_t microseconds_per_qua
     // ticks = frame / 44100 s x 10^6 / us per quarter x 960, rounded half up, in integers:
     // a three-hour track's frame times 2 x 960 x 10^6 stays below 2^63.
     const std::int64_t numerator = frame * 2 * kTicksPerQuarter * 1000000;
-    const std::int64_t denominator = 2 * std::int64_t{44100} * microseconds_per_quarter;
+    const std::int64_t denominator = 2 * std::int64_t{kFramesPerSecond} * microseconds_per_quarter;
     return (numerator + denominator / 2) / denominator;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "score/track_timing.h"
+
 namespace {
 
 void put_u32(unsigned char*& out, std::uint32_t value)
@@ -16,9 +18,9 @@ void put_u32(unsigned char*& out, std::uint32_t value)
 }
 
 constexpr std::uint32_t kBodyBytes = kSamplerChunkBytes - 8;
-// One frame lasts 10^9 / 44100 ns, 22675.7: the field holds whole nanoseconds, cut as
+// One frame lasts 10^9 / 44100 ns at the mix's rate, 22675.7: the field holds whole nanoseconds, cut as
 // libsndfile cuts them in the chunk it writes into the stems, so that all files agree.
-constexpr std::uint32_t kSamplePeriodNs = 1000000000u / 44100u;
+constexpr std::uint32_t kSamplePeriodNs = 1000000000u / static_cast<std::uint32_t>(kFramesPerSecond);
 constexpr std::uint32_t kUnityNote = 60;
 constexpr std::uint32_t kForwardLoop = 0;
 constexpr std::uint32_t kEndlessPlays = 0;
