@@ -30,6 +30,7 @@
 #include "score/track_plan.h"
 #include "settings/init_stuff.h"
 #include "settings/key_wait.h"
+#include "settings/run_plan.h"
 #include "settings/track_settings.h"
 #include "styles/styled_composer.h"
 #include "text/printable.h"
@@ -38,33 +39,6 @@
 namespace {
 
 void line_break(std::ostream& out) { out << '\n' << std::flush; }
-
-// What a run plays, resolved once from its options and its kit: the voices, in the voice
-// table's order, and the cymbal files they sound from. The answers come later.
-track_plan plan_run(const run_options& options, const std::filesystem::path& kit_folder)
-{
-    track_plan plan;
-    plan.voices = run_voices(options.cymbals, options.ride, options.pedal_hat);
-    plan.cymbal_files = cymbals_needed(options.cymbals, options.ride, options.pedal_hat);
-    if (options.groove.learned() && options.cymbals) {
-        // A style plays the ride beside the hi-hat where the kit has it, as its drummers do.
-        const bool ride = options.ride || missing_cymbal_files(kit_folder, {drum::ride}).empty();
-        plan.voices = {voice::bass, voice::tom1, voice::tom2, voice::floor_tom, voice::snare};
-        if (!options.ride) plan.voices.push_back(voice::hihat);
-        plan.voices.push_back(voice::crash);
-        if (ride) plan.voices.push_back(voice::ride);
-        if (options.pedal_hat) plan.voices.push_back(voice::pedal_hat);
-        plan.cymbal_files = cymbals_of(plan.voices);
-    }
-    // Each cymbal as the voice that sounds it: the pedal's own files, or the closed hat's.
-    plan.cymbal_files = cymbals_to_load(kit_folder, plan.cymbal_files);
-    plan.measure = options.measure;
-    plan.swing = options.swing;
-    plan.loop = options.loop;
-    plan.cymbals = options.cymbals;
-    plan.style = options.groove.table;
-    return plan;
-}
 
 // The score's strikes bound to the kit: the drums first, the snare before the floor tom as
 // the described run renders them, then the cymbals, the time-keepers before the crash.
