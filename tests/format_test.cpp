@@ -106,7 +106,7 @@ TEST(Formats, OptionsResolveIntoTheFormatOfTheRun)
     std::ostringstream out, err;
     const command_line parsed = parse_command_line(5, argv, out, err);
     ASSERT_TRUE(parsed.run.has_value()) << err.str();
-    EXPECT_EQ(parsed.run->format.kind, file_kind::flac);
+    EXPECT_EQ(parsed.run->format.kind->name, "flac");
     EXPECT_EQ(parsed.run->format.rate, 48000);
     EXPECT_FALSE(parsed.run->format.is_default());
     EXPECT_STREQ(parsed.run->format.extension(), ".flac");
