@@ -1,8 +1,10 @@
-// --format and --rate: the values refused, and each file read back by other readers (libsndfile,
-// flac, sox) beside the 16-bit WAV file of the same run.
+// --format and --rate: their tables' rows as parsed, listed and written, the values refused, and
+// each file read back by other readers (libsndfile, flac, sox) beside the 16-bit WAV file of the same run.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <sndfile.h>
@@ -40,6 +42,44 @@ std::vector<Value> read_values(const fs::path& path, SF_INFO& info)
     sf_close(file);
     return values;
 }
+
+// The file name ending libsndfile knows a major format by, with its dot: ".wav", ".flac".
+std::string sndfile_extension(int major)
+{
+    SF_FORMAT_INFO info{};
+    info.format = major;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || info.extension == nullptr) return "";
+    return std::string(".") + info.extension;
+}
+
+// How a file read back marks a loop: a sampler chunk's, a comment's, or none, by frames.
+struct loop_marks {
+    std::int64_t chunk_frames = -1;
+    std::int64_t comment_frames = -1;
+};
+
+// A sound file as libsndfile reads it back, with the loops it marks.
+struct read_back {
+    explicit read_back(const fs::path& path)
+    {
+        SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+        if (file == nullptr) return;
+        opened = true;
+        SF_INSTRUMENT instrument{};
+        if (sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE &&
+            instrument.loop_count == 1 && instrument.loops[0].start == 0)
+            loops.chunk_frames = instrument.loops[0].end;
+        sf_close(file);
+        const std::string bytes = read_file(path);
+        const std::string length = "LOOPLENGTH=";
+        const std::size_t at = bytes.find(length);
+        if (bytes.find("LOOPSTART=0") != std::string::npos && at != std::string::npos)
+            loops.comment_frames = std::atoll(bytes.c_str() + at + length.size());
+    }
+    bool opened = false;
+    SF_INFO info{};
+    loop_marks loops;
+};
 
 // The power of the difference against the power of the reference, in dB.
 double difference_db(const std::vector<float>& reference, const std::vector<float>& other)
@@ -106,11 +146,81 @@ TEST(Formats, OptionsResolveIntoTheFormatOfTheRun)
     std::ostringstream out, err;
     const command_line parsed = parse_command_line(5, argv, out, err);
     ASSERT_TRUE(parsed.run.has_value()) << err.str();
-    EXPECT_EQ(parsed.run->format.kind, file_kind::flac);
+    EXPECT_EQ(parsed.run->format.kind->name, "flac");
     EXPECT_EQ(parsed.run->format.rate, 48000);
     EXPECT_FALSE(parsed.run->format.is_default());
     EXPECT_STREQ(parsed.run->format.extension(), ".flac");
     EXPECT_TRUE(run_options{}.format.is_default());
+}
+
+TEST(Formats, EveryRowParsesBackFromItsOwnNameAndNoNearNameDoes)
+{
+    for (const format_row& row : sound_formats()) {
+        EXPECT_EQ(find_format(row.name), &row) << row.name;
+        const std::string name(row.name);
+        std::string upper = name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (const std::string& near : {upper, name + " ", std::string(" ").append(name)})
+            EXPECT_EQ(find_format(near), nullptr) << "'" << near << "'";
+    }
+    for (const rate_row& row : sound_rates()) {
+        EXPECT_EQ(find_rate(row.name()), &row) << row.rate;
+        const std::string name = row.name();
+        for (const std::string& near : {std::string("0").append(name), name + ".0", std::string("+").append(name)})
+            EXPECT_EQ(find_rate(near), nullptr) << "'" << near << "'";
+    }
+    EXPECT_EQ(find_format(""), nullptr);
+    EXPECT_EQ(find_rate(""), nullptr);
+}
+
+TEST(Formats, HelpListsEveryFormatAndRateOfTheTablesInASentenceAndAsTheValuesTaken)
+{
+    const char* argv[] = {"drumdice", "--help"};
+    std::ostringstream out, err;
+    parse_command_line(2, argv, out, err);
+    const char* const said[] = {
+        "--format wav|wav24|flac",
+        "Write NAME.wav as wav (16 bits, the default), wav24 (24 bits; the stems stay 32-bit float), or NAME.flac "
+        "as flac (16 bits, lossless, about half the size; the stems become 24-bit FLAC; a loop is written as the "
+        "LOOPSTART and LOOPLENGTH comments)\n",
+        "--rate 44100|48000",
+        "Write the audio files at 44100 (the default) or 48000 frames a second, resampled from the mix at 44100; "
+        "the MIDI file is the same at either. Not with --loop\n",
+    };
+    for (const char* text : said) EXPECT_NE(out.str().find(text), std::string::npos) << text << "\n" << out.str();
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST(Formats, EveryFormatAtEveryRateWritesItsRowsEndingLayoutsAndLoopMark)
+{
+    for (const format_row& row : sound_formats()) {
+        // The ending is the one libsndfile knows the row's container by.
+        EXPECT_EQ(sndfile_extension(row.sndfile_major), row.extension) << row.name;
+        for (const rate_row& rate : sound_rates()) {
+            // A loop is refused at a rate other than the mix's.
+            const bool loop = rate.rate == kMixRate;
+            const std::string options = "--stems --format " + std::string(row.name) + " --rate " + rate.name() +
+                                        (loop ? " --loop" : "");
+            const temp_dir dir;
+            test_support::write_tiny_kit(dir.path());
+            const auto result = run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 50 50 50\n", dir.path(), "", options);
+            ASSERT_EQ(result.exit_status, 0) << options << ": " << result.err;
+
+            const read_back mix(dir / ("beat" + std::string(row.extension)));
+            const read_back stem(dir / ("beat-snare" + std::string(row.extension)));
+            ASSERT_TRUE(mix.opened && stem.opened) << options;
+            EXPECT_EQ(mix.info.format, row.sndfile_major | row.mix.sndfile_subtype) << options;
+            EXPECT_EQ(stem.info.format, row.sndfile_major | row.stems.sndfile_subtype) << options;
+            EXPECT_EQ(mix.info.samplerate, rate.rate) << options;
+            EXPECT_EQ(stem.info.samplerate, rate.rate) << options;
+            EXPECT_EQ(stem.info.frames, mix.info.frames) << options;
+            for (const read_back* file : {&mix, &stem}) {
+                const std::int64_t frames = loop ? file->info.frames : -1;
+                EXPECT_EQ(file->loops.chunk_frames, row.loop == loop_mark::sampler_chunk ? frames : -1) << options;
+                EXPECT_EQ(file->loops.comment_frames, row.loop == loop_mark::loop_comments ? frames : -1) << options;
+            }
+        }
+    }
 }
 
 #ifdef DRUMDICE_DEFAULT_KIT

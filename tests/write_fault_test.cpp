@@ -152,9 +152,9 @@ TEST(WriteFaults, AtEveryWriteAndSeekOfEveryFileOfARunFailTheRunAndLeaveNoFileOf
         {"", false, {}, run_files(".wav")},
         {" with --loop", true, {}, run_files(".wav")},
         // libsndfile and libFLAC write these, through the same checked calls.
-        {" with --format flac", false, {file_kind::flac, 44100}, run_files(".flac")},
-        {" with --loop --format flac", true, {file_kind::flac, 44100}, run_files(".flac")},
-        {" with --format wav24 --rate 48000", false, {file_kind::wav24, 48000}, run_files(".wav")},
+        {" with --format flac", false, {find_format("flac"), 44100}, run_files(".flac")},
+        {" with --loop --format flac", true, {find_format("flac"), 44100}, run_files(".flac")},
+        {" with --format wav24 --rate 48000", false, {find_format("wav24"), 48000}, run_files(".wav")},
     };
     for (const run_case& c : cases) {
         const temp_dir dir;

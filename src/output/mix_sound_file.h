@@ -1,5 +1,5 @@
-// The mix in a format other than the described 16-bit WAV at 44100 Hz (wav24, flac, 48000 Hz),
-// written through libsndfile whole or not at all.
+// The mix in any format or rate other than the described 16-bit WAV at 44100 Hz, written
+// through libsndfile whole or not at all.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ public:
 
     // Reads the source's first frames block by block into the file beside its final name,
     // complete and on disk when this returns the empty text; otherwise what failed. With a
-    // loop, a sampler chunk loops the whole file, as the 16-bit WAV's does.
+    // loop, the whole file is marked as a loop the way its format marks one.
     std::string save_unplaced(block_source& source, std::int64_t frames, bool loop);
     // Renames the finished file into place.
     std::string place() { return file_.place(); }

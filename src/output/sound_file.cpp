@@ -24,17 +24,6 @@ sf_count_t tell(void* user) { return sound_of(user).tell(); }
 
 SF_VIRTUAL_IO g_file_calls{&file_length, &seek, &read, &write, &tell};
 
-int format_code(const sound_layout& layout)
-{
-    const int holder = layout.holder == sound_layout::container::flac ? SF_FORMAT_FLAC : SF_FORMAT_WAV;
-    switch (layout.width) {
-    case sound_layout::values::pcm16: return holder | SF_FORMAT_PCM_16;
-    case sound_layout::values::pcm24: return holder | SF_FORMAT_PCM_24;
-    case sound_layout::values::float32: break;
-    }
-    return holder | SF_FORMAT_FLOAT;
-}
-
 // A value rounded to 24 bits, in the top 24 of an int as libsndfile takes them: clamped to
 // [-1, 1], times 2^23 - 1 in double, to the nearest step. Not-a-number gives 0.
 int pcm24_from_float(float value)
@@ -105,7 +94,7 @@ std::string sound_file::open()
     SF_INFO info{};
     info.samplerate = layout_.rate;
     info.channels = 2;
-    info.format = format_code(layout_);
+    info.format = layout_.sndfile_format();
     SNDFILE* const file = sf_open_virtual(&g_file_calls, SFM_WRITE, &info, this);
     if (!failure_.empty()) {
         if (file != nullptr) sf_close(file);
@@ -122,8 +111,8 @@ std::string sound_file::open()
 std::string sound_file::loop_whole(std::int64_t frames)
 {
     if (!failure_.empty()) return failure_;
-    if (layout_.holder == sound_layout::container::flac) {
-        // FLAC has no sampler chunk; its loop goes into comments once the file is closed.
+    if (layout_.format->loop == loop_mark::loop_comments) {
+        // The comments go in once the file is closed, over a placeholder of their size written now.
         if (sf_set_string(sound_, SF_STR_COMMENT, flac_loop_placeholder(frames).c_str()) != 0)
             return failed("add the loop to", sf_strerror(sound_));
         flac_loop_frames_ = frames;
@@ -153,16 +142,16 @@ std::string sound_file::put(const float* frames, std::int64_t count)
     if (count == 0) return {};
     const auto values = static_cast<std::size_t>(2 * count);
     sf_count_t written = 0;
-    switch (layout_.width) {
-    case sound_layout::values::float32:
+    switch (layout_.coding->values) {
+    case sample_values::float32:
         written = sf_writef_float(sound_, frames, static_cast<sf_count_t>(count));
         break;
-    case sound_layout::values::pcm16:
+    case sample_values::pcm16:
         narrow_.resize(values);
         pcm16_values(frames, values, narrow_.data());
         written = sf_writef_short(sound_, narrow_.data(), static_cast<sf_count_t>(count));
         break;
-    case sound_layout::values::pcm24:
+    case sample_values::pcm24:
         wide_.resize(values);
         for (std::size_t i = 0; i < values; ++i) wide_[i] = pcm24_from_float(frames[i]);
         written = sf_writef_int(sound_, wide_.data(), static_cast<sf_count_t>(count));

@@ -27,8 +27,8 @@ public:
     // others fail the same way.
     // Starts the file: its header, without the PEAK chunk.
     std::string open();
-    // Adds the sampler chunk of one endless forward loop over the first frames; in FLAC, the
-    // LOOPSTART and LOOPLENGTH comments instead.
+    // Marks one endless forward loop over the first frames as the layout's format marks it: a
+    // sampler chunk, or the LOOPSTART and LOOPLENGTH comments.
     std::string loop_whole(std::int64_t frames);
     // Writes count interleaved frames: as they are in a float file, else clamped to [-1, 1]
     // and made 16-bit as the 16-bit WAV makes them (so a 16-bit FLAC file holds its very

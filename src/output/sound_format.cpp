@@ -1,38 +1,56 @@
-// The output formats: their names on the command line and the layouts they give the files.
+// The table of output formats and rates: names, endings, layouts, loop marks and libsndfile's codes.
 #include "output/sound_format.h"
+
+#include <array>
+#include <sndfile.h>
+
+namespace {
+
+constexpr value_coding kPcm16{sample_values::pcm16, "16-bit", SF_FORMAT_PCM_16};
+constexpr value_coding kPcm24{sample_values::pcm24, "24-bit", SF_FORMAT_PCM_24};
+constexpr value_coding kFloat32{sample_values::float32, "32-bit float", SF_FORMAT_FLOAT};
+
+// The first row, at the mix's rate, is the described 16-bit WAV file. The mix keeps its 16 bits
+// in every format but wav24, so that a FLAC file holds its very values. FLAC holds no floats:
+// its stems take 24 bits, which keep a stem's quiet tail well below its mix's 16.
+constexpr std::array kFormats{
+    format_row{"wav", ".wav", "WAV", SF_FORMAT_WAV, loop_mark::sampler_chunk, kPcm16, kFloat32,
+               "16 bits, the default"},
+    format_row{"wav24", ".wav", "WAV", SF_FORMAT_WAV, loop_mark::sampler_chunk, kPcm24, kFloat32,
+               "24 bits; the stems stay 32-bit float"},
+    format_row{"flac", ".flac", "FLAC", SF_FORMAT_FLAC, loop_mark::loop_comments, kPcm16, kPcm24,
+               "16 bits, lossless, about half the size; the stems become 24-bit FLAC; a loop is written as the "
+               "LOOPSTART and LOOPLENGTH comments"},
+};
+
+// 48000 Hz is video's and most DAW sessions' rate; the mix is made at the first.
+constexpr std::array kRates{
+    rate_row{kMixRate, "the default"},
+    rate_row{48000, ""},
+};
+
+}  // namespace
+
+std::span<const format_row> sound_formats() { return kFormats; }
+std::span<const rate_row> sound_rates() { return kRates; }
+
+const format_row* find_format(std::string_view name)
+{
+    for (const format_row& row : kFormats)
+        if (row.name == name) return &row;
+    return nullptr;
+}
+
+const rate_row* find_rate(std::string_view name)
+{
+    for (const rate_row& row : kRates)
+        if (row.name() == name) return &row;
+    return nullptr;
+}
+
+sound_layout::sound_layout() : sound_layout(kFormats.front(), kFormats.front().stems, kMixRate) {}
 
 std::string sound_layout::label() const
 {
-    const char* const kind = holder == container::flac ? "FLAC" : "WAV";
-    const char* const bits = width == values::pcm16 ? "16-bit" : width == values::pcm24 ? "24-bit" : "32-bit float";
-    return std::string(kind) + ", " + bits + " stereo, " + std::to_string(rate) + " Hz";
-}
-
-sound_layout sound_format::mix_layout() const
-{
-    if (kind == file_kind::flac) return {sound_layout::container::flac, sound_layout::values::pcm16, rate};
-    if (kind == file_kind::wav24) return {sound_layout::container::wav, sound_layout::values::pcm24, rate};
-    return {sound_layout::container::wav, sound_layout::values::pcm16, rate};
-}
-
-sound_layout sound_format::stem_layout() const
-{
-    // FLAC holds no floats; 24 bits keep a stem's quiet tail well below its mix's 16.
-    if (kind == file_kind::flac) return {sound_layout::container::flac, sound_layout::values::pcm24, rate};
-    return {sound_layout::container::wav, sound_layout::values::float32, rate};
-}
-
-std::optional<file_kind> parse_file_kind(std::string_view text)
-{
-    if (text == "wav") return file_kind::wav16;
-    if (text == "wav24") return file_kind::wav24;
-    if (text == "flac") return file_kind::flac;
-    return std::nullopt;
-}
-
-std::optional<int> parse_rate(std::string_view text)
-{
-    if (text == "44100") return 44100;
-    if (text == "48000") return 48000;
-    return std::nullopt;
+    return std::string(format->container_label) + ", " + coding->label + " stereo, " + std::to_string(rate) + " Hz";
 }

@@ -1,45 +1,88 @@
-// The formats and rates a run may write in beside the described 16-bit WAV at 44100 Hz.
+// The formats and rates a run may write in, a row of a table each, and the layouts they give the files.
 #pragma once
 
-#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 // The mix is made at this rate; any other is reached by resampling.
 inline constexpr int kMixRate = 44100;
 
-enum class file_kind { wav16, wav24, flac };
+// The values sound_file hands the sound library.
+enum class sample_values { pcm16, pcm24, float32 };
 
-// How one file is laid out: its container, the width of its values and its rate.
+// How a file marks a loop over all its frames for samplers and DAWs.
+enum class loop_mark {
+    sampler_chunk,  // a WAV file's "smpl" chunk
+    loop_comments,  // the LOOPSTART and LOOPLENGTH comments of a FLAC file, which has no such chunk
+};
+
+// How one file's values are coded.
+struct value_coding {
+    sample_values values;
+    const char* label;    // "16-bit", in the line that says what was written
+    int sndfile_subtype;  // libsndfile's SF_FORMAT_PCM_16 and the like
+};
+
+// A format --format names: a row of sound_formats().
+struct format_row {
+    std::string_view name;        // as --format takes it
+    const char* extension;        // the files' ending: ".wav"
+    const char* container_label;  // "WAV", in the line that says what was written
+    int sndfile_major;            // libsndfile's SF_FORMAT_WAV and the like
+    loop_mark loop;               // what --loop adds to its files
+    value_coding mix;             // the track's file
+    value_coding stems;           // each voice's file with --stems
+    std::string_view help;        // in --help, between brackets after the name
+};
+
+// A rate --rate names: a row of sound_rates().
+struct rate_row {
+    int rate;               // frames a second
+    std::string_view help;  // in --help, between brackets after the rate; may be empty
+
+    // As --rate takes it: the rate in decimal digits.
+    std::string name() const { return std::to_string(rate); }
+};
+
+// Every format, the default first; every rate, the default first.
+std::span<const format_row> sound_formats();
+std::span<const rate_row> sound_rates();
+// The row of that name, exactly; none when no row has it.
+const format_row* find_format(std::string_view name);
+const rate_row* find_rate(std::string_view name);
+
+// How one file is laid out: a format's coding of the mix or of a stem, and its rate.
 struct sound_layout {
-    enum class container { wav, flac };
-    enum class values { pcm16, pcm24, float32 };
-    container holder = container::wav;
-    values width = values::float32;
-    int rate = kMixRate;
+    // By default the default format's stem: a 32-bit float WAV file at the mix's rate.
+    sound_layout();
+    sound_layout(const format_row& format, const value_coding& coding, int rate)
+        : format(&format), coding(&coding), rate(rate)
+    {
+    }
 
-    // "FLAC, 16-bit" and the like, for the line that says what was written.
+    const format_row* format;
+    const value_coding* coding;
+    int rate;
+
+    // "FLAC, 16-bit stereo, 44100 Hz" and the like, for the line that says what was written.
     std::string label() const;
     // ".wav", or ".flac".
-    const char* extension() const { return holder == container::flac ? ".flac" : ".wav"; }
+    const char* extension() const { return format->extension; }
+    // libsndfile's major format and subtype together, as SF_INFO takes them.
+    int sndfile_format() const { return format->sndfile_major | coding->sndfile_subtype; }
 };
 
 // What --format and --rate ask for, resolved once.
 struct sound_format {
-    file_kind kind = file_kind::wav16;
+    const format_row* kind = &sound_formats().front();
     int rate = kMixRate;
 
-    // The described file: our own 16-bit WAV writer, byte for byte.
-    bool is_default() const { return kind == file_kind::wav16 && rate == kMixRate; }
+    // The described file, the default format at the mix's rate: our own 16-bit WAV writer,
+    // byte for byte.
+    bool is_default() const { return kind == &sound_formats().front() && rate == kMixRate; }
     // The mix's file name ending: ".wav", or ".flac".
-    const char* extension() const { return mix_layout().extension(); }
-    // The mix keeps 16 bits in wav and flac; wav24 widens it.
-    sound_layout mix_layout() const;
-    // The stems are 32-bit float WAV, or 24-bit FLAC beside a FLAC mix.
-    sound_layout stem_layout() const;
+    const char* extension() const { return kind->extension; }
+    sound_layout mix_layout() const { return {*kind, kind->mix, rate}; }
+    sound_layout stem_layout() const { return {*kind, kind->stems, rate}; }
 };
-
-// "wav", "wav24" or "flac", exactly.
-std::optional<file_kind> parse_file_kind(std::string_view text);
-// "44100" or "48000", exactly.
-std::optional<int> parse_rate(std::string_view text);

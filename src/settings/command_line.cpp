@@ -51,6 +51,65 @@ std::optional<double> parse_swing(std::string_view text)
 
 namespace {
 
+// Items as a sentence lists them: "a and b", "a, b and c"; with the serial comma "a, b, and c".
+std::string word_list(const std::vector<std::string>& items, std::string_view last, bool serial_comma = false)
+{
+    std::string text;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k > 0 && k + 1 < items.size())
+            text += ", ";
+        else if (k > 0)
+            text += std::string(serial_comma && items.size() > 2 ? ", " : " ") + std::string(last) + " ";
+        text += items[k];
+    }
+    return text;
+}
+
+// Items with a bar between: an option's value as --help shows it, "wav|wav24|flac".
+std::string bar_list(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (const std::string& item : items) text += (text.empty() ? "" : "|") + item;
+    return text;
+}
+
+// The names of --format's rows, and --help's words for each: "NAME.wav as wav (16 bits, the
+// default)", the file's name left out where it is the one of the row before.
+std::vector<std::string> format_names()
+{
+    std::vector<std::string> names;
+    for (const format_row& row : sound_formats()) names.emplace_back(row.name);
+    return names;
+}
+
+std::vector<std::string> format_choices()
+{
+    std::vector<std::string> choices;
+    std::string_view extension;
+    for (const format_row& row : sound_formats()) {
+        const std::string file = extension == row.extension ? "" : "NAME" + std::string(row.extension) + " as ";
+        choices.push_back(file + std::string(row.name) + " (" + std::string(row.help) + ")");
+        extension = row.extension;
+    }
+    return choices;
+}
+
+// The names of --rate's rows, and --help's words for each: "44100 (the default)".
+std::vector<std::string> rate_names()
+{
+    std::vector<std::string> names;
+    for (const rate_row& row : sound_rates()) names.push_back(row.name());
+    return names;
+}
+
+std::vector<std::string> rate_choices()
+{
+    std::vector<std::string> choices;
+    for (const rate_row& row : sound_rates())
+        choices.push_back(row.name() + (row.help.empty() ? "" : " (" + std::string(row.help) + ")"));
+    return choices;
+}
+
 // An option that takes one value, given more than once, said in words ("--swing was given
 // twice: 60 and 70; give it once"); otherwise the parser's own message.
 std::string given_more_than_once(std::initializer_list<const CLI::Option*> options, const std::string& message)
@@ -58,11 +117,11 @@ std::string given_more_than_once(std::initializer_list<const CLI::Option*> optio
     for (const CLI::Option* option : options) {
         const std::vector<std::string>& values = option->results();
         if (values.size() < 2) continue;
-        std::string text = option->get_name() + " was given " +
-                           (values.size() == 2 ? std::string("twice") : std::to_string(values.size()) + " times") + ": ";
-        for (std::size_t k = 0; k < values.size(); ++k)
-            text += (k == 0 ? "" : k + 1 == values.size() ? " and " : ", ") + printable(values[k], 40);
-        return text + "; give it once";
+        std::vector<std::string> shown;
+        for (const std::string& value : values) shown.push_back(printable(value, 40));
+        return option->get_name() + " was given " +
+               (values.size() == 2 ? std::string("twice") : std::to_string(values.size()) + " times") + ": " +
+               word_list(shown, "and") + "; give it once";
     }
     return message;
 }
@@ -153,19 +212,19 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
 
     std::string format_text;
     CLI::Option* format_option =
-        app.add_option("--format", format_text,
-                       "Write NAME.wav as wav (16 bits, the default), wav24 (24 bits; the stems stay 32-bit "
-                       "float), or NAME.flac as flac (16 bits, lossless, about half the size; the stems become "
-                       "24-bit FLAC; a loop is written as the LOOPSTART and LOOPLENGTH comments)")
-            ->type_name("wav|wav24|flac")
-            ->check(value_check(parse_file_kind, "is not a format drumdice writes; give wav, wav24 or flac", "FORMAT"));
+        app.add_option("--format", format_text, "Write " + word_list(format_choices(), "or", true))
+            ->type_name(bar_list(format_names()))
+            ->check(value_check(find_format, "is not a format drumdice writes; give " + word_list(format_names(), "or"),
+                                "FORMAT"));
     std::string rate_text;
     CLI::Option* rate_option =
         app.add_option("--rate", rate_text,
-                       "Write the audio files at 44100 (the default) or 48000 frames a second, resampled from "
-                       "the mix at 44100; the MIDI file is the same at either. Not with --loop")
-            ->type_name("44100|48000")
-            ->check(value_check(parse_rate, "is not a rate drumdice writes; give 44100 or 48000", "RATE"));
+                       "Write the audio files at " + word_list(rate_choices(), "or", true) +
+                           " frames a second, resampled from the mix at " + std::to_string(kMixRate) +
+                           "; the MIDI file is the same at either. Not with --loop")
+            ->type_name(bar_list(rate_names()))
+            ->check(value_check(find_rate, "is not a rate drumdice writes; give " + word_list(rate_names(), "or"),
+                                "RATE"));
 
     app.add_flag("--play", options.play,
                  "Once the files are written, play the track through the desktop's sound server (PipeWire or "
@@ -195,8 +254,8 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
                                                           ": a meter in eighths already swings");
             if (!*swing_option) options.swing = *swing;
         }
-        if (*format_option) options.format.kind = *parse_file_kind(format_text);
-        if (*rate_option) options.format.rate = *parse_rate(rate_text);
+        if (*format_option) options.format.kind = find_format(format_text);
+        if (*rate_option) options.format.rate = find_rate(rate_text)->rate;
         // A loop keeps a whole number of frames only at the rate the track is made at: it is
         // refused there rather than silently lost.
         if (options.loop && options.format.rate != kMixRate)
