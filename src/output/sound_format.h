@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "score/track_timing.h"
+
 // The mix is made at this rate; any other is reached by resampling.
-inline constexpr int kMixRate = 44100;
+inline constexpr int kMixRate = kFramesPerSecond;
 
 // The values sound_file hands the sound library.
 enum class sample_values { pcm16, pcm24, float32 };
