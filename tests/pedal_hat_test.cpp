@@ -66,7 +66,9 @@ TEST(PedalHatVoice, StandsWithTheHiHatOnKey44UnderItsOwnNames)
         if (other.which == voice::pedal_hat) continue;
         EXPECT_NE(std::string(other.stem_name), pedal.stem_name);
         EXPECT_NE(std::string(other.midi_name), pedal.midi_name);
-        if (other.print_label != nullptr) EXPECT_NE(std::string(other.print_label), pedal.print_label);
+        if (other.print_label != nullptr) {
+            EXPECT_NE(std::string(other.print_label), pedal.print_label);
+        }
     }
 }
 

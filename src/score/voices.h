@@ -10,8 +10,13 @@
 // Drum order, then the cymbals: the order of the mix's inputs, the stems and the MIDI tracks.
 enum class voice { bass, tom1, tom2, floor_tom, snare, hihat, crash, ride, pedal_hat };
 
+// What a voice does in the kit: a drum of the described five, a cymbal that keeps time (the
+// hi-hat, the ride), the crash that marks a new block, or the foot's pedal hi-hat.
+enum class voice_role { drum, time_keeper, crash, foot };
+
 struct voice_entry {
     voice which;
+    voice_role role;
     drum strike;            // the kit files of its strikes
     drum open_strike;       // the kit files of its open strikes (the hi-hat's); strike where it has none
     double left_gain;       // its gains in the mix, a double each
@@ -34,19 +39,22 @@ inline constexpr int kDrumVoices = 5;
 // on the snare's side, the ride on the other, the crash in the middle. The pedal hi-hat is the
 // same two plates closed by the foot: it stands where the hi-hat does, at the hi-hat's gains.
 inline constexpr std::array<voice_entry, kVoices> kVoiceTable = {{
-    {voice::bass, drum::bass, drum::bass, 0.6, 0.6, 36, 36, "Bass drum", "kick", "Bass Drum:"},
-    {voice::tom1, drum::tom1, drum::tom1, 0.4, 0.4, 48, 48, "Tom 1", "tom1", "Tom1     :"},
-    {voice::tom2, drum::tom2, drum::tom2, 0.4, 0.4, 45, 45, "Tom 2", "tom2", "Tom2     :"},
-    {voice::floor_tom, drum::floor_tom, drum::floor_tom, 0.4, 0.4, 41, 41, "Floor tom", "floor", "Floor Tom:"},
-    {voice::snare, drum::snare, drum::snare, 0.2, 0.3, 38, 38, "Snare", "snare", "Snare    :"},
-    {voice::hihat, drum::hihat_closed, drum::hihat_open, 0.075, 0.118, 42, 46, "Hi-hat", "hihat", "Hi-Hat   :"},
-    {voice::crash, drum::crash, drum::crash, 0.12, 0.12, 49, 49, "Crash", "crash", nullptr},
-    {voice::ride, drum::ride, drum::ride, 0.118, 0.075, 51, 51, "Ride", "ride", "Ride     :"},
-    {voice::pedal_hat, drum::hihat_pedal, drum::hihat_pedal, 0.075, 0.118, 44, 44, "Pedal hi-hat", "hihat-pedal",
+    {voice::bass, voice_role::drum, drum::bass, drum::bass, 0.6, 0.6, 36, 36, "Bass drum", "kick", "Bass Drum:"},
+    {voice::tom1, voice_role::drum, drum::tom1, drum::tom1, 0.4, 0.4, 48, 48, "Tom 1", "tom1", "Tom1     :"},
+    {voice::tom2, voice_role::drum, drum::tom2, drum::tom2, 0.4, 0.4, 45, 45, "Tom 2", "tom2", "Tom2     :"},
+    {voice::floor_tom, voice_role::drum, drum::floor_tom, drum::floor_tom, 0.4, 0.4, 41, 41, "Floor tom", "floor", "Floor Tom:"},
+    {voice::snare, voice_role::drum, drum::snare, drum::snare, 0.2, 0.3, 38, 38, "Snare", "snare", "Snare    :"},
+    {voice::hihat, voice_role::time_keeper, drum::hihat_closed, drum::hihat_open, 0.075, 0.118, 42, 46, "Hi-hat", "hihat", "Hi-Hat   :"},
+    {voice::crash, voice_role::crash, drum::crash, drum::crash, 0.12, 0.12, 49, 49, "Crash", "crash", nullptr},
+    {voice::ride, voice_role::time_keeper, drum::ride, drum::ride, 0.118, 0.075, 51, 51, "Ride", "ride", "Ride     :"},
+    {voice::pedal_hat, voice_role::foot, drum::hihat_pedal, drum::hihat_pedal, 0.075, 0.118, 44, 44, "Pedal hi-hat", "hihat-pedal",
      "Pedal Hat:"},
 }};
 
 inline constexpr const voice_entry& voice_of(voice which) { return kVoiceTable[static_cast<int>(which)]; }
+
+// The cymbals of the voices that play them: all but the five drums.
+inline constexpr bool is_cymbal(voice which) { return voice_of(which).role != voice_role::drum; }
 
 // The voices a run plays, in table order: the five drums; with cymbals also the hi-hat (or,
 // riding, the ride) and the crash, and with pedal the pedal hi-hat after them.

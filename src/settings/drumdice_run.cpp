@@ -56,8 +56,9 @@ void bind_tracks(std::ostream& out, std::array<drum_track, kVoices>& tracks, con
         if (k < 4) out << "." << std::flush;
     }
     for (const voice which : plan.voices)
-        if (is_cymbal(voice_of(which).strike) && which != voice::crash) bind(which);
-    if (plan.cymbals) bind(voice::crash);
+        if (is_cymbal(which) && voice_of(which).role != voice_role::crash) bind(which);
+    for (const voice which : plan.voices)
+        if (voice_of(which).role == voice_role::crash) bind(which);
     out << "done." << std::flush;
     line_break(out);
 }

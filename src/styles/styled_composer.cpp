@@ -18,8 +18,9 @@ score compose_styled(const track_plan& plan, std::mt19937& cymbal_draws)
                              std::move(styled.printed.fill.of(which))});
     }
     std::size_t row = 0;
-    for (const voice v : {voice::hihat, voice::ride, voice::pedal_hat}) {
-        if (!plan.plays(v)) continue;
+    // The cymbals' rows: those that keep time, then the foot's; the crash is not printed.
+    for (const voice v : plan.voices) {
+        if (!is_cymbal(v) || voice_of(v).role == voice_role::crash) continue;
         auto& [phrase, fill] = styled.printed_cymbals[row++];
         made.rows.push_back({voice_of(v).print_label, std::move(phrase), std::move(fill)});
     }
