@@ -126,7 +126,14 @@ void print_phrase_and_fill(std::ostream& out, const phrase_and_fill& patterns, c
 run_lines styled_pattern_phase(std::ostream& out, const run_options& options, const run_plan& plan,
                                std::mt19937& cymbal_draws)
 {
-    styled_lines styled = make_styled_lines(options.groove, options.measure, plan.styled, cymbal_draws, !options.loop);
+    track_plan track;
+    track.voices = plan.voices;
+    track.measure = options.measure;
+    track.loop = options.loop;
+    track.cymbals = options.cymbals;
+    track.style = options.groove.table;
+    track.take_answers(track_answers::from_settings());
+    styled_lines styled = make_styled_lines(track, cymbal_draws);
     cymbal_rows phrase_rows, fill_rows;
     const voice printed[] = {voice::hihat, voice::ride, voice::pedal_hat};
     std::size_t row = 0;
