@@ -34,7 +34,7 @@ styled_lines rock_lines(int measures, int reps, int blocks, int beat, int toms, 
     Density_Toms = toms;
     run_srand(seed);
     std::mt19937 cymbal_draws(seed);
-    return make_styled_lines(style{&rock()}, m, {true, true, false}, cymbal_draws, closing);
+    return make_styled_lines(test_support::styled_plan(rock(), m, true, false, !closing), cymbal_draws);
 }
 
 std::string slots_of(const pattern& line, std::size_t from, std::size_t to)

@@ -174,7 +174,8 @@ TEST_P(WholeRunPieces, StemsAreTheTracksThePiecesMakeFromTheRunsSeedsOrderAndOpt
     } else {
         // A styled run plays the ride beside the hi-hat (the kit has it), and the pedal hi-hat;
         // every strike at its drawn velocity and offset.
-        styled = make_styled_lines(c.groove, options.measure, {true, !c.ride, true}, cymbal_draws, !c.loop);
+        styled = make_styled_lines(test_support::styled_plan(*c.groove.table, options.measure, !c.ride, true, c.loop),
+                                   cymbal_draws);
         const auto piece = [](const stem_gains& g, const styled_line& l, drum strike, drum open) {
             return voice_piece{g, l.strikes, {&l.velocities, &l.offsets}, strike, open};
         };

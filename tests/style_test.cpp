@@ -1,5 +1,6 @@
 // Styles learned from human drumming: the tables as a whole, the generator's densities, the feel's
-// figures and drift, every style in every meter, and a run with --style random that is the run without it.
+// figures and drift, every style in every meter, the lines as a plan's cymbals and sample rate have
+// them, and a run with --style random that is the run without it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -242,7 +243,7 @@ TEST(Styles, EveryStyleLaysOutEveryMeter)
                 Density_Bass = Density_Toms = Density_Snare = Density_Hats = d;
                 run_srand(9);
                 std::mt19937 cymbal_draws(9);
-                const styled_lines lines = make_styled_lines(style{&t}, m, {true, true, true}, cymbal_draws, true);
+                const styled_lines lines = make_styled_lines(test_support::styled_plan(t, m, true, true), cymbal_draws);
                 // The track's slots and the closing hit's.
                 const auto slots = static_cast<std::size_t>(track_length) + 1;
                 ASSERT_EQ(lines.drums[0].strikes.size(), slots);
@@ -275,6 +276,93 @@ TEST(Styles, EveryStyleLaysOutEveryMeter)
             }
         }
     }
+}
+
+namespace {
+
+// An afrobeat track's lines, the run's generator seeded with 5, the cymbals drawing from theirs.
+styled_lines afrobeat_lines(const track_plan& plan, std::mt19937& cymbal_draws)
+{
+    run_srand(5);
+    return make_styled_lines(plan, cymbal_draws);
+}
+
+const style_table& afrobeat() { return *parse_style("afrobeat")->table; }
+
+// Two blocks of two phrases of two measures, every density at 80.
+void set_afrobeat_track()
+{
+    test_support::set_track(100, 2, 1, 2, kSixteenths);
+    Density_Bass = Density_Toms = Density_Snare = Density_Hats = 80;
+}
+
+bool silent(const styled_line& line)
+{
+    return std::all_of(line.strikes.begin(), line.strikes.end(), [](char c) { return c == kRest; });
+}
+
+}  // namespace
+
+TEST(StyledLines, PlayTheCymbalsOfThePlansVoicesAndAMissingOnesPartOnTheOther)
+{
+    struct cymbal_case {
+        bool hat, ride;
+        std::size_t printed_rows;  // the pedal's and those of the cymbals played
+    };
+    for (const cymbal_case c : {cymbal_case{true, true, 3}, cymbal_case{true, false, 2}, cymbal_case{false, true, 2}}) {
+        SCOPED_TRACE(std::string(c.hat ? "hi-hat " : "") + (c.ride ? "ride" : ""));
+        set_afrobeat_track();
+        std::mt19937 cymbal_draws(5);
+        const styled_lines l =
+            afrobeat_lines(test_support::styled_plan(afrobeat(), kSixteenths, c.hat, c.ride), cymbal_draws);
+        // The family keeps time on one of the two: alone, either one plays its part too.
+        EXPECT_FALSE(silent(l.hat) && silent(l.ride));
+        EXPECT_TRUE(c.hat || silent(l.hat));
+        EXPECT_TRUE(c.ride || silent(l.ride));
+        EXPECT_FALSE(silent(l.pedal));
+        EXPECT_FALSE(silent(l.crash));
+        EXPECT_EQ(l.printed_cymbals.size(), c.printed_rows);
+        // Only the hi-hat opens.
+        EXPECT_EQ(std::count(l.ride.strikes.begin(), l.ride.strikes.end(), kOpenStrike), 0);
+    }
+}
+
+TEST(StyledLines, APlanWithoutCymbalsLaysNoneAndLeavesTheirGeneratorUntouched)
+{
+    set_afrobeat_track();
+    track_plan plan = test_support::styled_plan(afrobeat(), kSixteenths, true, true);
+    plan.cymbals = false;
+    plan.voices = run_voices(false, false);
+    std::mt19937 cymbal_draws(5);
+    const styled_lines l = afrobeat_lines(plan, cymbal_draws);
+    for (const styled_line* line : {&l.hat, &l.ride, &l.pedal, &l.crash}) EXPECT_TRUE(silent(*line));
+    EXPECT_FALSE(silent(l.drums[0]));
+    EXPECT_TRUE(l.printed_cymbals.empty());
+    EXPECT_EQ(cymbal_draws, std::mt19937(5));
+}
+
+TEST(StyledLines, OffsetsAreFramesAtThePlansSampleRate)
+{
+    set_afrobeat_track();
+    track_plan plan = test_support::styled_plan(afrobeat(), kSixteenths, true, true);
+    std::mt19937 draws_at_44100(5), draws_at_88200(5);
+    const styled_lines at_44100 = afrobeat_lines(plan, draws_at_44100);
+    plan.sample_rate = 88200;
+    const styled_lines at_88200 = afrobeat_lines(plan, draws_at_88200);
+    // The same strikes, velocities and milliseconds: at twice the rate, twice the frames, give or
+    // take each one's rounding.
+    int off_the_grid = 0;
+    for (std::size_t d = 0; d < at_44100.drums.size(); ++d) {
+        const styled_line& a = at_44100.drums[d];
+        const styled_line& b = at_88200.drums[d];
+        ASSERT_EQ(a.strikes, b.strikes) << d;
+        ASSERT_EQ(a.velocities, b.velocities) << d;
+        for (std::size_t i = 0; i < a.offsets.size(); ++i) {
+            EXPECT_LE(std::abs(b.offsets[i] - 2 * a.offsets[i]), 1) << d << " slot " << i;
+            off_the_grid += a.offsets[i] != 0;
+        }
+    }
+    EXPECT_GT(off_the_grid, 20);
 }
 
 TEST(Styles, SwungStylesAreRefusedInMetersOfEighths)

@@ -148,6 +148,22 @@ void set_track(int bpm, int measures, int phrase_reps, int complete_reps, const 
     Slots_per_quarter = measure.slots_per_quarter();
 }
 
+track_plan styled_plan(const style_table& style, const meter& measure, bool hat, bool ride, bool loop)
+{
+    track_plan plan;
+    plan.voices = {voice::bass, voice::tom1, voice::tom2, voice::floor_tom, voice::snare};
+    if (hat) plan.voices.push_back(voice::hihat);
+    plan.voices.push_back(voice::crash);
+    if (ride) plan.voices.push_back(voice::ride);
+    plan.voices.push_back(voice::pedal_hat);
+    plan.measure = measure;
+    plan.loop = loop;
+    plan.cymbals = true;
+    plan.style = &style;
+    plan.take_answers(track_answers::from_settings());
+    return plan;
+}
+
 void write_tiny_kit(const std::filesystem::path& folder)
 {
     for (const kit_entry& entry : kKitLoadOrder) write_file(folder / entry.file_name, "[tiny kit]\n0.1\n-0.1\n0.05\n-0.05\n");

@@ -86,6 +86,10 @@ track_plan plan_from_settings(const meter& measure = kFourFour);
 // The same in measures of the meter, in sixteenths where it says so.
 void set_track(int bpm, int measures, int phrase_reps, int complete_reps, const meter& measure);
 
+// A styled run's plan with cymbals under the track settings: the drums, the crash and the pedal
+// hi-hat, the hi-hat and the ride where asked; a loop, or a track that ends on its closing hit.
+track_plan styled_plan(const style_table& style, const meter& measure, bool hat, bool ride, bool loop = false);
+
 // The whole track as a held record, rendered block by block in blocks of the given size.
 sample rendered(const drum_track& track, std::size_t block_frames = 4096);
 

@@ -3,12 +3,10 @@
 
 #include "score/strike_placement.h"
 #include "styles/styled_lines.h"
-#include "styles/styles.h"
 
 score compose_styled(const track_plan& plan, std::mt19937& cymbal_draws)
 {
-    const styled_cymbals cymbals{plan.cymbals, plan.plays(voice::hihat), plan.plays(voice::ride)};
-    styled_lines styled = make_styled_lines(style{plan.style}, plan.measure, cymbals, cymbal_draws, !plan.loop);
+    styled_lines styled = make_styled_lines(plan, cymbal_draws);
 
     score made;
     made.frames = plan.timing.track_frames;

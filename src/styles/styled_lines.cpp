@@ -9,20 +9,16 @@
 #include "styles/fill_generator.h"
 #include "styles/groove_generator.h"
 #include "score/random_generator.h"
-#include "settings/track_settings.h"
+#include "score/track_plan.h"
 
 namespace {
-
-constexpr double kFramesPerMillisecond = 44.1;
 
 std::size_t at(auto e) { return static_cast<std::size_t>(e); }
 
 bool strikes(std::uint64_t bits, int slot) { return ((bits >> slot) & 1u) != 0; }
 
-std::int16_t frames_of(double ms)
-{
-    return static_cast<std::int16_t>(std::clamp(std::lround(ms * kFramesPerMillisecond), -32000L, 32000L));
-}
+// The lines a run is made on: the drums in drum order, then the cymbals.
+enum line_index : std::size_t { kBass, kTom1, kTom2, kFloor, kSnare, kHat, kRide, kPedal, kCrash, kLines };
 
 // A line being made: its strikes and, per slot, the part that played it.
 struct line_in_making {
@@ -37,158 +33,297 @@ struct line_in_making {
     }
 };
 
-}  // namespace
+// Where a part's strikes go: its line, and the letter they strike with.
+struct part_place {
+    std::size_t line;
+    char letter;
+};
 
-
-styled_lines make_styled_lines(style which, const meter& measure, const styled_cymbals& cymbals,
-                               std::mt19937& cymbal_draws, bool closing_hit)
+// The drums on their own lines, the cymbals on theirs or, where one is not played, on the other's.
+std::array<part_place, kGrooveParts> part_places(const styled_cymbals& cymbals)
 {
-    const style_table& table = *which.table;
-    const groove_draw drums = [] { return static_cast<std::uint32_t>(run_rand()); };
-    const groove_draw cymbal_draw = [&cymbal_draws] { return static_cast<std::uint32_t>(cymbal_draws() >> 1); };
-    const groove_draw* const cymbals_drawn = cymbals.on ? &cymbal_draw : nullptr;
-
-    groove_generator groove(table, measure, {Density_Bass, Density_Snare, Density_Hats, Density_Toms});
-    groove.choose_family(drums);
-    const groove_family& family = table.families[groove.family()];
-    const fill_generator fills(table, measure, Density_Toms);
-
-    const auto slots = at(track_length);
-    const std::size_t all_slots = slots + (closing_hit ? 1 : 0);
-    const auto per_measure = at(measure.slots_per_measure());
-    const auto measures = at(Number_of_Measures);
-    const std::size_t phrase_slots = measures * per_measure;
-    const std::size_t block_slots = phrase_slots * at(Number_of_phrase_reps + 1);
-
-    // Where each part plays: the drums on their own lines, the cymbals on theirs or each other's.
-    std::vector<line_in_making> lines(9, line_in_making(all_slots));
-    enum line_index : std::size_t { kBass, kTom1, kTom2, kFloor, kSnare, kHat, kRide, kPedal, kCrash };
-    const std::size_t hand_line = cymbals.hat ? kHat : kRide;  // the time-keeper's: rests at the crashes
-    struct part_place {
-        std::size_t line;
-        char letter;
-    };
-    const std::array<part_place, kGrooveParts> places = {{
+    return {{
         {kBass, 'A'}, {kSnare, 'E'}, {kSnare, 'E'},
         {cymbals.hat ? kHat : kRide, cymbals.hat ? kHatLetter : kRideLetter},
         {cymbals.ride ? kRide : kHat, cymbals.ride ? kRideLetter : kHatLetter},
         {kPedal, kPedalLetter}, {kTom1, 'B'}, {kTom2, 'C'}, {kFloor, 'D'},
     }};
+}
+
+// The track's lengths in slots, from the answers.
+struct track_slots {
+    std::size_t slots;         // track_length
+    std::size_t all_slots;     // and the closing hit's, where the track has one
+    std::size_t per_measure;
+    std::size_t measures;      // of a phrase
+    std::size_t phrase_reps;   // the phrases of a block but its first
+    std::size_t phrase_slots;
+    std::size_t block_slots;   // the phrases before the fill and the fill's
+};
+
+track_slots slots_of(const track_plan& plan)
+{
+    track_slots t{};
+    t.slots = at(plan.answers.track_length);
+    t.all_slots = t.slots + (plan.loop ? 0 : 1);
+    t.per_measure = at(plan.measure.slots_per_measure());
+    t.measures = at(plan.answers.measures);
+    t.phrase_reps = at(plan.answers.phrase_reps);
+    t.phrase_slots = t.measures * t.per_measure;
+    t.block_slots = t.phrase_slots * (t.phrase_reps + 1);
+    return t;
+}
+
+// The groove generator at the answers' densities, in the family the track grooves in (the first draw).
+groove_generator groove_in_family(const track_plan& plan, const groove_draw& drums)
+{
+    const track_answers& a = plan.answers;
+    groove_generator groove(*plan.style, plan.measure,
+                            {a.kick_density, a.snare_density, a.hats_density, a.toms_density});
+    groove.choose_family(drums);
+    return groove;
+}
+
+// The lines of a styled run, laid in the order the header gives the draws.
+class styled_track {
+public:
+    styled_track(const track_plan& plan, std::mt19937& cymbal_draws);
+    styled_track(const styled_track&) = delete;
+    styled_track& operator=(const styled_track&) = delete;
+
+    styled_lines make();
+
+private:
+    int step_at(std::size_t slot) const;
+    char letter_at(std::size_t part, std::size_t slot) const;
+    void lay(const groove_measure& m, std::size_t start, std::size_t from);
+    void lay_grooves(std::size_t block, std::vector<groove_measure>& last);
+    void lay_fill(std::size_t block);
+    void lay_kick(std::size_t slot);
+    void lay_closing_hit();
+    void lay_crashes();
+    pattern phrase_at(std::size_t from, std::size_t line) const;
+    void print(styled_lines& out) const;
+    std::int16_t frames_of(double ms) const;
+    void play_strike(groove_feel& feel, std::size_t line, std::size_t slot, styled_lines& out) const;
+    void play(styled_lines& out);
+
+    const style_table& table_;
+    const double frames_per_ms_;  // at the plan's sample rate: 44.1 at 44100 frames a second
+    const styled_cymbals cymbals_;
+    const bool closing_hit_;
+    const track_slots size_;
+    const groove_draw drums_;
+    const groove_draw cymbal_draw_;
+    const groove_draw* const cymbals_drawn_;  // none without cymbals: their parts stay silent
+    const groove_generator groove_;
+    const groove_family& family_;
+    const fill_generator fills_;
+    const std::array<part_place, kGrooveParts> places_;
+    std::vector<line_in_making> lines_;
     // The fill a slot plays, where it plays one: its strikes sound from the fill's tables.
-    std::vector<const fill_family*> fill_at(all_slots, nullptr);
-    const auto step_at = [&](std::size_t i) {
-        const int s = static_cast<int>(i % per_measure);
-        return fill_at[i] != nullptr ? fills.step_of(s) : groove.step_of(s);
-    };
+    std::vector<const fill_family*> fill_at_;
+};
 
-    // Lays a measure's strikes from slot `from` of it on, the measure starting at `start`. Part
-    // order: a strike of a later part on the same line and slot (a ghost under an accent) leaves the
-    // earlier's in place. The hi-hat's strikes open with the style's chance (a draw of the cymbals').
-    const auto lay = [&](const groove_measure& m, std::size_t start, std::size_t from) {
-        for (std::size_t s = from; s < per_measure; ++s) {
-            for (std::size_t p = 0; p < kGrooveParts; ++p) {
-                if (!strikes(m[p], static_cast<int>(s))) continue;
-                line_in_making& line = lines[places[p].line];
-                if (line.strikes[start + s] != kRest) continue;
-                char letter = places[p].letter;
-                const int open = family.open_chance[at(step_at(start + s))];
-                if (letter == kHatLetter && p == at(groove_part::hat) && open > 0 &&
-                    uniform_of(cymbal_draw()) < open / 255.0)
-                    letter = kOpenStrike;
-                line.set(start + s, letter, static_cast<std::uint8_t>(p));
-            }
-        }
-    };
+styled_track::styled_track(const track_plan& plan, std::mt19937& cymbal_draws)
+    : table_(*plan.style),
+      frames_per_ms_(plan.sample_rate / 1000.0),
+      cymbals_{plan.cymbals, plan.plays(voice::hihat), plan.plays(voice::ride)},
+      closing_hit_(!plan.loop),
+      size_(slots_of(plan)),
+      drums_([] { return static_cast<std::uint32_t>(run_rand()); }),
+      cymbal_draw_([&cymbal_draws] { return static_cast<std::uint32_t>(cymbal_draws() >> 1); }),
+      cymbals_drawn_(plan.cymbals ? &cymbal_draw_ : nullptr),
+      groove_(groove_in_family(plan, drums_)),
+      family_(table_.families[groove_.family()]),
+      fills_(table_, plan.measure, plan.answers.toms_density),
+      places_(part_places(cymbals_)),
+      lines_(kLines, line_in_making(size_.all_slots)),
+      fill_at_(size_.all_slots, nullptr)
+{
+}
 
-    // The grooves: the block's first phrase follows on from measure to measure, every later phrase
-    // from the same measure of the phrase before; the fill block's phrase too. Then the fill, over the
-    // last slots of the block's last measure, and the kick under the crash on the downbeat it leads
-    // into: the next block's, the closing hit's, or in a loop the first.
-    std::vector<groove_measure> last(measures);
-    bool first = true;
-    for (std::size_t block = 0; block < slots; block += block_slots) {
-        for (std::size_t rep = 0; rep <= at(Number_of_phrase_reps); ++rep) {
-            for (std::size_t j = 0; j < measures; ++j) {
-                const groove_measure* previous = first ? (j == 0 ? nullptr : &last[j - 1]) : &last[j];
-                const groove_measure m = groove.next_measure(previous, drums, cymbals_drawn);
-                last[j] = m;
-                lay(m, block + (rep * measures + j) * per_measure, 0);
-            }
-            first = false;
+int styled_track::step_at(std::size_t slot) const
+{
+    const int s = static_cast<int>(slot % size_.per_measure);
+    return fill_at_[slot] != nullptr ? fills_.step_of(s) : groove_.step_of(s);
+}
+
+// The hi-hat's strikes open with the style's chance at their sixteenth: a draw of the cymbals'.
+char styled_track::letter_at(std::size_t part, std::size_t slot) const
+{
+    const char letter = places_[part].letter;
+    if (letter != kHatLetter || part != at(groove_part::hat)) return letter;
+    const int open = family_.open_chance[at(step_at(slot))];
+    return open > 0 && uniform_of(cymbal_draw_()) < open / 255.0 ? kOpenStrike : letter;
+}
+
+// Lays a measure's strikes from slot `from` of it on, the measure starting at `start`. Part order:
+// a strike of a later part on the same line and slot (a ghost under an accent) leaves the earlier's
+// in place.
+void styled_track::lay(const groove_measure& m, std::size_t start, std::size_t from)
+{
+    for (std::size_t s = from; s < size_.per_measure; ++s) {
+        for (std::size_t p = 0; p < kGrooveParts; ++p) {
+            if (!strikes(m[p], static_cast<int>(s))) continue;
+            line_in_making& line = lines_[places_[p].line];
+            if (line.strikes[start + s] != kRest) continue;
+            line.set(start + s, letter_at(p, start + s), static_cast<std::uint8_t>(p));
         }
-        if (fills.length() == 0) continue;
-        const drawn_fill fill = fills.draw(drums, cymbals_drawn);
-        const std::size_t last_measure = block + block_slots - per_measure;
-        const auto from = at(fills.first_slot());
-        for (std::size_t s = from; s < per_measure; ++s) {
-            fill_at[last_measure + s] = fill.family;
-            for (std::size_t k = kBass; k < kCrash; ++k) lines[k].set(last_measure + s, kRest, 0);
-        }
-        lay(fill.strikes, last_measure, from);
-        const std::size_t landing = block + block_slots < all_slots ? block + block_slots : 0;
-        lines[kBass].set(landing, 'A', static_cast<std::uint8_t>(groove_part::kick));
     }
-    if (closing_hit) lines[kBass].set(slots, 'A', static_cast<std::uint8_t>(groove_part::kick));
-    if (cymbals.on) {
-        // The crash on each block's first slot and on the closing hit, the hands off the hi-hat and
-        // the ride there.
-        cymbal_lines crashes{lines[hand_line].strikes, pattern(all_slots, kRest)};
-        track_plan crash_plan;
-        crash_plan.measure = measure;
-        crash_plan.answers = track_answers::from_settings();
-        place_crashes(crashes, crash_plan, false);
-        lines[hand_line].strikes = std::move(crashes.time_keeper);
-        lines[kCrash].strikes = std::move(crashes.crash);
-        for (std::size_t i = 0; i < all_slots; ++i)
-            if (lines[kCrash].strikes[i] != kRest) lines[kHat].strikes[i] = lines[kRide].strikes[i] = kRest;
-    }
+}
 
-    styled_lines out;
-    out.fill_slots = static_cast<std::size_t>(fills.length());
-    // What is printed: the first phrase, and the first block's last phrase as it plays, fill and all.
-    const std::size_t fill_phrase = std::min(block_slots, slots) - phrase_slots;
-    const auto phrase_at = [&](std::size_t from, std::size_t k) {
-        const pattern& line = lines[k].strikes;
-        return pattern(line.begin() + static_cast<long>(from), line.begin() + static_cast<long>(from + phrase_slots));
-    };
+void styled_track::lay_kick(std::size_t slot)
+{
+    lines_[kBass].set(slot, 'A', static_cast<std::uint8_t>(groove_part::kick));
+}
+
+// A block's grooves: the track's first phrase follows on from measure to measure, every later
+// phrase from the same measure of the phrase before (in last); the fill block's phrase too.
+void styled_track::lay_grooves(std::size_t block, std::vector<groove_measure>& last)
+{
+    for (std::size_t rep = 0; rep <= size_.phrase_reps; ++rep) {
+        const bool first_phrase = block == 0 && rep == 0;
+        for (std::size_t j = 0; j < size_.measures; ++j) {
+            const groove_measure* previous = first_phrase ? (j == 0 ? nullptr : &last[j - 1]) : &last[j];
+            last[j] = groove_.next_measure(previous, drums_, cymbals_drawn_);
+            lay(last[j], block + (rep * size_.measures + j) * size_.per_measure, 0);
+        }
+    }
+}
+
+// The fill, over the last slots of the block's last measure in place of the groove, and the kick
+// under the crash on the downbeat it leads into: the next block's, the closing hit's, or in a loop
+// the first.
+void styled_track::lay_fill(std::size_t block)
+{
+    if (fills_.length() == 0) return;
+    const drawn_fill fill = fills_.draw(drums_, cymbals_drawn_);
+    const std::size_t last_measure = block + size_.block_slots - size_.per_measure;
+    const auto from = at(fills_.first_slot());
+    for (std::size_t s = from; s < size_.per_measure; ++s) {
+        fill_at_[last_measure + s] = fill.family;
+        for (std::size_t k = kBass; k < kCrash; ++k) lines_[k].set(last_measure + s, kRest, 0);
+    }
+    lay(fill.strikes, last_measure, from);
+    const std::size_t next = block + size_.block_slots;
+    lay_kick(next < size_.all_slots ? next : 0);
+}
+
+// The track ends on the kick one slot past its lines, the downbeat after the last fill.
+void styled_track::lay_closing_hit()
+{
+    if (closing_hit_) lay_kick(size_.slots);
+}
+
+// The crash on each block's first slot and on the closing hit, the hands off the hi-hat and the
+// ride there.
+void styled_track::lay_crashes()
+{
+    if (!cymbals_.on) return;
+    for (std::size_t start = 0; start < size_.all_slots; start += size_.block_slots) {
+        lines_[kCrash].strikes[start] = kCrashLetter;
+        lines_[kHat].strikes[start] = lines_[kRide].strikes[start] = kRest;
+    }
+}
+
+pattern styled_track::phrase_at(std::size_t from, std::size_t line) const
+{
+    const pattern& l = lines_[line].strikes;
+    return pattern(l.begin() + static_cast<long>(from), l.begin() + static_cast<long>(from + size_.phrase_slots));
+}
+
+// What is printed: the first phrase, and the first block's last phrase as it plays, fill and all.
+void styled_track::print(styled_lines& out) const
+{
+    const std::size_t fill_phrase = std::min(size_.block_slots, size_.slots) - size_.phrase_slots;
     for (const std::size_t from : {std::size_t{0}, fill_phrase}) {
         drum_patterns& rows = from == 0 ? out.printed.phrase : out.printed.fill;
         rows = {phrase_at(from, kBass), phrase_at(from, kTom1), phrase_at(from, kTom2), phrase_at(from, kFloor),
                 phrase_at(from, kSnare)};
     }
-    if (cymbals.on) {
-        if (cymbals.hat) out.printed_cymbals.emplace_back(phrase_at(0, kHat), phrase_at(fill_phrase, kHat));
-        if (cymbals.ride) out.printed_cymbals.emplace_back(phrase_at(0, kRide), phrase_at(fill_phrase, kRide));
-        out.printed_cymbals.emplace_back(phrase_at(0, kPedal), phrase_at(fill_phrase, kPedal));
-    }
+    if (!cymbals_.on) return;
+    const auto print_cymbal = [&](std::size_t k) {
+        out.printed_cymbals.emplace_back(phrase_at(0, k), phrase_at(fill_phrase, k));
+    };
+    if (cymbals_.hat) print_cymbal(kHat);
+    if (cymbals_.ride) print_cymbal(kRide);
+    print_cymbal(kPedal);
+}
 
-    // How each strike is played, slot by slot.
-    groove_feel feel(table, groove.family());
-    std::array<styled_line*, 9> made = {&out.drums[0], &out.drums[1], &out.drums[2], &out.drums[3], &out.drums[4],
-                                        &out.hat,      &out.ride,     &out.pedal,    &out.crash};
-    for (std::size_t k = 0; k < made.size(); ++k) {
-        made[k]->velocities.assign(all_slots, 0);
-        made[k]->offsets.assign(all_slots, 0);
+std::int16_t styled_track::frames_of(double ms) const
+{
+    return static_cast<std::int16_t>(std::clamp(std::lround(ms * frames_per_ms_), -32000L, 32000L));
+}
+
+// The line made from a line in making: the drums', then the cymbals'.
+styled_line& made_line(styled_lines& out, std::size_t line)
+{
+    switch (line) {
+    case kHat: return out.hat;
+    case kRide: return out.ride;
+    case kPedal: return out.pedal;
+    case kCrash: return out.crash;
+    default: return out.drums[line];
     }
-    for (std::size_t i = 0; i < all_slots; ++i) {
-        feel.next_slot(drums);
-        const int step = step_at(i);
-        for (std::size_t k = 0; k < made.size(); ++k) {
-            if (lines[k].strikes[i] == kRest) continue;
-            const groove_draw& draw = k < 5 ? drums : cymbal_draw;
-            styled_line& line = *made[k];
-            if (k == kCrash) {
-                line.offsets[i] = out.drums[0].offsets[i];
-                line.velocities[i] = static_cast<std::uint8_t>(feel.crash_velocity(draw));
-                continue;
-            }
-            const auto part = static_cast<groove_part>(lines[k].part[i]);
-            const int velocity = fill_at[i] != nullptr ? feel.velocity(part, step, draw, *fill_at[i])
-                                                       : feel.velocity(part, step, draw);
-            line.velocities[i] = static_cast<std::uint8_t>(std::clamp(velocity, 1, 127));
-            line.offsets[i] = frames_of(feel.offset_ms(part, step, draw, fill_at[i] != nullptr));
-        }
+}
+
+// How one strike is played: the drums' from the run's generator, the cymbals' from theirs. The
+// crash lands with the kick under it.
+void styled_track::play_strike(groove_feel& feel, std::size_t line, std::size_t slot, styled_lines& out) const
+{
+    const groove_draw& draw = line < kHat ? drums_ : cymbal_draw_;
+    styled_line& made = made_line(out, line);
+    if (line == kCrash) {
+        made.offsets[slot] = out.drums[kBass].offsets[slot];
+        made.velocities[slot] = static_cast<std::uint8_t>(feel.crash_velocity(draw));
+        return;
     }
-    for (std::size_t k = 0; k < made.size(); ++k) made[k]->strikes = std::move(lines[k].strikes);
+    const auto part = static_cast<groove_part>(lines_[line].part[slot]);
+    const int step = step_at(slot);
+    const fill_family* fill = fill_at_[slot];
+    const int velocity = fill != nullptr ? feel.velocity(part, step, draw, *fill) : feel.velocity(part, step, draw);
+    made.velocities[slot] = static_cast<std::uint8_t>(std::clamp(velocity, 1, 127));
+    made.offsets[slot] = frames_of(feel.offset_ms(part, step, draw, fill != nullptr));
+}
+
+// How each strike is played, slot by slot: the kit's drift, then every line's strike there in line order.
+void styled_track::play(styled_lines& out)
+{
+    groove_feel feel(table_, groove_.family());
+    for (std::size_t k = 0; k < kLines; ++k) {
+        made_line(out, k).velocities.assign(size_.all_slots, 0);
+        made_line(out, k).offsets.assign(size_.all_slots, 0);
+    }
+    for (std::size_t i = 0; i < size_.all_slots; ++i) {
+        feel.next_slot(drums_);
+        for (std::size_t k = 0; k < kLines; ++k)
+            if (lines_[k].strikes[i] != kRest) play_strike(feel, k, i, out);
+    }
+    for (std::size_t k = 0; k < kLines; ++k) made_line(out, k).strikes = std::move(lines_[k].strikes);
+}
+
+// Grooves and fills block by block, the closing hit, the crashes; then what is printed and how
+// each strike is played.
+styled_lines styled_track::make()
+{
+    std::vector<groove_measure> last(size_.measures);
+    for (std::size_t block = 0; block < size_.slots; block += size_.block_slots) {
+        lay_grooves(block, last);
+        lay_fill(block);
+    }
+    lay_closing_hit();
+    lay_crashes();
+    styled_lines out;
+    out.fill_slots = at(fills_.length());
+    print(out);
+    play(out);
     return out;
+}
+
+}  // namespace
+
+styled_lines make_styled_lines(const track_plan& plan, std::mt19937& cymbal_draws)
+{
+    return styled_track(plan, cymbal_draws).make();
 }

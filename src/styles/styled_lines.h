@@ -2,20 +2,21 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "patterns/drum_patterns.h"
 #include "score/dynamics.h"
-#include "styles/styles.h"
-#include "score/meter.h"
+#include "score/track_plan.h"
 
 inline constexpr char kPedalLetter = 'P';
 inline constexpr char kRideLetter = 'R';
 
 // Which cymbals a styled run plays: none without --cymbals; else the crash and the pedal hi-hat,
-// the hi-hat but under --ride, and the ride under --ride or where the kit has its files. A part
-// whose cymbal is not played plays on the other: the ride's strikes on the hi-hat, closed.
+// the hi-hat but under --ride, and the ride under --ride or where the kit has its files. The run
+// lists them among its plan's voices; a part whose cymbal is not played plays on the other: the
+// ride's strikes on the hi-hat, closed.
 struct styled_cymbals {
     bool on = false;
     bool hat = false;
@@ -44,11 +45,12 @@ struct styled_lines {
     std::size_t fill_slots = 0;
 };
 
-// The lines of a styled run under the current settings, measure (in sixteenths) being the run's
-// meter. Each block plays its phrases, the last (the fill block's) too, and the fill takes the last
-// slots of its last measure; the kick strikes under the crash on the downbeat after each fill. With
-// closing_hit the track ends on one more slot, the downbeat after the last fill: the kick, and the
-// crash with cymbals; without (a loop), the last fill leads into the first slot.
+// The lines of a styled run as its plan has them: the plan's style, its meter (in sixteenths), its
+// answers, and with cymbals the hi-hat and the ride where its voices play them. Each block plays its
+// phrases, the last (the fill block's) too, and the fill takes the last slots of its last measure;
+// the kick strikes under the crash on the downbeat after each fill. Unless the plan loops, the track
+// ends on one more slot, the downbeat after the last fill: the kick, and the crash with cymbals; in
+// a loop the last fill leads into the first slot. Offsets are in frames at the plan's sample rate.
 // The draws, the run's generator's and the cymbals' each in their own order:
 // - the groove's family (run's generator);
 // - block by block: measure by measure, each part in part order, the drums' parts from the run's
@@ -59,5 +61,4 @@ struct styled_lines {
 //   in drum order (run's generator), then the hi-hat's, the ride's, the pedal's and the crash's (cymbals').
 // A fill's strikes sound at its family's velocities, which build to its end as the style's drummers'
 // do; the crash plays at the style's drummers' velocities.
-styled_lines make_styled_lines(style which, const meter& measure, const styled_cymbals& cymbals,
-                               std::mt19937& cymbal_draws, bool closing_hit);
+styled_lines make_styled_lines(const track_plan& plan, std::mt19937& cymbal_draws);
