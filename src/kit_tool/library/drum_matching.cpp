@@ -238,7 +238,8 @@ std::string what_the_drum_is(drum which)
     return {};
 }
 
-// In SFZ files and SoundFonts the instruments sit on MIDI keys, which decide before the names.
+// Where the format's instruments sit on MIDI keys (its row in the importers' table says so), the
+// keys decide before the names.
 bool keyed(library_format format) { return importer_of(format).midi; }
 
 bool rack_tom(drum which) { return which == drum::tom1 || which == drum::tom2; }
