@@ -17,6 +17,7 @@
 #include "kit_tool/kit_import.h"
 #include "kit_tool/kit_writer.h"
 #include "kit_tool/sound_report.h"
+#include "kit_tool/library/library_importers.h"
 #include "kit_tool/library/library_kit.h"
 #include "kit_tool/synth/kit_synth.h"
 #include "text/printable.h"
@@ -191,7 +192,7 @@ int from_library_command(const command_arguments& args, bool dry_run, const std:
                          std::ostream& out, std::ostream& err)
 {
     if (args.help) {
-        out << kFromLibraryHelp << std::flush;
+        out << from_library_help() << std::flush;
         return kExitSuccess;
     }
     if (const std::optional<std::string> option = args.unknown_option())
@@ -202,8 +203,8 @@ int from_library_command(const command_arguments& args, bool dry_run, const std:
                            kFromLibraryUsage);
     if (args.operands.size() != 2)
         return usage_error(err,
-                           "name the kit folder, then the library (a drumkit folder, its drumkit.xml, an .sfz "
-                           "file or a SoundFont); " + std::to_string(args.operands.size()) + " given.",
+                           "name the kit folder, then the library (" + library_formats(format_list::brief) +
+                               "); " + std::to_string(args.operands.size()) + " given.",
                            kFromLibraryUsage);
 
     library_kit_request request;
@@ -278,7 +279,7 @@ int run_kit_command(const std::vector<std::string>& args, std::ostream& out, std
 
     const std::vector<std::string> stray = tool.remaining();
     if (help || help_command->parsed()) {
-        out << kToolHelp << std::flush;
+        out << tool_help() << std::flush;
         return kExitSuccess;
     }
     if (!stray.empty())

@@ -1,6 +1,46 @@
 // The help texts. The file names shown are the ones drumdice loads.
 #include "kit_tool/kit_help.h"
 
+#include <string>
+
+#include "kit_tool/library/library_importers.h"
+
+namespace {
+
+// The help's prose is wrapped at this many columns.
+constexpr std::size_t kHelpWidth = 89;
+
+// The text wrapped at kHelpWidth, word by word, each line starting with indent and ending
+// with a newline.
+std::string wrapped(std::string_view text, std::string_view indent)
+{
+    std::string out;
+    std::size_t line = 0;  // the length of the line being filled; 0 before its first word
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view word = text.substr(start, end - start);
+        if (line > 0 && line + 1 + word.size() > kHelpWidth) {
+            out += '\n';
+            line = 0;
+        }
+        if (line == 0) {
+            out += indent;
+            line = indent.size();
+        } else {
+            out += ' ';
+            ++line;
+        }
+        out += word;
+        line += word.size();
+        start = end + 1;
+    }
+    return out + '\n';
+}
+
+}  // namespace
+
 const std::string_view kToolUsage =
     "Usage: drumdice-kit synth DIR\n"
     "       drumdice-kit import DIR --kick FILE... --snare FILE... --tom1 FILE... --tom2 FILE... --floor FILE...\n"
@@ -12,7 +52,10 @@ const std::string_view kToolUsage =
     "                                 [--ride NAME] [--hihat-pedal NAME] [--preset NAME|BANK:PROGRAM] [--dry-run]\n"
     "Run 'drumdice-kit --help' for more.\n";
 
-const std::string_view kToolHelp =
+namespace {
+
+// The tool's help up to the from-library line that names the kinds of library, and after it.
+constexpr std::string_view kToolHelpHead =
     "Usage: drumdice-kit COMMAND ...\n"
     "\n"
     "Makes and checks the kit files that drumdice plays: 25 of the five drums, and 25 of the\n"
@@ -29,13 +72,23 @@ const std::string_view kToolHelp =
     "             [--hihat-pedal FILE...]\n"
     "                build a kit in DIR from your own recordings of drum and cymbal hits\n"
     "  check [DIR]   show what drumdice will find in DIR (default: the kit drumdice plays here)\n"
-    "  from-library DIR LIBRARY [--kick NAME] ... [--dry-run]\n"
-    "                build a kit in DIR from a drumkit folder, an SFZ file or a SoundFont\n"
+    "  from-library DIR LIBRARY [--kick NAME] ... [--dry-run]\n";
+
+constexpr std::string_view kToolHelpTail =
     "\n"
     "Run 'drumdice-kit COMMAND --help' for more on one command.\n"
     "\n"
     "Exit status: 0 on success, 1 when the work failed (or check found problems),\n"
     "2 for a mistake on the command line.\n";
+
+}  // namespace
+
+std::string tool_help()
+{
+    return std::string(kToolHelpHead) +
+           wrapped("build a kit in DIR from " + library_formats(format_list::titles), "                ") +
+           std::string(kToolHelpTail);
+}
 
 const std::string_view kSynthUsage =
     "Usage: drumdice-kit synth DIR\n"
@@ -134,14 +187,16 @@ const std::string_view kFromLibraryUsage =
     "                                 [--ride NAME] [--hihat-pedal NAME] [--preset NAME|BANK:PROGRAM] [--dry-run]\n"
     "Run 'drumdice-kit from-library --help' for more.\n";
 
-const std::string_view kFromLibraryHelp =
+namespace {
+
+// from-library's help around its first paragraph, which names the library formats.
+constexpr std::string_view kFromLibraryHelpHead =
     "Usage: drumdice-kit from-library DIR LIBRARY [--kick NAME] [--snare NAME] [--tom1 NAME] [--tom2 NAME]\n"
     "                                 [--floor NAME] [--hihat-closed NAME] [--hihat-open NAME] [--crash NAME]\n"
     "                                 [--ride NAME] [--hihat-pedal NAME] [--preset NAME|BANK:PROGRAM] [--dry-run]\n"
-    "\n"
-    "Builds a kit in DIR (made if missing) from a drum sample library: a drumkit folder, its\n"
-    "drumkit.xml, an .sfz file, or a SoundFont (.sf2, .sf3). Prints which instrument plays\n"
-    "each drum and cymbal and which of its samples became which of the five variants.\n"
+    "\n";
+
+constexpr std::string_view kFromLibraryHelpTail =
     "\n"
     "In a drumkit.xml the instruments' names decide: kick, bass drum or bd; snare (not a rim\n"
     "shot, side stick, roll or snares-off); a tom named high or 1, mid or 2, low or floor. In\n"
@@ -185,3 +240,16 @@ const std::string_view kFromLibraryHelp =
     "Example:\n"
     "  drumdice-kit from-library mykit /usr/share/hydrogen/data/drumkits/Millo_MultiLayered3\n"
     "  drumdice-kit from-library mykit /usr/share/sounds/sf2/default-GM.sf2\n";
+
+}  // namespace
+
+std::string from_library_help()
+{
+    return std::string(kFromLibraryHelpHead) +
+           wrapped("Builds a kit in DIR (made if missing) from a drum sample library: " +
+                       library_formats(format_list::help) +
+                       ". Prints which instrument plays each drum and cymbal and which of its samples became which "
+                       "of the five variants.",
+                   "") +
+           std::string(kFromLibraryHelpTail);
+}

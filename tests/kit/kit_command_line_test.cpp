@@ -1,12 +1,15 @@
 // The drumdice-kit command line: help, mistakes, and each command end to end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sndfile.h>
 #include <sstream>
+#include <utility>
 
 #include "score/drum_kit.h"
 #include "kit_tool/kit_command_line.h"
 #include "kit_tool/kit_files.h"
+#include "kit_tool/library/library_importers.h"
 #include "kit_test_support.h"
 #include "test_support.h"
 
@@ -47,6 +50,43 @@ TEST(CommandLine, PrintsHelpOnStandardOutputForTheToolAndEachCommand)
         EXPECT_NE(o.out.find(c.shows), std::string::npos) << o.out;
         EXPECT_EQ(o.err, "");
     }
+}
+
+// The paragraph of text that starts at the first line holding start, as one line, and the
+// length of its longest line.
+std::pair<std::string, std::size_t> paragraph_at(const std::string& text, const std::string& start)
+{
+    std::istringstream lines(text);
+    std::string line, joined;
+    std::size_t widest = 0;
+    bool inside = false;
+    while (std::getline(lines, line)) {
+        if (!inside && line.find(start) == std::string::npos) continue;
+        if (inside && line.empty()) break;
+        joined += (inside ? " " : "") + line;
+        widest = std::max(widest, line.size());
+        inside = true;
+    }
+    return {joined, widest};
+}
+
+TEST(CommandLine, HelpAndUsageNameTheLibraryFormatsAsTheImportersTableListsThem)
+{
+    const auto [tool, tool_width] = paragraph_at(run({"--help"}).out, "build a kit in DIR from a drumkit");
+    EXPECT_EQ(tool, "                build a kit in DIR from " + library_formats(format_list::titles));
+    EXPECT_LE(tool_width, 89u);
+    const auto [command, command_width] = paragraph_at(run({"from-library", "--help"}).out, "Builds a kit in DIR");
+    EXPECT_EQ(command, "Builds a kit in DIR (made if missing) from a drum sample library: " +
+                           library_formats(format_list::help) +
+                           ". Prints which instrument plays each drum and cymbal and which of its samples became which "
+                           "of the five variants.");
+    EXPECT_LE(command_width, 89u);
+    for (const library_importer& row : library_importers())
+        EXPECT_NE(command.find(row.asked_as), std::string::npos) << row.title;
+    const outcome mistake = run({"from-library", "kit"});
+    EXPECT_NE(mistake.err.find("then the library (" + library_formats(format_list::brief) + "); 1 given."),
+              std::string::npos)
+        << mistake.err;
 }
 
 TEST(CommandLine, ReportsEachMistakeWithAShortUsageOnStandardErrorAndStatusTwo)

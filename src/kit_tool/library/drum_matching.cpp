@@ -12,6 +12,7 @@
 
 #include "kit_tool/drum_options.h"
 #include "kit_tool/kit_error.h"
+#include "kit_tool/library/library_importers.h"
 #include "kit_tool/library/sfz_reader.h"
 #include "text/printable.h"
 
@@ -237,7 +238,9 @@ std::string what_the_drum_is(drum which)
     return {};
 }
 
-bool keyed(library_format format) { return format == library_format::sfz || format == library_format::soundfont; }
+// Where the format's instruments sit on MIDI keys (its row in the importers' table says so), the
+// keys decide before the names.
+bool keyed(library_format format) { return importer_of(format).midi; }
 
 bool rack_tom(drum which) { return which == drum::tom1 || which == drum::tom2; }
 

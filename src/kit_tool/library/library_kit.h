@@ -16,7 +16,7 @@ inline constexpr double kLibraryPeak = 0.7;
 
 struct library_kit_request {
     std::filesystem::path folder;
-    std::filesystem::path library;  // a drumkit folder, its drumkit.xml, an .sfz, .sf2 or .sf3 file
+    std::filesystem::path library;  // a path one of library_importers() reads
     // By the enum value of drum, the cymbals too: the instrument named for it, or empty where
     // the library's names (and in SFZ and SoundFonts its keys) decide.
     std::array<std::string, kKitVoices> instruments;
@@ -24,9 +24,10 @@ struct library_kit_request {
     std::string preset;  // a SoundFont's preset: its name or BANK:PROGRAM; empty to choose
 };
 
-// Reads the library and every chosen sample first (a SoundFont's notes are played), so that a
-// damaged library stops before the folder is touched; prints which instrument plays each drum and which sample became
-// which variant; then, unless dry_run, makes the folder if needed and writes the drums' 25
-// files and those of each cymbal found.
+// Plans the kit first: reads the library, with the importer choose_importer picks, and every
+// chosen sample (a SoundFont's notes are played), so that a damaged library stops before the
+// folder is touched. Then reports the plan: which instrument plays each drum and which sample
+// became which variant. Then, unless dry_run, makes the folder if needed and writes the
+// drums' 25 files and those of each cymbal found.
 // Throws kit_error naming the file and the problem.
 void kit_from_library(const library_kit_request& request, std::ostream& out, std::ostream& warnings);

@@ -10,6 +10,8 @@
 #include "kit_tool/library/library_paths.h"
 #include "text/printable.h"
 
+int midi_velocity(double share) { return static_cast<int>(std::lround(share * 127.0)); }
+
 std::string instrument_label(const library_instrument& instrument)
 {
     if (!instrument.key) return printable(instrument.name);

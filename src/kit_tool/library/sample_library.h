@@ -46,6 +46,9 @@ struct sample_library {
     std::vector<library_instrument> instruments;  // only those with at least one sample
 };
 
+// A velocity of 0 to 1 as MIDI counts it, 0 to 127.
+int midi_velocity(double share);
+
 // "Kick" for a drumkit.xml instrument, "key 36 (Kick)" for an SFZ one: how lists and reports
 // show it, control characters escaped and a long name cut.
 std::string instrument_label(const library_instrument& instrument);

@@ -368,13 +368,6 @@ std::filesystem::path soundfont_file::descriptor_path() const
     return "/proc/self/fd/" + std::to_string(fd_);
 }
 
-bool is_soundfont_path(const std::filesystem::path& path)
-{
-    std::string extension = path.extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".sf2" || extension == ".sf3";
-}
-
 bool starts_as_soundfont(const std::filesystem::path& path)
 {
     try {

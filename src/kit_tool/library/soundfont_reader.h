@@ -82,7 +82,5 @@ private:
     std::uint64_t size_ = 0;
 };
 
-// True for a path ending in .sf2 or .sf3, in any case.
-bool is_soundfont_path(const std::filesystem::path& path);
 // True for a regular file, whatever its name, that starts with a RIFF 'sfbk' header.
 bool starts_as_soundfont(const std::filesystem::path& path);

@@ -11,7 +11,8 @@
 
 #include "audio/kit_problems.h"
 #include "score/track_timing.h"
-#include "kit_tool/synth/cymbal_voices.h"
+#include "kit_tool/synth/cymbal_rows.h"
+#include "kit_tool/synth/cymbal_voice.h"
 #include "kit_tool/synth/filters.h"
 #include "kit_tool/synth/hit_variation.h"
 #include "kit_tool/synth/kick_voice.h"
@@ -19,7 +20,7 @@
 #include "kit_tool/synth/room_reverb.h"
 #include "kit_tool/synth/snare_voice.h"
 #include "kit_tool/synth/tail_trim.h"
-#include "kit_tool/synth/tom_voices.h"
+#include "kit_tool/synth/tom_voice.h"
 
 namespace {
 
@@ -65,14 +66,14 @@ void render_dry(drum which, const hit& stroke, std::vector<double>& out)
     switch (which) {
     case drum::bass: kick_voice{}.render(stroke, kFramesPerSecond, out); return;
     case drum::snare: snare_voice{}.render(stroke, kFramesPerSecond, out); return;
-    case drum::tom1: tom1_voice{}.render(stroke, kFramesPerSecond, out); return;
-    case drum::tom2: tom2_voice{}.render(stroke, kFramesPerSecond, out); return;
-    case drum::floor_tom: floor_tom_voice{}.render(stroke, kFramesPerSecond, out); return;
-    case drum::hihat_closed: hihat_closed_voice{}.render(stroke, kFramesPerSecond, out); return;
-    case drum::hihat_open: hihat_open_voice{}.render(stroke, kFramesPerSecond, out); return;
-    case drum::crash: crash_voice{}.render(stroke, kFramesPerSecond, out); return;
-    case drum::ride: ride_voice{}.render(stroke, kFramesPerSecond, out); return;
-    case drum::hihat_pedal: hihat_pedal_voice{}.render(stroke, kFramesPerSecond, out); return;
+    case drum::tom1:
+    case drum::tom2:
+    case drum::floor_tom: tom_voice(tom_row_of(which)).render(stroke, kFramesPerSecond, out); return;
+    case drum::hihat_closed:
+    case drum::hihat_open:
+    case drum::crash:
+    case drum::ride:
+    case drum::hihat_pedal: cymbal_voice(cymbal_row_of(which)).render(stroke, kFramesPerSecond, out); return;
     }
 }
 
