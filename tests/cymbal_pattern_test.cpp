@@ -136,12 +136,9 @@ class CymbalLines : public ::testing::TestWithParam<lines_case> {};
 TEST_P(CymbalLines, CrashOnEachNewBlockWithTheHatResting_AndOpenBeforeEachFill)
 {
     const lines_case& c = GetParam();
-    const int per_measure = c.measure.slots_per_measure();
-    Number_of_Measures = 1;
-    Number_of_phrase_reps = c.phrase_reps;
-    Number_of_complete_reps = c.complete_reps;
-    track_length = (c.phrase_reps + 1) * c.complete_reps * per_measure;
-    const cymbal_lines lines = build_cymbal_lines({line_of(c.phrase), line_of(c.fill)}, test_support::plan_from_settings(c.measure), c.open_hat);
+    test_support::set_track(120, 1, c.phrase_reps, c.complete_reps, c.measure);
+    const cymbal_lines lines =
+        build_cymbal_lines({line_of(c.phrase), line_of(c.fill)}, test_support::plan_from_settings(c.measure), c.open_hat);
     EXPECT_EQ(text_of(lines.time_keeper), c.time_keeper) << c.what;
     EXPECT_EQ(text_of(lines.crash), c.crash) << c.what;
 }

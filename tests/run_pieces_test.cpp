@@ -160,7 +160,8 @@ TEST_P(WholeRunPieces, StemsAreTheTracksThePiecesMakeFromTheRunsSeedsOrderAndOpt
         pedal{"hihat-pedal", 0.075, 0.118};
     if (!c.groove.learned()) {
         const phrase_and_fill patterns = make_shaped_patterns(kFourFour);
-        const time_keeper_patterns keeper = make_time_keeper_patterns(patterns, test_support::plan_from_settings(), cymbal_draws);
+        const time_keeper_patterns keeper =
+            make_time_keeper_patterns(patterns, test_support::plan_from_settings(), cymbal_draws);
         const drum_patterns drums = build_drum_lines(patterns, kFourFour);
         // Only the hi-hat opens before the fills.
         const cymbal_lines cymbals = build_cymbal_lines(keeper, test_support::plan_from_settings(), !c.ride);
