@@ -81,6 +81,23 @@ TEST(Styles, EveryTableIsWhole)
     }
 }
 
+TEST(Styles, AUniformDrawFallsInTheFamilyWhoseShareHoldsIt)
+{
+    // Shares exact in binary, short of 1: what is left over falls to the last family.
+    struct family {
+        float weight;
+    };
+    const family families[] = {{0.5f}, {0.25f}, {0.125f}};
+    struct pick {
+        double u;
+        int family;
+    };
+    for (const pick p : {pick{0.0, 0}, pick{0.4999, 0}, pick{0.5, 1}, pick{0.7499, 1}, pick{0.75, 2},
+                         pick{0.8749, 2}, pick{0.875, 2}, pick{0.9999, 2}})
+        EXPECT_EQ(family_at(p.u, std::span<const family>(families)), p.family) << p.u;
+    EXPECT_EQ(family_at(0.3, std::span<const family>(families, 1)), 0);
+}
+
 TEST(Styles, DensityZeroIsSilentAndOneIsTheBackbone)
 {
     for (const style_table& t : style_tables()) {

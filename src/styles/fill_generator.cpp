@@ -54,17 +54,9 @@ drawn_fill fill_generator::draw(const groove_draw& drums, const groove_draw* cym
 {
     drawn_fill fill;
     if (length_ == 0) return fill;
-    const double u = uniform_of(drums());
-    double sum = 0.0;
     const fill_tables& fills = *table_.fills;
-    fill.family = &fills.families[fills.family_count - 1];
-    for (int f = 0; f < fills.family_count; ++f) {
-        sum += fills.families[f].weight;
-        if (u < sum) {
-            fill.family = &fills.families[f];
-            break;
-        }
-    }
+    fill.family = &fills.families[family_at(uniform_of(drums()),
+                                            std::span(fills.families, static_cast<std::size_t>(fills.family_count)))];
     // Which parts the fill plays at all, and each one's chance at a sixteenth where it does.
     std::array<double, kGrooveParts> presence{};
     for (int p = 0; p < kGrooveParts; ++p) {

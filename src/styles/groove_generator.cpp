@@ -122,17 +122,8 @@ void groove_generator::fit_exponents()
 
 void groove_generator::choose_family(const groove_draw& draw)
 {
-    const double u = uniform_of(draw());
-    double sum = 0.0;
     const int fitted = family_;
-    family_ = table_.family_count - 1;
-    for (int f = 0; f < table_.family_count; ++f) {
-        sum += table_.families[f].weight;
-        if (u < sum) {
-            family_ = f;
-            break;
-        }
-    }
+    family_ = family_at(uniform_of(draw()), std::span(table_.families, static_cast<std::size_t>(table_.family_count)));
     // The constructor fitted the first family's exponents.
     if (family_ != fitted) fit_exponents();
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "styles/style_tables.h"
@@ -110,6 +111,19 @@ private:
 
 // A uniform number in [0, 1) from a draw.
 inline double uniform_of(std::uint32_t draw) { return static_cast<double>(draw) / 2147483648.0; }
+
+// The family a uniform number u falls in, each family taking its weight's share of [0, 1) in
+// turn (the sum in double); the last one where the weights leave u past their sum.
+template <class family>
+int family_at(double u, std::span<const family> families)
+{
+    double sum = 0.0;
+    for (std::size_t f = 0; f < families.size(); ++f) {
+        sum += families[f].weight;
+        if (u < sum) return static_cast<int>(f);
+    }
+    return static_cast<int>(families.size()) - 1;
+}
 
 // A number of mean 0 and spread 1 from three draws: the sum of three uniforms, bounded at three
 // spreads, which keeps a velocity or an offset from running off as a normal's tail can.

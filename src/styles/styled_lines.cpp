@@ -84,7 +84,7 @@ groove_generator groove_in_family(const track_plan& plan, const groove_draw& dru
     return groove;
 }
 
-// The lines of a styled run, laid in the order the header gives the draws.
+// The lines of a styled run, laid in the order the header gives the draws; make hands them over, once.
 class styled_track {
 public:
     styled_track(const track_plan& plan, std::mt19937& cymbal_draws);
