@@ -47,8 +47,8 @@ std::string slots_of(const pattern& line, std::size_t from, std::size_t to)
 std::string played(const styled_lines& l, std::size_t from, std::size_t to)
 {
     std::string s;
-    for (const styled_line& d : l.drums) s += slots_of(d.strikes, from, to) + "|";
-    std::string hat = slots_of(l.hat.strikes, from, to);
+    for (int d = 0; d < kDrumVoices; ++d) s += slots_of(l.of(static_cast<voice>(d)).strikes, from, to) + "|";
+    std::string hat = slots_of(l.of(voice::hihat).strikes, from, to);
     std::replace(hat.begin(), hat.end(), kOpenStrike, kHatLetter);
     return s + hat;
 }
@@ -57,9 +57,9 @@ std::string played(const styled_lines& l, std::size_t from, std::size_t to)
 // toms play at their density, drawn measure by measure).
 std::string backbone(const styled_lines& l, std::size_t from, std::size_t to)
 {
-    std::string hat = slots_of(l.hat.strikes, from, to);
+    std::string hat = slots_of(l.of(voice::hihat).strikes, from, to);
     std::replace(hat.begin(), hat.end(), kOpenStrike, kHatLetter);
-    return slots_of(l.drums[0].strikes, from, to) + "|" + slots_of(l.drums[4].strikes, from, to) + "|" + hat;
+    return slots_of(l.of(voice::bass).strikes, from, to) + "|" + slots_of(l.of(voice::snare).strikes, from, to) + "|" + hat;
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ TEST(Fills, AtDensityZeroTheGroovePlaysThrough)
 {
     // The backbone (density 1) is the same in every measure: with no fill, so is the whole track.
     const styled_lines l = rock_lines(2, 2, 3, 1, 0, 11);
-    const std::size_t slots = l.drums[0].strikes.size() - 1;  // less the closing hit
+    const std::size_t slots = l.of(voice::bass).strikes.size() - 1;  // less the closing hit
     for (std::size_t start = 16; start < slots; start += 16)
         EXPECT_EQ(played(l, start + 1, start + 16), played(l, 1, 16)) << "measure " << start / 16;
 }
@@ -135,8 +135,8 @@ TEST(Fills, LeadWithTheSnareAndBringTheTomsInWhereTheFillsFirstTomsFall)
         ASSERT_LE(16u - l.fill_slots, toms_from) << "a fill reaches back at least as far as its toms";
         for (std::size_t start = 2 * 16; start < 8 * 3 * 16; start += 3 * 16) {
             for (std::size_t s = 16 - l.fill_slots; s < toms_from; ++s) {
-                for (std::size_t d = 1; d < 4; ++d) EXPECT_EQ(l.drums[d].strikes[start + s], kRest) << start + s;
-                led_in += l.drums[4].strikes[start + s] != kRest;
+                for (std::size_t d = 1; d < 4; ++d) EXPECT_EQ(l.lines[d].strikes[start + s], kRest) << start + s;
+                led_in += l.of(voice::snare).strikes[start + s] != kRest;
             }
         }
     }
@@ -188,8 +188,8 @@ TEST(Fills, TheHiHatDropsOutAsTheHandsMoveToTheDrums)
     std::size_t in_groove = 0, in_fills = 0;
     for (unsigned seed = 1; seed <= 10; ++seed) {
         const styled_lines l = rock_lines(1, 1, 4, 80, 100, seed);
-        for (std::size_t i = 0; i + 1 < l.hat.strikes.size(); ++i)
-            if (l.hat.strikes[i] != kRest) ++((i / 16) % 2 == 1 ? in_fills : in_groove);
+        for (std::size_t i = 0; i + 1 < l.of(voice::hihat).strikes.size(); ++i)
+            if (l.of(voice::hihat).strikes[i] != kRest) ++((i / 16) % 2 == 1 ? in_fills : in_groove);
     }
     EXPECT_GT(in_groove, 100u);
     EXPECT_LT(in_fills * 3, in_groove);
@@ -201,23 +201,23 @@ TEST(Fills, LeadIntoTheKickAndTheCrashOnTheNextDownbeatAndTheTrackEndsThere)
         SCOPED_TRACE(closing ? "a track" : "a loop");
         const styled_lines l = rock_lines(1, 2, 3, 1, 50, 31, closing);
         const std::size_t slots = 3 * 3 * 16;
-        ASSERT_EQ(l.drums[0].strikes.size(), closing ? slots + 1 : slots);
-        ASSERT_EQ(l.crash.strikes.size(), l.drums[0].strikes.size());
+        ASSERT_EQ(l.of(voice::bass).strikes.size(), closing ? slots + 1 : slots);
+        ASSERT_EQ(l.of(voice::crash).strikes.size(), l.of(voice::bass).strikes.size());
         for (std::size_t downbeat = 48; downbeat < slots; downbeat += 48) {
-            EXPECT_NE(l.drums[0].strikes[downbeat], kRest) << downbeat;
-            EXPECT_NE(l.crash.strikes[downbeat], kRest) << downbeat;
+            EXPECT_NE(l.of(voice::bass).strikes[downbeat], kRest) << downbeat;
+            EXPECT_NE(l.of(voice::crash).strikes[downbeat], kRest) << downbeat;
         }
         if (closing) {
             // The closing hit: the kick and the crash, on the slot after the last, and nothing else there.
-            EXPECT_EQ(l.drums[0].strikes[slots], 'A');
-            EXPECT_GT(l.drums[0].velocities[slots], 0);
-            EXPECT_EQ(l.crash.strikes[slots], kCrashLetter);
-            EXPECT_GT(l.crash.velocities[slots], 0);
-            for (std::size_t d = 1; d < 5; ++d) EXPECT_EQ(l.drums[d].strikes[slots], kRest);
-            EXPECT_EQ(l.hat.strikes[slots], kRest);
+            EXPECT_EQ(l.of(voice::bass).strikes[slots], 'A');
+            EXPECT_GT(l.of(voice::bass).velocities[slots], 0);
+            EXPECT_EQ(l.of(voice::crash).strikes[slots], kCrashLetter);
+            EXPECT_GT(l.of(voice::crash).velocities[slots], 0);
+            for (std::size_t d = 1; d < 5; ++d) EXPECT_EQ(l.lines[d].strikes[slots], kRest);
+            EXPECT_EQ(l.of(voice::hihat).strikes[slots], kRest);
         } else {
             // A loop's last fill leads into its first slot.
-            EXPECT_NE(l.drums[0].strikes[0], kRest);
+            EXPECT_NE(l.of(voice::bass).strikes[0], kRest);
         }
     }
 }

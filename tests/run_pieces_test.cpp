@@ -181,11 +181,11 @@ TEST_P(WholeRunPieces, StemsAreTheTracksThePiecesMakeFromTheRunsSeedsOrderAndOpt
             return voice_piece{g, l.strikes, {&l.velocities, &l.offsets}, strike, open};
         };
         for (int d = 0; d < 5; ++d)
-            pieces.push_back(piece(drum_gains[d], styled->drums[static_cast<std::size_t>(d)], drum_of[d], drum_of[d]));
-        if (!c.ride) pieces.push_back(piece(hat, styled->hat, drum::hihat_closed, drum::hihat_open));
-        pieces.push_back(piece(ride, styled->ride, drum::ride, drum::ride));
-        pieces.push_back(piece(crash, styled->crash, drum::crash, drum::crash));
-        pieces.push_back(piece(pedal, styled->pedal, drum::hihat_pedal, drum::hihat_pedal));
+            pieces.push_back(piece(drum_gains[d], styled->lines[static_cast<std::size_t>(d)], drum_of[d], drum_of[d]));
+        if (!c.ride) pieces.push_back(piece(hat, styled->of(voice::hihat), drum::hihat_closed, drum::hihat_open));
+        pieces.push_back(piece(ride, styled->of(voice::ride), drum::ride, drum::ride));
+        pieces.push_back(piece(crash, styled->of(voice::crash), drum::crash, drum::crash));
+        pieces.push_back(piece(pedal, styled->of(voice::pedal_hat), drum::hihat_pedal, drum::hihat_pedal));
     }
 
     // The drums render bass drum, tom 1, tom 2, snare, floor tom; then the time-keeper, then the

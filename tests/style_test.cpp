@@ -263,9 +263,9 @@ TEST(Styles, EveryStyleLaysOutEveryMeter)
                 const styled_lines lines = make_styled_lines(test_support::styled_plan(t, m, true, true), cymbal_draws);
                 // The track's slots and the closing hit's.
                 const auto slots = static_cast<std::size_t>(track_length) + 1;
-                ASSERT_EQ(lines.drums[0].strikes.size(), slots);
-                ASSERT_EQ(lines.hat.strikes.size(), slots);
-                ASSERT_EQ(lines.printed.phrase.bass.size(), static_cast<std::size_t>(2 * m.slots_per_measure()));
+                ASSERT_EQ(lines.of(voice::bass).strikes.size(), slots);
+                ASSERT_EQ(lines.of(voice::hihat).strikes.size(), slots);
+                ASSERT_EQ(lines.rows.front().phrase.size(), static_cast<std::size_t>(2 * m.slots_per_measure()));
                 // The phrases' measures: none at 0; at 1 the family's backbone, the same in each.
                 const auto per_measure = static_cast<std::size_t>(m.slots_per_measure());
                 const auto measure_of = [&](const pattern& line, std::size_t k) {
@@ -276,18 +276,18 @@ TEST(Styles, EveryStyleLaysOutEveryMeter)
                 // and the kick after it comes in on measure 6's downbeat.
                 for (const std::size_t measure : {0, 1, 2, 3, 4, 7, 8, 9}) {
                     const std::size_t k = measure;
-                    const std::string kick = measure_of(lines.drums[0].strikes, measure);
+                    const std::string kick = measure_of(lines.of(voice::bass).strikes, measure);
                     if (d == 0) {
                         EXPECT_EQ(kick, std::string(per_measure, kRest)) << k;
                     }
                     if (d == 1) {
-                        EXPECT_EQ(kick, measure_of(lines.drums[0].strikes, 0)) << k;
-                        EXPECT_EQ(measure_of(lines.drums[4].strikes, measure), measure_of(lines.drums[4].strikes, 0))
+                        EXPECT_EQ(kick, measure_of(lines.of(voice::bass).strikes, 0)) << k;
+                        EXPECT_EQ(measure_of(lines.of(voice::snare).strikes, measure), measure_of(lines.of(voice::snare).strikes, 0))
                             << k;
                     }
                 }
                 for (std::size_t i = 0; i < slots; ++i) {
-                    for (const styled_line* line : {&lines.drums[4], &lines.hat, &lines.pedal})
+                    for (const styled_line* line : {&lines.of(voice::snare), &lines.of(voice::hihat), &lines.of(voice::pedal_hat)})
                         EXPECT_EQ(line->velocities[i] == 0, line->strikes[i] == kRest) << "slot " << i;
                 }
             }
@@ -324,23 +324,23 @@ TEST(StyledLines, PlayTheCymbalsOfThePlansVoicesAndAMissingOnesPartOnTheOther)
 {
     struct cymbal_case {
         bool hat, ride;
-        std::size_t printed_rows;  // the pedal's and those of the cymbals played
+        std::size_t printed_rows;  // the drums', the pedal's and those of the cymbals played
     };
-    for (const cymbal_case c : {cymbal_case{true, true, 3}, cymbal_case{true, false, 2}, cymbal_case{false, true, 2}}) {
+    for (const cymbal_case c : {cymbal_case{true, true, 8}, cymbal_case{true, false, 7}, cymbal_case{false, true, 7}}) {
         SCOPED_TRACE(std::string(c.hat ? "hi-hat " : "") + (c.ride ? "ride" : ""));
         set_afrobeat_track();
         std::mt19937 cymbal_draws(5);
         const styled_lines l =
             afrobeat_lines(test_support::styled_plan(afrobeat(), kSixteenths, c.hat, c.ride), cymbal_draws);
         // The family keeps time on one of the two: alone, either one plays its part too.
-        EXPECT_FALSE(silent(l.hat) && silent(l.ride));
-        EXPECT_TRUE(c.hat || silent(l.hat));
-        EXPECT_TRUE(c.ride || silent(l.ride));
-        EXPECT_FALSE(silent(l.pedal));
-        EXPECT_FALSE(silent(l.crash));
-        EXPECT_EQ(l.printed_cymbals.size(), c.printed_rows);
+        EXPECT_FALSE(silent(l.of(voice::hihat)) && silent(l.of(voice::ride)));
+        EXPECT_TRUE(c.hat || silent(l.of(voice::hihat)));
+        EXPECT_TRUE(c.ride || silent(l.of(voice::ride)));
+        EXPECT_FALSE(silent(l.of(voice::pedal_hat)));
+        EXPECT_FALSE(silent(l.of(voice::crash)));
+        EXPECT_EQ(l.rows.size(), c.printed_rows);
         // Only the hi-hat opens.
-        EXPECT_EQ(std::count(l.ride.strikes.begin(), l.ride.strikes.end(), kOpenStrike), 0);
+        EXPECT_EQ(std::count(l.of(voice::ride).strikes.begin(), l.of(voice::ride).strikes.end(), kOpenStrike), 0);
     }
 }
 
@@ -352,9 +352,9 @@ TEST(StyledLines, APlanWithoutCymbalsLaysNoneAndLeavesTheirGeneratorUntouched)
     plan.voices = run_voices(false, false);
     std::mt19937 cymbal_draws(5);
     const styled_lines l = afrobeat_lines(plan, cymbal_draws);
-    for (const styled_line* line : {&l.hat, &l.ride, &l.pedal, &l.crash}) EXPECT_TRUE(silent(*line));
-    EXPECT_FALSE(silent(l.drums[0]));
-    EXPECT_TRUE(l.printed_cymbals.empty());
+    for (const styled_line* line : {&l.of(voice::hihat), &l.of(voice::ride), &l.of(voice::pedal_hat), &l.of(voice::crash)}) EXPECT_TRUE(silent(*line));
+    EXPECT_FALSE(silent(l.of(voice::bass)));
+    EXPECT_EQ(l.rows.size(), std::size_t{kDrumVoices}) << "only the drums' rows";
     EXPECT_EQ(cymbal_draws, std::mt19937(5));
 }
 
@@ -369,9 +369,9 @@ TEST(StyledLines, OffsetsAreFramesAtThePlansSampleRate)
     // The same strikes, velocities and milliseconds: at twice the rate, twice the frames, give or
     // take each one's rounding.
     int off_the_grid = 0;
-    for (std::size_t d = 0; d < at_44100.drums.size(); ++d) {
-        const styled_line& a = at_44100.drums[d];
-        const styled_line& b = at_88200.drums[d];
+    for (std::size_t d = 0; d < kDrumVoices; ++d) {
+        const styled_line& a = at_44100.lines[d];
+        const styled_line& b = at_88200.lines[d];
         ASSERT_EQ(a.strikes, b.strikes) << d;
         ASSERT_EQ(a.velocities, b.velocities) << d;
         for (std::size_t i = 0; i < a.offsets.size(); ++i) {

@@ -11,8 +11,8 @@
 enum class voice { bass, tom1, tom2, floor_tom, snare, hihat, crash, ride, pedal_hat };
 
 // What a voice does in the kit: a drum of the described five, a cymbal that keeps time (the
-// hi-hat, the ride), the crash that marks a new block, or the foot's pedal hi-hat.
-enum class voice_role { drum, time_keeper, crash, foot };
+// hi-hat, the ride), the foot's pedal hi-hat, or the crash that marks a new block.
+enum class voice_role { drum, time_keeper, foot, crash };
 
 struct voice_entry {
     voice which;

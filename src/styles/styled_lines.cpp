@@ -17,8 +17,21 @@ std::size_t at(auto e) { return static_cast<std::size_t>(e); }
 
 bool strikes(std::uint64_t bits, int slot) { return ((bits >> slot) & 1u) != 0; }
 
-// The lines a run is made on: the drums in drum order, then the cymbals.
-enum line_index : std::size_t { kBass, kTom1, kTom2, kFloor, kSnare, kHat, kRide, kPedal, kCrash, kLines };
+std::size_t at(voice which) { return static_cast<std::size_t>(which); }
+
+// The order a slot's strikes are played in, which is the order of their draws: the voices by
+// their role, drums first, then the cymbals that keep time, the foot's and the crash, which lands
+// with the kick; in the voice table's order within a role.
+constexpr std::array<voice, kVoices> play_order()
+{
+    std::array<voice, kVoices> order{};
+    std::size_t n = 0;
+    for (const voice_role role : {voice_role::drum, voice_role::time_keeper, voice_role::foot, voice_role::crash})
+        for (const voice_entry& v : kVoiceTable)
+            if (v.role == role) order[n++] = v.which;
+    return order;
+}
+constexpr std::array<voice, kVoices> kPlayOrder = play_order();
 
 // A line being made: its strikes and, per slot, the part that played it.
 struct line_in_making {
@@ -33,20 +46,21 @@ struct line_in_making {
     }
 };
 
-// Where a part's strikes go: its line, and the letter they strike with.
+// Where a part's strikes go: its voice's line, and the letter they strike with.
 struct part_place {
-    std::size_t line;
+    voice line;
     char letter;
 };
 
 // The drums on their own lines, the cymbals on theirs or, where one is not played, on the other's.
-std::array<part_place, kGrooveParts> part_places(const styled_cymbals& cymbals)
+std::array<part_place, kGrooveParts> part_places(bool hat, bool ride)
 {
+    const part_place on_hat{voice::hihat, kHatLetter};
+    const part_place on_ride{voice::ride, kRideLetter};
     return {{
-        {kBass, 'A'}, {kSnare, 'E'}, {kSnare, 'E'},
-        {cymbals.hat ? kHat : kRide, cymbals.hat ? kHatLetter : kRideLetter},
-        {cymbals.ride ? kRide : kHat, cymbals.ride ? kRideLetter : kHatLetter},
-        {kPedal, kPedalLetter}, {kTom1, 'B'}, {kTom2, 'C'}, {kFloor, 'D'},
+        {voice::bass, 'A'}, {voice::snare, 'E'}, {voice::snare, 'E'},
+        hat ? on_hat : on_ride, ride ? on_ride : on_hat,
+        {voice::pedal_hat, kPedalLetter}, {voice::tom1, 'B'}, {voice::tom2, 'C'}, {voice::floor_tom, 'D'},
     }};
 }
 
@@ -102,15 +116,15 @@ private:
     void lay_kick(std::size_t slot);
     void lay_closing_hit();
     void lay_crashes();
-    pattern phrase_at(std::size_t from, std::size_t line) const;
+    pattern phrase_at(std::size_t from, voice line) const;
     void print(styled_lines& out) const;
     std::int16_t frames_of(double ms) const;
-    void play_strike(groove_feel& feel, std::size_t line, std::size_t slot, styled_lines& out) const;
+    void play_strike(groove_feel& feel, voice line, std::size_t slot, styled_lines& out) const;
     void play(styled_lines& out);
 
     const style_table& table_;
     const double frames_per_ms_;  // at the plan's sample rate: 44.1 at 44100 frames a second
-    const styled_cymbals cymbals_;
+    const track_plan& plan_;
     const bool closing_hit_;
     const track_slots size_;
     const groove_draw drums_;
@@ -128,7 +142,7 @@ private:
 styled_track::styled_track(const track_plan& plan, std::mt19937& cymbal_draws)
     : table_(*plan.style),
       frames_per_ms_(plan.sample_rate / 1000.0),
-      cymbals_{plan.cymbals, plan.plays(voice::hihat), plan.plays(voice::ride)},
+      plan_(plan),
       closing_hit_(!plan.loop),
       size_(slots_of(plan)),
       drums_([] { return static_cast<std::uint32_t>(run_rand()); }),
@@ -137,8 +151,8 @@ styled_track::styled_track(const track_plan& plan, std::mt19937& cymbal_draws)
       groove_(groove_in_family(plan, drums_)),
       family_(table_.families[groove_.family()]),
       fills_(table_, plan.measure, plan.answers.toms_density),
-      places_(part_places(cymbals_)),
-      lines_(kLines, line_in_making(size_.all_slots)),
+      places_(part_places(plan.plays(voice::hihat), plan.plays(voice::ride))),
+      lines_(kVoices, line_in_making(size_.all_slots)),
       fill_at_(size_.all_slots, nullptr)
 {
 }
@@ -166,7 +180,7 @@ void styled_track::lay(const groove_measure& m, std::size_t start, std::size_t f
     for (std::size_t s = from; s < size_.per_measure; ++s) {
         for (std::size_t p = 0; p < kGrooveParts; ++p) {
             if (!strikes(m[p], static_cast<int>(s))) continue;
-            line_in_making& line = lines_[places_[p].line];
+            line_in_making& line = lines_[at(places_[p].line)];
             if (line.strikes[start + s] != kRest) continue;
             line.set(start + s, letter_at(p, start + s), static_cast<std::uint8_t>(p));
         }
@@ -175,7 +189,7 @@ void styled_track::lay(const groove_measure& m, std::size_t start, std::size_t f
 
 void styled_track::lay_kick(std::size_t slot)
 {
-    lines_[kBass].set(slot, 'A', static_cast<std::uint8_t>(groove_part::kick));
+    lines_[at(voice::bass)].set(slot, 'A', static_cast<std::uint8_t>(groove_part::kick));
 }
 
 // A block's grooves: the track's first phrase follows on from measure to measure, every later
@@ -203,7 +217,8 @@ void styled_track::lay_fill(std::size_t block)
     const auto from = at(fills_.first_slot());
     for (std::size_t s = from; s < size_.per_measure; ++s) {
         fill_at_[last_measure + s] = fill.family;
-        for (std::size_t k = kBass; k < kCrash; ++k) lines_[k].set(last_measure + s, kRest, 0);
+        for (const voice_entry& v : kVoiceTable)
+            if (v.role != voice_role::crash) lines_[at(v.which)].set(last_measure + s, kRest, 0);
     }
     lay(fill.strikes, last_measure, from);
     const std::size_t next = block + size_.block_slots;
@@ -220,35 +235,29 @@ void styled_track::lay_closing_hit()
 // ride there.
 void styled_track::lay_crashes()
 {
-    if (!cymbals_.on) return;
+    if (!plan_.cymbals) return;
     for (std::size_t start = 0; start < size_.all_slots; start += size_.block_slots) {
-        lines_[kCrash].strikes[start] = kCrashLetter;
-        lines_[kHat].strikes[start] = lines_[kRide].strikes[start] = kRest;
+        lines_[at(voice::crash)].strikes[start] = kCrashLetter;
+        lines_[at(voice::hihat)].strikes[start] = lines_[at(voice::ride)].strikes[start] = kRest;
     }
 }
 
-pattern styled_track::phrase_at(std::size_t from, std::size_t line) const
+pattern styled_track::phrase_at(std::size_t from, voice line) const
 {
-    const pattern& l = lines_[line].strikes;
+    const pattern& l = lines_[at(line)].strikes;
     return pattern(l.begin() + static_cast<long>(from), l.begin() + static_cast<long>(from + size_.phrase_slots));
 }
 
-// What is printed: the first phrase, and the first block's last phrase as it plays, fill and all.
+// What is printed: the first phrase, and the first block's last phrase as it plays, fill and all;
+// the drums' rows, then the played cymbals' that keep time and the foot's.
 void styled_track::print(styled_lines& out) const
 {
     const std::size_t fill_phrase = std::min(size_.block_slots, size_.slots) - size_.phrase_slots;
-    for (const std::size_t from : {std::size_t{0}, fill_phrase}) {
-        drum_patterns& rows = from == 0 ? out.printed.phrase : out.printed.fill;
-        rows = {phrase_at(from, kBass), phrase_at(from, kTom1), phrase_at(from, kTom2), phrase_at(from, kFloor),
-                phrase_at(from, kSnare)};
+    for (const voice_entry& v : kVoiceTable) {
+        const bool printed = v.role == voice_role::drum ||
+                             (plan_.cymbals && v.role != voice_role::crash && plan_.plays(v.which));
+        if (printed) out.rows.push_back({v.print_label, phrase_at(0, v.which), phrase_at(fill_phrase, v.which)});
     }
-    if (!cymbals_.on) return;
-    const auto print_cymbal = [&](std::size_t k) {
-        out.printed_cymbals.emplace_back(phrase_at(0, k), phrase_at(fill_phrase, k));
-    };
-    if (cymbals_.hat) print_cymbal(kHat);
-    if (cymbals_.ride) print_cymbal(kRide);
-    print_cymbal(kPedal);
 }
 
 std::int16_t styled_track::frames_of(double ms) const
@@ -256,30 +265,19 @@ std::int16_t styled_track::frames_of(double ms) const
     return static_cast<std::int16_t>(std::clamp(std::lround(ms * frames_per_ms_), -32000L, 32000L));
 }
 
-// The line made from a line in making: the drums', then the cymbals'.
-styled_line& made_line(styled_lines& out, std::size_t line)
-{
-    switch (line) {
-    case kHat: return out.hat;
-    case kRide: return out.ride;
-    case kPedal: return out.pedal;
-    case kCrash: return out.crash;
-    default: return out.drums[line];
-    }
-}
-
 // How one strike is played: the drums' from the run's generator, the cymbals' from theirs. The
 // crash lands with the kick under it.
-void styled_track::play_strike(groove_feel& feel, std::size_t line, std::size_t slot, styled_lines& out) const
+void styled_track::play_strike(groove_feel& feel, voice line, std::size_t slot, styled_lines& out) const
 {
-    const groove_draw& draw = line < kHat ? drums_ : cymbal_draw_;
-    styled_line& made = made_line(out, line);
-    if (line == kCrash) {
-        made.offsets[slot] = out.drums[kBass].offsets[slot];
+    const voice_role role = voice_of(line).role;
+    const groove_draw& draw = role == voice_role::drum ? drums_ : cymbal_draw_;
+    styled_line& made = out.lines[at(line)];
+    if (role == voice_role::crash) {
+        made.offsets[slot] = out.of(voice::bass).offsets[slot];
         made.velocities[slot] = static_cast<std::uint8_t>(feel.crash_velocity(draw));
         return;
     }
-    const auto part = static_cast<groove_part>(lines_[line].part[slot]);
+    const auto part = static_cast<groove_part>(lines_[at(line)].part[slot]);
     const int step = step_at(slot);
     const fill_family* fill = fill_at_[slot];
     const int velocity = fill != nullptr ? feel.velocity(part, step, draw, *fill) : feel.velocity(part, step, draw);
@@ -287,20 +285,20 @@ void styled_track::play_strike(groove_feel& feel, std::size_t line, std::size_t 
     made.offsets[slot] = frames_of(feel.offset_ms(part, step, draw, fill != nullptr));
 }
 
-// How each strike is played, slot by slot: the kit's drift, then every line's strike there in line order.
+// How each strike is played, slot by slot: the kit's drift, then every line's strike there in play order.
 void styled_track::play(styled_lines& out)
 {
     groove_feel feel(table_, groove_.family());
-    for (std::size_t k = 0; k < kLines; ++k) {
-        made_line(out, k).velocities.assign(size_.all_slots, 0);
-        made_line(out, k).offsets.assign(size_.all_slots, 0);
+    for (styled_line& line : out.lines) {
+        line.velocities.assign(size_.all_slots, 0);
+        line.offsets.assign(size_.all_slots, 0);
     }
     for (std::size_t i = 0; i < size_.all_slots; ++i) {
         feel.next_slot(drums_);
-        for (std::size_t k = 0; k < kLines; ++k)
-            if (lines_[k].strikes[i] != kRest) play_strike(feel, k, i, out);
+        for (const voice v : kPlayOrder)
+            if (lines_[at(v)].strikes[i] != kRest) play_strike(feel, v, i, out);
     }
-    for (std::size_t k = 0; k < kLines; ++k) made_line(out, k).strikes = std::move(lines_[k].strikes);
+    for (std::size_t k = 0; k < kVoices; ++k) out.lines[k].strikes = std::move(lines_[k].strikes);
 }
 
 // Grooves and fills block by block, the closing hit, the crashes; then what is printed and how

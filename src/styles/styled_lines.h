@@ -3,25 +3,14 @@
 
 #include <array>
 #include <random>
-#include <utility>
 #include <vector>
 
-#include "patterns/drum_patterns.h"
 #include "score/dynamics.h"
+#include "score/score.h"
 #include "score/track_plan.h"
 
 inline constexpr char kPedalLetter = 'P';
 inline constexpr char kRideLetter = 'R';
-
-// Which cymbals a styled run plays: none without --cymbals; else the crash and the pedal hi-hat,
-// the hi-hat but under --ride, and the ride under --ride or where the kit has its files. The run
-// lists them among its plan's voices; a part whose cymbal is not played plays on the other: the
-// ride's strikes on the hi-hat, closed.
-struct styled_cymbals {
-    bool on = false;
-    bool hat = false;
-    bool ride = false;
-};
 
 // A line of track_length slots and how its strikes are played: a velocity and a frame offset per slot.
 struct styled_line {
@@ -31,18 +20,19 @@ struct styled_line {
 };
 
 struct styled_lines {
-    // What is printed: the groove's first phrase and the first block's last phrase as it plays (its
-    // fill at the end), a character per sixteenth; the cymbals' rows in the order hi-hat, ride, pedal
-    // hi-hat (those the run plays).
-    phrase_and_fill printed;
-    std::vector<std::pair<pattern, pattern>> printed_cymbals;
-    // The drums in drum order; with cymbals, the hi-hat, the ride, the pedal hi-hat and the crash
-    // (empty where the run does not play them). Each line has track_length slots, and one more for
-    // the closing hit where the track has one.
-    std::array<styled_line, 5> drums;
-    styled_line hat, ride, pedal, crash;
+    // What is printed: the drums' rows, then those of the cymbals the plan plays that keep time and
+    // the foot's; each the groove's first phrase and the first block's last phrase as it plays (its
+    // fill at the end), a character per sixteenth.
+    std::vector<printed_row> rows;
+    // Every voice's line, in the voice table's order; the cymbals' are silent where the run does not
+    // play them, and a part whose cymbal is not played plays on the other: the ride's strikes on the
+    // hi-hat, closed. Each line has track_length slots, and one more for the closing hit where the
+    // track has one.
+    std::array<styled_line, kVoices> lines;
     // The slots each fill takes at the end of its block (fill_slots; none where the style has no fills).
     std::size_t fill_slots = 0;
+
+    const styled_line& of(voice which) const { return lines[static_cast<std::size_t>(which)]; }
 };
 
 // The lines of a styled run as its plan has them: the plan's style, its meter (in sixteenths), its
