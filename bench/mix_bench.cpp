@@ -25,7 +25,7 @@ void mix_blocks(benchmark::State& state, bool looped)
     for (drum_track& track : tracks) render_sample(track, line, v[0], v[1], v[2], v[3], v[4]);
     mix_record mix;
     if (looped)
-        mix_looped(mix, tracks[0], tracks[1], tracks[2], tracks[3], tracks[4], loop_frames_from_settings());
+        mix_looped(mix, tracks[0], tracks[1], tracks[2], tracks[3], tracks[4], std::int64_t{track_length} * timing_from_settings().frames_per_slot);
     else
         mix_samples(mix, tracks[0], tracks[1], tracks[2], tracks[3], tracks[4]);
     float left[kBlockFrames], right[kBlockFrames];

@@ -210,7 +210,7 @@ TEST_P(WholeRunPieces, StemsAreTheTracksThePiecesMakeFromTheRunsSeedsOrderAndOpt
     }
     // A loop folds every track onto the loop, each last open hit choked where the first hit
     // comes again.
-    const std::int64_t loop = c.loop ? loop_frames_from_settings() : 0;
+    const std::int64_t loop = c.loop ? test_support::plan_from_settings(options.measure).loop_frames : 0;
     if (c.loop) {
         ASSERT_FALSE(tracks[5].hits.empty());
         ASSERT_GE(tracks[5].hits.back().variant, kOpenVariants) << "the case's last hat strike must be open";

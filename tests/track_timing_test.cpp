@@ -49,7 +49,7 @@ TEST(TrackTiming, CountsHalfABeatForAnOddNumberOfEighths)
     track_length = 63;  // three measures of 7/8, twice and the fill
     EXPECT_EQ(timing_from_settings().beat_count, 31.5);
     EXPECT_EQ(timing_from_settings().track_frames, 915075);
-    EXPECT_EQ(loop_frames_from_settings(), 63 * 11025);
+    EXPECT_EQ(test_support::plan_from_settings(meter{7, 8}).loop_frames, 63 * 11025) << "the slot grid's own period";
 }
 
 struct swing_row {

@@ -26,6 +26,29 @@ double peak_of(const sample& variant)
     return peak;
 }
 
+// A variant's level: the RMS of both channels over its loudest 50 ms, which hold its hit
+// wherever in the file the hit starts.
+double hit_level(const sample& variant)
+{
+    // Sums of squares a frame at a time, in a window of 50 ms slid over the variant; a
+    // variant shorter than the window is one window, silent past its end.
+    const std::size_t frames = std::min(variant.left.size(), variant.right.size());
+    const auto full_window = static_cast<std::size_t>(kFramesPerSecond / 20);
+    const std::size_t window = std::min(frames, full_window);
+    if (window == 0) return 0.0;
+    const auto power = [&](std::size_t i) {
+        return double{variant.left[i]} * variant.left[i] + double{variant.right[i]} * variant.right[i];
+    };
+    double sum = 0.0;
+    for (std::size_t i = 0; i < window; ++i) sum += power(i);
+    double loudest = sum;
+    for (std::size_t i = window; i < frames; ++i) {
+        sum += power(i) - power(i - window);
+        loudest = std::max(loudest, sum);
+    }
+    return std::sqrt(std::max(loudest, 0.0) / static_cast<double>(2 * full_window));
+}
+
 // Ranks each group of five variants by level and sets the gains that bring each to the
 // loudest's level, but never a strike's peak past the loudest's peak: a variant whose level
 // is low for its peak (a hit with a long quiet tail before or after it) is not lifted past
@@ -69,26 +92,6 @@ float velocity_gain(int velocity)
     return static_cast<float>(std::pow(std::clamp(velocity, 0, 127) / 127.0, kVelocityExponent));
 }
 
-double hit_level(const sample& variant)
-{
-    // Sums of squares a frame at a time, in a window of 50 ms slid over the variant; a
-    // variant shorter than the window is one window, silent past its end.
-    const std::size_t frames = std::min(variant.left.size(), variant.right.size());
-    const auto full_window = static_cast<std::size_t>(kFramesPerSecond / 20);
-    const std::size_t window = std::min(frames, full_window);
-    if (window == 0) return 0.0;
-    const auto power = [&](std::size_t i) {
-        return double{variant.left[i]} * variant.left[i] + double{variant.right[i]} * variant.right[i];
-    };
-    double sum = 0.0;
-    for (std::size_t i = 0; i < window; ++i) sum += power(i);
-    double loudest = sum;
-    for (std::size_t i = window; i < frames; ++i) {
-        sum += power(i) - power(i - window);
-        loudest = std::max(loudest, sum);
-    }
-    return std::sqrt(std::max(loudest, 0.0) / static_cast<double>(2 * full_window));
-}
 
 void bind_track(drum_track& track, const strike_line& strikes, const std::array<const sample*, 2 * kOpenVariants>& variants,
                 std::int64_t frames)

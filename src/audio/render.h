@@ -48,10 +48,6 @@ struct drum_track {
 inline constexpr double kVelocityExponent = 1.75;
 float velocity_gain(int velocity);
 
-// A variant's level: the RMS of both channels over its loudest 50 ms, which hold its hit
-// wherever in the file the hit starts.
-double hit_level(const sample& variant);
-
 // Binds a voice's strikes to its variants (variants 1 to 5, then the open ones; null where it has
 // none) on a track of frames: a strike with a velocity plays the variant of its rank by loudness,
 // at a gain that brings that variant to the loudest's level.

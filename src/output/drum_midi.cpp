@@ -79,6 +79,11 @@ std::int64_t tick_of_frame(std::int64_t frame, std::int32_t microseconds_per_qua
     return (numerator + denominator / 2) / denominator;
 }
 
+namespace {
+
+// The time signature event's data: numerator, the denominator as a power of two, MIDI clocks
+// (24 a quarter) per metronome click, and eight 32nds a quarter. The click falls on the beats:
+// a quarter in N/4, a dotted quarter in 3/8, 6/8, 9/8 and 12/8, an eighth in 5/8 and 7/8.
 std::array<unsigned char, 4> time_signature_data(const meter& measure)
 {
     constexpr unsigned char kClocksPerQuarter = 24;
@@ -88,6 +93,8 @@ std::array<unsigned char, 4> time_signature_data(const meter& measure)
     return {numerator, 3, static_cast<unsigned char>(dotted_beats ? 3 * kClocksPerQuarter / 2 : kClocksPerQuarter / 2),
             8};
 }
+
+}  // namespace
 
 std::string write_drum_midi(replacement_file& file, const std::string& title, int bpm,
                             const std::vector<midi_part>& parts, const meter& measure, std::int64_t end_tick)

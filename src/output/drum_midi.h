@@ -27,11 +27,6 @@ std::int32_t microseconds_per_quarter(int bpm);
 // The tick nearest to a frame at that tempo, so that a note starts where its hit does.
 std::int64_t tick_of_frame(std::int64_t frame, std::int32_t microseconds_per_quarter);
 
-// The time signature event's data: numerator, the denominator as a power of two, MIDI clocks
-// (24 a quarter) per metronome click, and eight 32nds a quarter. The click falls on the beats:
-// a quarter in N/4, a dotted quarter in 3/8, 6/8, 9/8 and 12/8, an eighth in 5/8 and 7/8.
-std::array<unsigned char, 4> time_signature_data(const meter& measure);
-
 // Writes format 1 at 960 ticks a quarter into the file's temporary name: a first track with
 // the title, the tempo and the meter, then a track per part, all on channel 10, one note a
 // hit at its velocity (100 for a hit without one), a sixteenth long or up to the part's next

@@ -22,6 +22,9 @@ void rest_where_hands_are_busy(pattern& time_keeper, const drum_patterns& drums)
             time_keeper[i] = kRest;
 }
 
+namespace {
+
+// The time-keeper's fill alone, thinned and rested as its phrase is.
 pattern make_time_keeper_fill(const drum_patterns& fill, const track_plan& plan, std::mt19937& draws)
 {
     const std::size_t slots =
@@ -31,6 +34,8 @@ pattern make_time_keeper_fill(const drum_patterns& fill, const track_plan& plan,
     rest_where_hands_are_busy(p, fill);
     return p;
 }
+
+}  // namespace
 
 time_keeper_patterns make_time_keeper_patterns(const phrase_and_fill& drums, const track_plan& plan,
                                                std::mt19937& draws)
@@ -44,15 +49,9 @@ time_keeper_patterns make_time_keeper_patterns(const phrase_and_fill& drums, con
     return p;
 }
 
-cymbal_lines build_cymbal_lines(const time_keeper_patterns& time_keeper, const track_plan& plan, bool open_hat)
-{
-    const auto slots = static_cast<std::size_t>(plan.answers.track_length);
-    cymbal_lines lines{pattern(slots, kRest), pattern(slots, kRest)};
-    build_drum_line(lines.time_keeper, time_keeper.phrase, time_keeper.fill, plan.measure.slots_per_measure());
-    place_crashes(lines, plan, open_hat);
-    return lines;
-}
+namespace {
 
+// The crashes of build_cymbal_lines, placed on lines whose time-keeper is laid out already.
 void place_crashes(cymbal_lines& lines, const track_plan& plan, bool open_hat)
 {
     const meter& measure = plan.measure;
@@ -72,4 +71,15 @@ void place_crashes(cymbal_lines& lines, const track_plan& plan, bool open_hat)
             break;
         }
     }
+}
+
+}  // namespace
+
+cymbal_lines build_cymbal_lines(const time_keeper_patterns& time_keeper, const track_plan& plan, bool open_hat)
+{
+    const auto slots = static_cast<std::size_t>(plan.answers.track_length);
+    cymbal_lines lines{pattern(slots, kRest), pattern(slots, kRest)};
+    build_drum_line(lines.time_keeper, time_keeper.phrase, time_keeper.fill, plan.measure.slots_per_measure());
+    place_crashes(lines, plan, open_hat);
+    return lines;
 }

@@ -32,9 +32,6 @@ struct time_keeper_patterns {
 time_keeper_patterns make_time_keeper_patterns(const phrase_and_fill& drums, const track_plan& plan,
                                                  std::mt19937& draws);
 
-// The time-keeper's fill alone, thinned and rested as make_time_keeper_patterns does it.
-pattern make_time_keeper_fill(const drum_patterns& fill, const track_plan& plan, std::mt19937& draws);
-
 struct cymbal_lines {
     pattern time_keeper;  // track_length slots: the hi-hat or ride
     pattern crash;
@@ -45,6 +42,3 @@ struct cymbal_lines {
 // there; and, with open_hat, the time-keeper's strike on the last off-beat slot before each
 // fill made an open one.
 cymbal_lines build_cymbal_lines(const time_keeper_patterns& time_keeper, const track_plan& plan, bool open_hat);
-
-// The crashes of build_cymbal_lines, placed on lines whose time-keeper is laid out already.
-void place_crashes(cymbal_lines& lines, const track_plan& plan, bool open_hat);

@@ -56,8 +56,3 @@ std::int64_t swing_shift(std::int64_t slot, int slots_per_quarter, int delay)
     if (slot % 4 == 2) return delay;
     return slot % 2 == 1 ? delay / 2 : 0;
 }
-
-std::int64_t loop_frames_from_settings()
-{
-    return std::int64_t{track_length} * timing_from_settings().frames_per_slot;
-}

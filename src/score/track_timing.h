@@ -34,6 +34,3 @@ int swing_delay_frames(double percent, int frames_per_slot);
 // off-beat eighth by the delay and each odd sixteenth by half of it, so that the four
 // sixteenths split the beat's two swung eighths evenly.
 std::int64_t swing_shift(std::int64_t slot, int slots_per_quarter, int delay);
-
-// The slot grid's own period, track_length x frames_per_slot: a looped track's length.
-std::int64_t loop_frames_from_settings();
