@@ -137,23 +137,23 @@ CLI::Validator value_check(Parse parse, std::string why, std::string name)
         "", std::move(name));
 }
 
-}  // namespace
+// What the command line gives as text, and the options that took it, until it is resolved.
+struct given_text {
+    std::string seed, kit, swing, meter, style, format, rate;
+    CLI::Option* seed_option = nullptr;
+    CLI::Option* kit_option = nullptr;
+    CLI::Option* swing_option = nullptr;
+    CLI::Option* meter_option = nullptr;
+    CLI::Option* style_option = nullptr;
+    CLI::Option* format_option = nullptr;
+    CLI::Option* rate_option = nullptr;
+};
 
-command_line parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+// --seed, --midi, --stems and --kit.
+void add_run_options(CLI::App& app, run_options& options, given_text& given)
 {
-    CLI::App app("drumdice composes a random drum track from your answers to eight questions and writes it as "
-                 "a 16-bit stereo WAV file (44100 Hz), NAME.wav, where NAME is the first answer. It plays the "
-                 "25 kit files in the working directory or, when it holds none, in drumdice/kit under "
-                 "$XDG_DATA_HOME (~/.local/share) or a folder of $XDG_DATA_DIRS (/usr/local/share:/usr/share); "
-                 "drumdice-kit makes them.",
-                 "drumdice");
-    app.footer("Answers may be piped in, several numbers to a line: printf 'beat\\n120 4 3 2 60 50 50\\n' | drumdice");
-    app.set_version_flag("--version", "drumdice " DRUMDICE_VERSION, "Print the version and exit");
-
-    run_options options;
-    std::string seed;
-    CLI::Option* seed_option =
-        app.add_option("--seed", seed,
+    given.seed_option =
+        app.add_option("--seed", given.seed,
                        "Seed the random generator with N instead of the clock: the run a start at second N "
                        "would make, the same track again for the same answers and kit")
             ->type_name("N")
@@ -169,22 +169,23 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
                  "Also write NAME-kick.wav, NAME-snare.wav, NAME-tom1.wav, NAME-tom2.wav and NAME-floor.wav "
                  "(with --cymbals also NAME-hihat.wav or NAME-ride.wav, and NAME-crash.wav): each alone, as "
                  "32-bit float stereo, with its mix gains");
-    std::string kit;
-    CLI::Option* kit_option = app.add_option("--kit", kit,
+    given.kit_option = app.add_option("--kit", given.kit,
                    "Play the kit in the folder DIR instead of looking for one; the files written still go "
                    "where their names say, from the working directory")
         ->type_name("DIR");
+}
 
-    std::string swing_text;
-    CLI::Option* swing_option =
-        app.add_option("--swing", swing_text,
+// --swing, --meter, --loop and --style.
+void add_groove_options(CLI::App& app, run_options& options, given_text& given)
+{
+    given.swing_option =
+        app.add_option("--swing", given.swing,
                        "Swing the eighths: P (50 to 75, a decimal allowed) is the share of each beat its first "
                        "eighth takes; 50 is straight, 66.7 a triplet feel, 75 a dotted eighth and a sixteenth. Not with a "
                        "meter in eighths, which swings already")
             ->type_name("P")
             ->check(value_check(parse_swing, "is not a swing from 50 to 75; give one such as 60 or 66.7", "SWING"));
-    std::string meter_text;
-    CLI::Option* meter_option = app.add_option("--meter", meter_text,
+    given.meter_option = app.add_option("--meter", given.meter,
                    "Play in the meter N/4 (N from 1 to 15) or N/8 (N one of 3, 5, 6, 7, 9, 12) instead of 4/4; "
                    "the third question asks for measures of that meter")
         ->type_name("N/4|N/8")
@@ -196,8 +197,7 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
                  "Write files that loop seamlessly: exactly the length of the measures, with what rings past the "
                  "end mixed onto the start, and a loop that samplers and DAWs follow by themselves");
 
-    std::string style_text;
-    CLI::Option* style_option = app.add_option("--style", style_text,
+    given.style_option = app.add_option("--style", given.style,
                    "Groove as a genre's drummers do: NAME is one of " + style_names() +
                    ". random (the default) thins every slot alike. The others are learned from human "
                    "drumming (the Groove MIDI Dataset): on a grid of sixteenths, their strikes, velocities "
@@ -209,16 +209,18 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
                    "--swing is given, and not with a meter in eighths")
         ->type_name("NAME")
         ->check(value_check(parse_style, "is not a style; give one of " + style_names(), "STYLE"));
+}
 
-    std::string format_text;
-    CLI::Option* format_option =
-        app.add_option("--format", format_text, "Write " + word_list(format_choices(), "or", true))
+// --format, --rate and --play.
+void add_sound_options(CLI::App& app, run_options& options, given_text& given)
+{
+    given.format_option =
+        app.add_option("--format", given.format, "Write " + word_list(format_choices(), "or", true))
             ->type_name(bar_list(format_names()))
             ->check(value_check(find_format, "is not a format drumdice writes; give " + word_list(format_names(), "or"),
                                 "FORMAT"));
-    std::string rate_text;
-    CLI::Option* rate_option =
-        app.add_option("--rate", rate_text,
+    given.rate_option =
+        app.add_option("--rate", given.rate,
                        "Write the audio files at " + word_list(rate_choices(), "or", true) +
                            " frames a second, resampled from the mix at " + std::to_string(kMixRate) +
                            "; the MIDI file is the same at either. Not with --loop")
@@ -229,7 +231,11 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
     app.add_flag("--play", options.play,
                  "Once the files are written, play the track through the desktop's sound server (PipeWire or "
                  "PulseAudio), a loop twice over; Ctrl-C stops it and keeps the files");
+}
 
+// --cymbals and --ride.
+void add_cymbal_options(CLI::App& app, run_options& options)
+{
     CLI::Option* cymbals_option =
         app.add_flag("--cymbals", options.cymbals,
                      "Also play a hi-hat that keeps time and a crash on each new section, and ask a ninth "
@@ -238,36 +244,67 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
     app.add_flag("--ride", options.ride,
                  "With --cymbals: keep time on the ride instead of the hi-hat")
         ->needs(cymbals_option);
+}
+
+// The options as parsed, resolved into the run's: the meter and the style, a style's grid, feet
+// and swing, the format and the rate, and the rules between them. Throws CLI::ValidationError
+// for options that cannot go together.
+void resolve(run_options& options, const given_text& given)
+{
+    if (!given.meter.empty()) options.measure = *parse_meter(given.meter);
+    if (!given.style.empty()) options.groove = *parse_style(given.style);
+    // A learned style grooves on sixteenths, and its drummers' feet play the hi-hat.
+    options.measure.sixteenths = options.groove.learned();
+    options.pedal_hat = options.groove.learned() && options.cymbals;
+    if (const std::optional<double> swing = style_swing(options.groove)) {
+        if (options.measure.unit == 8)
+            throw CLI::ValidationError("--style", "cannot be " + given.style + " with --meter " +
+                                                      options.measure.label() +
+                                                      ": a meter in eighths already swings");
+        if (!*given.swing_option) options.swing = *swing;
+    }
+    if (*given.format_option) options.format.kind = find_format(given.format);
+    if (*given.rate_option) options.format.rate = find_rate(given.rate)->rate;
+    // A loop keeps a whole number of frames only at the rate the track is made at: it is
+    // refused there rather than silently lost.
+    if (options.loop && options.format.rate != kMixRate)
+        throw CLI::ValidationError("--loop", "cannot be used with --rate " + given.rate +
+                                                 ": resampling a loop would not keep a whole number of "
+                                                 "frames; write it at 44100 and let the DAW resample it");
+    if (*given.swing_option) {
+        options.swing = *parse_swing(given.swing);
+        if (options.measure.unit == 8)
+            throw CLI::ValidationError("--swing", "cannot be used with --meter " + options.measure.label() +
+                                                      ": a meter in eighths already swings");
+    }
+    if (*given.seed_option) options.seed = seed_from_text(given.seed);
+    if (*given.kit_option) options.kit = given.kit;
+}
+
+}  // namespace
+
+command_line parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+{
+    CLI::App app("drumdice composes a random drum track from your answers to eight questions and writes it as "
+                 "a 16-bit stereo WAV file (44100 Hz), NAME.wav, where NAME is the first answer. It plays the "
+                 "25 kit files in the working directory or, when it holds none, in drumdice/kit under "
+                 "$XDG_DATA_HOME (~/.local/share) or a folder of $XDG_DATA_DIRS (/usr/local/share:/usr/share); "
+                 "drumdice-kit makes them.",
+                 "drumdice");
+    app.footer("Answers may be piped in, several numbers to a line: printf 'beat\\n120 4 3 2 60 50 50\\n' | drumdice");
+    app.set_version_flag("--version", "drumdice " DRUMDICE_VERSION, "Print the version and exit");
+
+    run_options options;
+    given_text given;
+    add_run_options(app, options, given);
+    add_groove_options(app, options, given);
+    add_sound_options(app, options, given);
+    add_cymbal_options(app, options);
 
     command_line result;
     try {
         app.parse(argc, argv);
-        if (!meter_text.empty()) options.measure = *parse_meter(meter_text);
-        if (!style_text.empty()) options.groove = *parse_style(style_text);
-        // A learned style grooves on sixteenths, and its drummers' feet play the hi-hat.
-        options.measure.sixteenths = options.groove.learned();
-        options.pedal_hat = options.groove.learned() && options.cymbals;
-        if (const std::optional<double> swing = style_swing(options.groove)) {
-            if (options.measure.unit == 8)
-                throw CLI::ValidationError("--style", "cannot be " + style_text + " with --meter " +
-                                                          options.measure.label() +
-                                                          ": a meter in eighths already swings");
-            if (!*swing_option) options.swing = *swing;
-        }
-        if (*format_option) options.format.kind = find_format(format_text);
-        if (*rate_option) options.format.rate = find_rate(rate_text)->rate;
-        // A loop keeps a whole number of frames only at the rate the track is made at: it is
-        // refused there rather than silently lost.
-        if (options.loop && options.format.rate != kMixRate)
-            throw CLI::ValidationError("--loop", "cannot be used with --rate " + rate_text +
-                                                     ": resampling a loop would not keep a whole number of "
-                                                     "frames; write it at 44100 and let the DAW resample it");
-        if (*swing_option) {
-            options.swing = *parse_swing(swing_text);
-            if (options.measure.unit == 8)
-                throw CLI::ValidationError("--swing", "cannot be used with --meter " + options.measure.label() +
-                                                          ": a meter in eighths already swings");
-        }
+        resolve(options, given);
     } catch (const CLI::CallForHelp&) {
         out << app.help() << std::flush;
         return result;
@@ -276,15 +313,13 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
         return result;
     } catch (const CLI::ParseError& e) {
         err << "drumdice: "
-            << given_more_than_once({seed_option, kit_option, swing_option, meter_option, style_option, format_option,
-                                      rate_option},
+            << given_more_than_once({given.seed_option, given.kit_option, given.swing_option, given.meter_option,
+                                      given.style_option, given.format_option, given.rate_option},
                                      e.what())
             << "\nRun 'drumdice --help' for the options." << std::endl;
         result.exit_status = 2;
         return result;
     }
-    if (*seed_option) options.seed = seed_from_text(seed);
-    if (*kit_option) options.kit = kit;
     result.run = options;
     return result;
 }
