@@ -18,6 +18,7 @@
 #include "kit_tool/kit_error.h"
 #include "kit_tool/kit_files.h"
 #include "text/printable.h"
+#include "text/word_list.h"
 
 namespace {
 
@@ -74,9 +75,7 @@ std::string why_not_played(const std::filesystem::path& folder, const std::vecto
     for (const drum which : cymbals)
         if (!missing_cymbal_files(folder, {which}).empty()) names.push_back(std::string("the ") + drum_name(which));
     if (names.empty()) return {};
-    std::string text = "it lacks " + names[0];
-    for (std::size_t i = 1; i < names.size(); ++i) text += (i + 1 == names.size() ? " and " : ", ") + names[i];
-    return text + (names.size() == 1 ? "'s files" : " files");
+    return "it lacks " + listed(names, " and ") + (names.size() == 1 ? "'s files" : " files");
 }
 
 }  // namespace

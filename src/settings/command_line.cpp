@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "text/printable.h"
+#include "text/word_list.h"
 
 #ifndef DRUMDICE_VERSION
 #define DRUMDICE_VERSION "0.0.0"
@@ -54,15 +55,7 @@ namespace {
 // Items as a sentence lists them: "a and b", "a, b and c"; with the serial comma "a, b, and c".
 std::string word_list(const std::vector<std::string>& items, std::string_view last, bool serial_comma = false)
 {
-    std::string text;
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        if (k > 0 && k + 1 < items.size())
-            text += ", ";
-        else if (k > 0)
-            text += std::string(serial_comma && items.size() > 2 ? ", " : " ") + std::string(last) + " ";
-        text += items[k];
-    }
-    return text;
+    return listed(items, std::string(serial_comma && items.size() > 2 ? ", " : " ") + std::string(last) + " ");
 }
 
 // Items with a bar between: an option's value as --help shows it, "wav|wav24|flac".

@@ -15,6 +15,7 @@
 #include "kit_tool/library/soundfont_reader.h"
 #include "kit_tool/library/soundfont_source.h"
 #include "text/printable.h"
+#include "text/word_list.h"
 
 namespace {
 
@@ -84,15 +85,6 @@ constexpr library_importer kImporters[] = {
      .layer_unit = "velocity layer",
      .midi = true},
 };
-
-// "a, b or c" with last = " or ".
-std::string listed(const std::vector<std::string>& items, std::string_view last)
-{
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        text += std::string(i == 0 ? "" : i + 1 == items.size() ? last : ", ") + items[i];
-    return text;
-}
 
 std::string phrase(const library_importer& row, format_list style)
 {

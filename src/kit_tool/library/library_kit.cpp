@@ -22,6 +22,7 @@
 #include "kit_tool/library/library_source.h"
 #include "kit_tool/library/variant_choice.h"
 #include "text/printable.h"
+#include "text/word_list.h"
 
 namespace {
 
@@ -164,10 +165,7 @@ void report_gaps(const library_kit_request& request, const library_kit_plan& pla
 {
     const sample_library& library = plan.library();
     if (!not_found.empty()) {
-        std::string list;
-        for (std::size_t i = 0; i < not_found.size(); ++i)
-            list += (i == 0 ? "" : i + 1 == not_found.size() ? " and " : ", ") + not_found[i];
-        warnings << "drumdice-kit: note: '" << printable_path(library.file) << "' has no " << list
+        warnings << "drumdice-kit: note: '" << printable_path(library.file) << "' has no " << listed(not_found, " and ")
                  << " that the kit could tell; the kit is written without, and files of them already in the folder "
                     "are left as they are. Name an instrument with the option to use one."
                  << std::endl;
