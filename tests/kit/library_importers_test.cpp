@@ -107,8 +107,11 @@ TEST_F(LibraryImporters, EveryRowIsNamedWhereverTheFormatsAreListed)
 TEST(LibraryImporterRows, OnlyRowsThatKnowTheirFilesByTheirFirstBytesTakeAPreset)
 {
     // choose_importer refuses a preset for every path those rows do not take.
-    for (const library_importer& row : library_importers())
-        if (row.takes_preset) EXPECT_NE(row.starts_as, nullptr) << row.title;
+    for (const library_importer& row : library_importers()) {
+        if (row.takes_preset) {
+            EXPECT_NE(row.starts_as, nullptr) << row.title;
+        }
+    }
 }
 
 }  // namespace
