@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "audio/wide_vectors.h"
 #include "score/track_timing.h"
@@ -92,8 +93,7 @@ float velocity_gain(int velocity)
     return static_cast<float>(std::pow(std::clamp(velocity, 0, 127) / 127.0, kVelocityExponent));
 }
 
-
-void bind_track(drum_track& track, const strike_line& strikes, const std::array<const sample*, 2 * kOpenVariants>& variants,
+void bind_track(drum_track& track, strike_line strikes, const std::array<const sample*, 2 * kOpenVariants>& variants,
                 std::int64_t frames)
 {
     track.variants = variants;
@@ -104,9 +104,9 @@ void bind_track(drum_track& track, const strike_line& strikes, const std::array<
     track.next_after_last = -1;
     for (const sample* variant : track.variants)
         if (variant != nullptr) track.longest_hit = std::max(track.longest_hit, hit_frames(*variant));
-    track.hits.assign(strikes.begin(), strikes.end());
+    track.hits = std::move(strikes);
     // Levels are measured only where a strike has a velocity: a style's lines.
-    if (std::any_of(strikes.begin(), strikes.end(), [](const strike& s) { return s.velocity != 0; })) {
+    if (std::any_of(track.hits.begin(), track.hits.end(), [](const hit& h) { return h.velocity != 0; })) {
         rank_layers(track);
         for (hit& h : track.hits)
             if (h.velocity != 0) h.variant = static_cast<std::int16_t>(track.layers[static_cast<std::size_t>(h.variant)]);
@@ -129,9 +129,9 @@ void render_sample(drum_track& track, const pattern& line, const sample& variant
                    const strike_dynamics& dynamics)
 {
     const track_timing timing = timing_from_settings();
-    const strike_line strikes = place_strikes(line, timing, Slots_per_quarter, swing_percent, dynamics, track_length,
-                                              [] { return static_cast<unsigned>(run_rand()); });
-    bind_track(track, strikes, {&variant1, &variant2, &variant3, &variant4, &variant5}, timing.track_frames);
+    strike_line strikes = place_strikes(line, timing, Slots_per_quarter, swing_percent, dynamics, track_length,
+                                        [] { return static_cast<unsigned>(run_rand()); });
+    bind_track(track, std::move(strikes), {&variant1, &variant2, &variant3, &variant4, &variant5}, timing.track_frames);
 }
 
 void render_cymbal(drum_track& track, const pattern& line, const std::array<const sample*, 5>& variants,
@@ -144,9 +144,9 @@ void render_cymbal(drum_track& track, const pattern& line, const std::array<cons
         all[static_cast<std::size_t>(kOpenVariants + k)] = open_variants[static_cast<std::size_t>(k)];
     }
     const track_timing timing = timing_from_settings();
-    const strike_line strikes = place_strikes(line, timing, Slots_per_quarter, swing_percent, dynamics, track_length,
-                                              [&draws] { return static_cast<std::uint32_t>(draws()); });
-    bind_track(track, strikes, all, timing.track_frames);
+    strike_line strikes = place_strikes(line, timing, Slots_per_quarter, swing_percent, dynamics, track_length,
+                                        [&draws] { return static_cast<std::uint32_t>(draws()); });
+    bind_track(track, std::move(strikes), all, timing.track_frames);
 }
 
 namespace {

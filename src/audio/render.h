@@ -51,7 +51,7 @@ float velocity_gain(int velocity);
 // Binds a voice's strikes to its variants (variants 1 to 5, then the open ones; null where it has
 // none) on a track of frames: a strike with a velocity plays the variant of its rank by loudness,
 // at a gain that brings that variant to the loudest's level.
-void bind_track(drum_track& track, const strike_line& strikes, const std::array<const sample*, 2 * kOpenVariants>& variants,
+void bind_track(drum_track& track, strike_line strikes, const std::array<const sample*, 2 * kOpenVariants>& variants,
                 std::int64_t frames);
 
 // Records the hits of the drum line under the current settings (place_strikes with the run's

@@ -25,17 +25,14 @@ score compose_random(const track_plan& plan, std::mt19937& cymbal_draws)
     if (time_keeper) made.rows.push_back({voice_of(keeper).print_label, time_keeper->phrase, time_keeper->fill});
 
     const drum_patterns drums = build_drum_lines(patterns, measure);
-    const auto place = [&](const pattern& line, auto draw) {
-        return place_strikes(line, plan.timing, plan.slots_per_quarter(), plan.swing, {}, plan.answers.track_length, draw);
-    };
     const auto drum_draw = [] { return static_cast<unsigned>(run_rand()); };
     for (const voice which : {voice::bass, voice::tom1, voice::tom2, voice::snare, voice::floor_tom})
-        made.of(which) = place(drums.of(which), drum_draw);
+        made.of(which) = place_strikes(drums.of(which), plan, {}, drum_draw);
     if (time_keeper) {
         const cymbal_lines cymbals = build_cymbal_lines(*time_keeper, plan, keeper == voice::hihat);
         const auto cymbal_draw = [&cymbal_draws] { return static_cast<std::uint32_t>(cymbal_draws()); };
-        made.of(keeper) = place(cymbals.time_keeper, cymbal_draw);
-        made.of(voice::crash) = place(cymbals.crash, cymbal_draw);
+        made.of(keeper) = place_strikes(cymbals.time_keeper, plan, {}, cymbal_draw);
+        made.of(voice::crash) = place_strikes(cymbals.crash, plan, {}, cymbal_draw);
     }
     return made;
 }

@@ -7,6 +7,7 @@
 #include "score/dynamics.h"
 #include "score/score.h"
 #include "score/slot_line.h"
+#include "score/track_plan.h"
 #include "score/track_timing.h"
 
 // How a style plays a line's strikes: at the velocities given, each playing the variant of its
@@ -67,4 +68,12 @@ strike_line place_strikes(const pattern& line, const track_timing& timing, int s
         std::stable_sort(placed.begin(), placed.end(),
                          [](const strike& a, const strike& b) { return a.start_frame < b.start_frame; });
     return placed;
+}
+
+// A composer's line laid onto the plan's track: its timing, grid, swing and drum line length.
+template <class Draw>
+strike_line place_strikes(const pattern& line, const track_plan& plan, const strike_dynamics& dynamics, Draw draw)
+{
+    return place_strikes(line, plan.timing, plan.slots_per_quarter(), plan.swing, dynamics, plan.answers.track_length,
+                         draw);
 }

@@ -12,10 +12,6 @@ track_answers track_answers::from_settings()
 void track_plan::take_answers(const track_answers& given)
 {
     answers = given;
-    // Quarter notes: half the eighth-note slots, a half left over in a meter of eighths; a
-    // quarter of the sixteenths.
-    timing = timing_for(answers.bpm,
-                        static_cast<double>(answers.track_length) / static_cast<double>(slots_per_quarter()),
-                        slots_per_quarter());
+    timing = timing_of_slots(answers.bpm, answers.track_length, slots_per_quarter());
     loop_frames = std::int64_t{answers.track_length} * timing.frames_per_slot;
 }

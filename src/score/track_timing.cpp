@@ -37,13 +37,14 @@ track_timing timing_for(int bpm, double beat_count, int slots_per_quarter)
     return t;
 }
 
-track_timing timing_from_settings()
+track_timing timing_of_slots(int bpm, int slots, int slots_per_quarter)
 {
     // Quarter notes: half the eighth-note slots, a half left over in a meter of eighths; a
     // quarter of the sixteenths.
-    return timing_for(BPM, static_cast<double>(track_length) / static_cast<double>(Slots_per_quarter),
-                      Slots_per_quarter);
+    return timing_for(bpm, static_cast<double>(slots) / static_cast<double>(slots_per_quarter), slots_per_quarter);
 }
+
+track_timing timing_from_settings() { return timing_of_slots(BPM, track_length, Slots_per_quarter); }
 
 int swing_delay_frames(double percent, int frames_per_slot)
 {

@@ -22,6 +22,9 @@ double exact_track_frames(int bpm, double beat_count);
 // slots_per_quarter is 2 for eighth-note slots, 4 for sixteenths.
 track_timing timing_for(int bpm, double beat_count, int slots_per_quarter = 2);
 
+// The timing of a track of slots slots at tempo bpm.
+track_timing timing_of_slots(int bpm, int slots, int slots_per_quarter);
+
 // The timing of the current track settings.
 track_timing timing_from_settings();
 

@@ -40,8 +40,9 @@ namespace {
 
 void line_break(std::ostream& out) { out << '\n' << std::flush; }
 
-// The score's strikes bound to the kit: the drums first, the snare before the floor tom as
-// the described run renders them, then the cymbals, the time-keepers before the crash.
+// The score's strikes bound to the kit. Binding draws nothing: the drums go in the order the
+// described run renders them (the snare before the floor tom), a mark after each but the last,
+// then the cymbals.
 void bind_tracks(std::ostream& out, std::array<drum_track, kVoices>& tracks, const score& composed,
                  const track_plan& plan, const run_kit& kit)
 {
@@ -56,9 +57,7 @@ void bind_tracks(std::ostream& out, std::array<drum_track, kVoices>& tracks, con
         if (k < 4) out << "." << std::flush;
     }
     for (const voice which : plan.voices)
-        if (is_cymbal(which) && voice_of(which).role != voice_role::crash) bind(which);
-    for (const voice which : plan.voices)
-        if (voice_of(which).role == voice_role::crash) bind(which);
+        if (is_cymbal(which)) bind(which);
     out << "done." << std::flush;
     line_break(out);
 }

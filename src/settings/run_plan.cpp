@@ -16,9 +16,8 @@ track_plan plan_run(const run_options& options, const std::filesystem::path& kit
         plan.voices.push_back(voice::ride);
         std::sort(plan.voices.begin(), plan.voices.end());  // the table's order is the enum's
     }
-    plan.cymbal_files = cymbals_of(plan.voices);
     // Each cymbal as the voice that sounds it: the pedal's own files, or the closed hat's.
-    plan.cymbal_files = cymbals_to_load(kit_folder, plan.cymbal_files);
+    plan.cymbal_files = cymbals_to_load(kit_folder, cymbals_of(plan.voices));
     plan.measure = options.measure;
     plan.swing = options.swing;
     plan.loop = options.loop;

@@ -13,9 +13,8 @@ score compose_styled(const track_plan& plan, std::mt19937& cymbal_draws)
     made.rows = std::move(styled.rows);
     for (const voice which : plan.voices) {
         const styled_line& line = styled.of(which);
-        made.of(which) = place_strikes(line.strikes, plan.timing, plan.slots_per_quarter(), plan.swing,
-                                       {&line.velocities, &line.offsets}, plan.answers.track_length,
-                                       [] { return 0u; });
+        // Offsets take the jitter's place and velocities the variant's: nothing is drawn.
+        made.of(which) = place_strikes(line.strikes, plan, {&line.velocities, &line.offsets}, [] { return 0u; });
     }
     return made;
 }
