@@ -108,10 +108,11 @@ TEST(Styles, DensityZeroIsSilentAndOneIsTheBackbone)
         for (const std::uint64_t part : silent.next_measure(nullptr, draw, &draw)) EXPECT_EQ(part, 0u);
         for (int f = 0; f < t.family_count; ++f) {
             groove_generator backbone = in_family(t, {1, 1, 1, 1}, f);
+            // The drums play the style's backbone, the cymbals the family's time-keeper and pedal.
             const auto& bb = t.families[f].backbone;
             const groove_measure m = backbone.next_measure(nullptr, draw, &draw);
-            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::kick)], bb[0]);
-            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::snare)], bb[1]);
+            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::kick)], t.backbone[0]);
+            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::snare)], t.backbone[1]);
             EXPECT_EQ(m[static_cast<std::size_t>(groove_part::ghost)], 0u);
             EXPECT_EQ(m[static_cast<std::size_t>(groove_part::hat)], bb[2]);
             EXPECT_EQ(m[static_cast<std::size_t>(groove_part::ride)], bb[3]);
@@ -123,7 +124,7 @@ TEST(Styles, DensityZeroIsSilentAndOneIsTheBackbone)
 TEST(Styles, RockPlaysItsBackboneAtDensityOne)
 {
     // In the families of most of rock's measures: the kick on 1, the snare on 2 and 4, the hat or
-    // the ride on the quarter notes.
+    // the ride on the quarter notes; and in the style's own backbone.
     const style_table& rock = *parse_style("rock")->table;
     double kick = 0, snare = 0, time = 0;
     for (int f = 0; f < rock.family_count; ++f) {
@@ -136,6 +137,9 @@ TEST(Styles, RockPlaysItsBackboneAtDensityOne)
     EXPECT_GT(kick, 0.9);
     EXPECT_GT(snare, 0.6);
     EXPECT_GT(time, 0.6);
+    // What density 1 plays, the backbone rock's drummers share.
+    EXPECT_EQ(rock.backbone[0], 0x0001);
+    EXPECT_EQ(rock.backbone[1], 0x1010);
 }
 
 TEST(Styles, MoreStrikesAsTheDensityRises)
@@ -144,7 +148,8 @@ TEST(Styles, MoreStrikesAsTheDensityRises)
         for (int f = 0; f < t.family_count; ++f) {
             for (int v = 0; v < kDensityVoices; ++v) {
                 double last = 0;
-                for (const int d : {0, 1, 10, 30, 50, 70, 90, 100}) {
+                // Density 1 plays the style's backbone, not the family's least (above).
+                for (const int d : {0, 10, 30, 50, 70, 90, 100}) {
                     const double strikes =
                         in_family(t, {d, d, d, d}, f).expected_strikes(static_cast<density_voice>(v));
                     EXPECT_GE(strikes, last - 1e-9) << t.name << " family " << f << " voice " << v << " density " << d;

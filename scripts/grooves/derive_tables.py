@@ -56,6 +56,14 @@ SHRINK = 20.0
 PERCENTILES = list(range(0, 101, 5))
 # The backbone (density 1): so many of the part's likeliest places, the hand's among the beats only.
 BACKBONE = {gmd.KICK: 1, gmd.SNARE: 2, gmd.HAT: 4, gmd.RIDE: 4, gmd.PEDAL: 2}
+# A measure keeps time where one of these strikes TIME_STRIKES times or more: the hi-hat, the ride, the pedal.
+TIME_PARTS = [gmd.HAT, gmd.RIDE, gmd.PEDAL]
+TIME_STRIKES = 4
+# No strike is played below this percentile of its part's velocities in the data, and no crash or landing kick
+# below it of the data's downbeat crashes: a quieter one is not heard in a mix.
+FLOOR_PERCENTILE = 2
+# A share of crashes of the style's own where it rests on so many cases (downbeats or crashes), else every style's.
+MIN_CRASH_CASES = 20
 # The voices whose strike counts a density steers, each the union of its parts.
 DENSITY_VOICES = [[gmd.KICK], [gmd.SNARE, gmd.GHOST], [gmd.HAT], [gmd.RIDE], [gmd.PEDAL],
                   [gmd.TOM1, gmd.TOM2, gmd.FLOOR]]
@@ -331,18 +339,24 @@ def derive(name, perfs):
         mine = family == f
         quantiles[f] = {ch: [float(q) for q in np.percentile(c[mine] if mine.sum() >= 10 else c, PERCENTILES)]
                         for ch, c in counts.items()}
-    # Per family, a voice has a backbone only where the family plays it in most measures; of the hi-hat
-    # and the ride, only the one it keeps time on.
+    # Per family, a voice has a backbone only where the family plays it in most measures; the part it keeps
+    # time on, on the quarter notes; of the hi-hat and the ride, only the one it keeps time on (where the
+    # foot keeps it, the one it plays more).
+    keepers = time_keepers(x, family, k)
     backbones = {}
     for f in range(k):
         mine = family == f if (family == f).sum() >= 10 else np.ones(n, dtype=bool)
         medians = [float(np.median(counts[v][mine])) for v in range(len(DENSITY_VOICES))]
-        hat_v, ride_v = 2, 3
+        hat_v, ride_v, pedal_v = 2, 3, 4
+        keeper = {gmd.HAT: hat_v, gmd.RIDE: ride_v, gmd.PEDAL: pedal_v}[keepers[f][0]]
+        hand = keeper if keeper != pedal_v else (ride_v if medians[ride_v] > medians[hat_v] else hat_v)
         backbone = []
         for v, parts in enumerate(DENSITY_VOICES):
+            if v == keeper:
+                backbone.append(sum(1 << s for s in range(0, S, 4)))
+                continue
             count = BACKBONE.get(parts[0], 0)
-            if medians[v] < 1 or (v == hat_v and medians[ride_v] > medians[hat_v]) or (
-                    v == ride_v and medians[hat_v] >= medians[ride_v]):
+            if medians[v] < 1 or (v in (hat_v, ride_v) and v != hand):
                 count = 0
             chance = union[v][mine].mean(0)
             # The hi-hat and the ride keep time on the beats, the quarter notes; the kick, the snare
@@ -374,7 +388,8 @@ def derive(name, perfs):
     keep = np.clip((rest - by_chance) / (1 - by_chance), 0.0, 1.0)
 
     swing = float(np.median([ratio for _, ratio, _ in perfs]))
-    return {
+    rules = derive_rules(perfs, measures, x, family, k, counts, union, keepers)
+    return {**rules,
         "name": name, "measures": n, "files": len(perfs), "drummers": len({drummer for drummer, _, _ in perfs}),
         "swing": 0.5 if swing < 0.54 else swing,
         "crash": (float(np.mean(crashes)), float(np.std(crashes))) if len(crashes) >= 10 else (110.0, 12.0),
@@ -383,6 +398,85 @@ def derive(name, perfs):
         "keep": keep, "keep_whole": keep_whole, "repeat": repeat, "vel_rho": vel_rho, "kit_share": kit_share, "kit_rho": kit_rho,
         "part_rho": part_rho,
     }
+
+
+def time_keepers(x, family, k):
+    """Per family, the part it keeps time on (the hi-hat, the ride or the pedal: the one that strikes 4 times or
+    more in the most of its measures, or the style's where the family keeps time in few of them), and whether
+    its drummers keep time on both hands' cymbals at once in most of its measures."""
+    keeps = {ch: x[:, ch].sum(1) >= TIME_STRIKES for ch in TIME_PARTS}
+    style_keeper = max(TIME_PARTS, key=lambda ch: (keeps[ch].mean(), -ch))
+    out = []
+    for f in range(k):
+        mine = family == f if (family == f).sum() >= 10 else np.ones(len(x), dtype=bool)
+        share = {ch: keeps[ch][mine].mean() for ch in TIME_PARTS}
+        keeper = max(TIME_PARTS, key=lambda ch: (share[ch], -ch))
+        if share[keeper] < 0.2:
+            keeper = style_keeper
+        both = (keeps[gmd.HAT] & keeps[gmd.RIDE])[mine].mean() >= 0.5
+        out.append((keeper, bool(both)))
+    return out
+
+
+def style_backbone(x, counts, union):
+    """What density 1 plays in the style, over all its measures: the kick's likeliest place, the snare's
+    likeliest one or two (the second where it strikes half as often as the first), the quarter notes of the
+    cymbal it keeps time on, the pedal's likeliest two; none for a voice its drummers mostly leave out."""
+    medians = [float(np.median(counts[v])) for v in range(len(DENSITY_VOICES))]
+    time_voice = 2 if (x[:, gmd.HAT].sum(1) >= TIME_STRIKES).mean() >= (x[:, gmd.RIDE].sum(1) >= TIME_STRIKES).mean() \
+        else 3
+    backbone = []
+    for v, parts in enumerate(DENSITY_VOICES):
+        count = BACKBONE.get(parts[0], 0) if v not in (2, 3) or v == time_voice else 0
+        if medians[v] < 1 and v != time_voice:
+            count = 0
+        chance = union[v].mean(0)
+        places = [s for s in range(S) if v not in (2, 3) or s % 4 == 0]
+        top = sorted(places, key=lambda s: (-chance[s], s))[:count]
+        if v in (0, 1, 4):
+            top = [s for s in top if chance[s] >= 0.5 * chance[top[0]]]
+        backbone.append(sum(1 << s for s in top if chance[s] > 0))
+    return backbone
+
+
+def crash_places(perfs):
+    """Where the style's drummers crash: per performance, measure by measure, whether the downbeat holds a crash,
+    after a measure that ends in a fill (3 tom strikes or more in its second half) and elsewhere; and the
+    velocities of the downbeat crashes."""
+    after, elsewhere, velocities = [0, 0], [0, 0], []
+    for _, _, ms in perfs:
+        for i, m in enumerate(ms):
+            crash = gmd.CRASH in m.get(0, {})
+            if crash:
+                velocities.append(m[0][gmd.CRASH][0])
+            if i == 0:
+                continue
+            prev = ms[i - 1]
+            toms = sum(1 for s in prev if s >= S // 2 for ch in prev[s] if ch in (gmd.TOM1, gmd.TOM2, gmd.FLOOR))
+            into = after if toms >= 3 else elsewhere
+            into[0] += crash
+            into[1] += 1
+    return after, elsewhere, velocities
+
+
+def derive_rules(perfs, measures, x, family, k, counts, union, keepers):
+    """What a drummer of the style never does, and how often they crash: the floors of audible velocity,
+    the time-keepers, the backbone, the crashes' places, as derive() hands them to the tables."""
+    vels = collections.defaultdict(list)
+    for m in measures:
+        for parts in m.values():
+            for ch, hit in parts.items():
+                if ch != gmd.CRASH:
+                    vels[ch].append(hit[0])
+    floors = [float(np.percentile(vels[ch], FLOOR_PERCENTILE)) if len(vels[ch]) >= 20 else 1.0 for ch in range(C)]
+    after, elsewhere, crash_vel = crash_places(perfs)
+    return {"floors": floors, "time_keepers": keepers, "style_backbone": style_backbone(x, counts, union),
+            "crash_after": after, "crash_elsewhere": elsewhere, "downbeat_crashes": crash_vel}
+
+
+def share_or_pooled(mine, pooled):
+    """A share of the style's own where it rests on MIN_CRASH_CASES cases, else every style's."""
+    return mine[0] / mine[1] if mine[1] >= MIN_CRASH_CASES else pooled[0] / max(pooled[1], 1)
 
 
 def family_open_shares(opens):
@@ -475,7 +569,9 @@ def write(tables, fills, out):
                 o.append("         {" + ", ".join(fmt(q) for q in t["quantiles"][f][v]) + "},")
             o.append("     }},")
             o.append("     {" + ", ".join(f"0x{b:04x}" for b in t["backbone"][f]) + "},")
-            o.append("     {" + ", ".join(str(byte(v * 255)) for v in t["open"][f]) + "}},")
+            o.append("     {" + ", ".join(str(byte(v * 255)) for v in t["open"][f]) + "},")
+            keeper, both = t["time_keepers"][f]
+            o.append(f"     {keeper}, {'true' if both else 'false'}}},")
         o.append("};")
         o.append("")
     # The fills: the pooled ones, then each style's own.
@@ -497,7 +593,13 @@ def write(tables, fills, out):
         o.append(f"     {fmt(t['crash'][0])}, {fmt(t['crash'][1])},")
         o.append("     {" + ", ".join(fmt(v) for v in t["part_rho"]) + "},")
         mine = fills["own"].get(ident) or fills["pooled"]
-        o.append(f"     &k_{mine['name']}_fill_tables}}," if mine else "     nullptr},")
+        o.append(f"     &k_{mine['name']}_fill_tables," if mine else "     nullptr,")
+        # A floor rounds up: no strike lies below the percentile.
+        o.append("     {" + ", ".join(str(byte(np.ceil(v))) for v in t["floors"]) +
+                 f"}}, {byte(np.ceil(t['landing_floor']))},")
+        o.append(f"     {fmt(t['crash_after_share'])}, {fmt(t['crash_elsewhere_share'])},")
+        o.append("     {" + ", ".join(f"0x{b:04x}" for b in t["style_backbone"]) + "},")
+        o.append(f"     {t['tempo'][0]}, {t['tempo'][1]}, {t['tempo'][2]}}},")
     o.append("};")
     o.append("")
     o.append("}  // namespace")
@@ -505,6 +607,25 @@ def write(tables, fills, out):
     o.append("std::span<const style_table> style_tables() { return kTables; }")
     o.append("")
     out.write("\n".join(o))
+
+
+def add_crash_and_tempo_rules(root, tables):
+    """The crashes' shares and the floor of a landing, the style's own where its data holds enough of them, else
+    every style's pooled; and the tempos its performances were played at (lowest, median, highest)."""
+    pooled_after = [sum(t["crash_after"][i] for t in tables) for i in (0, 1)]
+    pooled_elsewhere = [sum(t["crash_elsewhere"][i] for t in tables) for i in (0, 1)]
+    pooled_crashes = [v for t in tables for v in t["downbeat_crashes"]]
+    tempos = collections.defaultdict(list)
+    for row in gmd.rows(root, "train"):
+        for name in styles_of(row["style"]):
+            tempos[name].append(int(row["bpm"]))
+    for t in tables:
+        t["crash_after_share"] = share_or_pooled(t["crash_after"], pooled_after)
+        t["crash_elsewhere_share"] = share_or_pooled(t["crash_elsewhere"], pooled_elsewhere)
+        crashes = t["downbeat_crashes"] if len(t["downbeat_crashes"]) >= MIN_CRASH_CASES else pooled_crashes
+        t["landing_floor"] = float(np.percentile(crashes, FLOOR_PERCENTILE)) if crashes else 1.0
+        bpm = tempos[t["name"]] or [120]
+        t["tempo"] = (min(bpm), int(np.median(bpm)), max(bpm))
 
 
 def main():
@@ -523,6 +644,7 @@ def main():
             continue
         tables.append(derive(name, [(d, r, ms) for d, r, ms in perfs]))
         print(f"derive_tables: {name}: {tables[-1]['measures']} measures", file=sys.stderr)
+    add_crash_and_tempo_rules(root, tables)
     # Each fill passage once in the pooled fills, and in each of its styles' own.
     pooled, by_style_fills = [], collections.defaultdict(list)
     for names, m in fill_passages(root, "train"):

@@ -91,6 +91,10 @@ groove_generator::groove_generator(const style_table& table, const meter& measur
     : table_(table), steps_(table_steps(measure))
 {
     density_ = {densities.kick, densities.snare, densities.hats, densities.hats, densities.hats, densities.toms};
+    for (int s = 0; s < slots(); ++s) {
+        if (step_of(s) % 4 == 0) beats_ |= std::uint64_t{1} << s;
+        if (step_of(s) % 2 == 0) eighths_ |= std::uint64_t{1} << s;
+    }
     fit_exponents();
 }
 
@@ -140,13 +144,21 @@ double groove_generator::chance_at(groove_part part, int slot, double exponent) 
     const int step = step_of(slot);
     const groove_family& family = table_.families[family_];
     // The backbone is the snare's accents', the toms' the first tom's, and it always strikes: so a
-    // voice never plays fewer strikes as its density rises.
+    // voice never plays fewer strikes as its density rises. Density 1 plays the style's, the
+    // backbone its drummers share; above, the family's own.
+    const std::uint16_t bones = d == 1 ? backbone_at_one(voice) : family.backbone[at(voice)];
     const bool backbone = part != groove_part::ghost && part != groove_part::tom2 && part != groove_part::floor_tom &&
-                          ((family.backbone[at(voice)] >> step) & 1u) != 0;
+                          ((bones >> step) & 1u) != 0;
     if (d == 0) return 0.0;
     if (backbone) return 1.0;
     if (d == 1) return 0.0;
     return std::pow(family.chance[at(part)][at(step)] / 255.0, exponent);
+}
+
+std::uint16_t groove_generator::backbone_at_one(density_voice voice) const
+{
+    const bool cymbals = voice == density_voice::hat || voice == density_voice::ride || voice == density_voice::pedal;
+    return cymbals ? table_.families[family_].backbone[at(voice)] : table_.backbone[at(voice)];
 }
 
 double groove_generator::expected_strikes(density_voice voice) const
@@ -186,9 +198,12 @@ groove_measure groove_generator::next_measure(const groove_measure* previous, co
     // The whole measure again (one draw from the run's generator), or part by part.
     if (previous != nullptr && uniform_of(drums()) < table_.keep_whole) {
         m = *previous;
-        if (cymbals == nullptr)
+        if (cymbals == nullptr) {
             for (int p = 0; p < kGrooveParts; ++p)
                 if (is_cymbal_part(static_cast<groove_part>(p))) m[at(p)] = 0;
+        } else {
+            keep_time(m);
+        }
         return m;
     }
     for (int p = 0; p < kGrooveParts; ++p) {
@@ -202,7 +217,38 @@ groove_measure groove_generator::next_measure(const groove_measure* previous, co
         }
         m[at(p)] = draw_part(part, draw);
     }
+    if (cymbals != nullptr) keep_time(m);
     return m;
+}
+
+void groove_generator::keep_time(groove_measure& m) const
+{
+    std::uint64_t& hat = m[at(groove_part::hat)];
+    std::uint64_t& ride = m[at(groove_part::ride)];
+    if (table_.swing_percent > 50.0f) {
+        for (std::uint64_t* hand : {&hat, &ride}) {
+            for (int s = 1; s < slots(); ++s) {
+                const std::uint64_t bit = std::uint64_t{1} << s;
+                if ((*hand & bit) == 0 || step_of(s) % 4 != 3 || step_of(s - 1) % 4 != 2) continue;
+                *hand = (*hand & ~bit) | (bit >> 1);
+            }
+        }
+    }
+    const int hats = density_[at(density_voice::hat)];
+    if (hats <= 1) return;
+    const groove_family& family = table_.families[family_];
+    const int need = time_strikes();
+    const auto keeps = [need](std::uint64_t bits) { return std::popcount(bits) >= need; };
+    const auto keeper = static_cast<groove_part>(family.time_keeper);
+    std::uint64_t& time = m[at(keeper)];
+    if (!keeps(time)) time |= beats_;
+    if (!keeps(time)) time |= eighths_;
+    if (!family.keeps_both && keeps(hat) && keeps(ride)) {
+        // The hand that keeps time is the time-keeper's; where the foot keeps it, the busier one.
+        const bool rest_hat = keeper == groove_part::ride ||
+                              (keeper == groove_part::pedal && std::popcount(ride) > std::popcount(hat));
+        (rest_hat ? hat : ride) = 0;
+    }
 }
 
 groove_feel::groove_feel(const style_table& table, int family) : table_(table), family_(table.families[family]) {}

@@ -51,7 +51,7 @@ public:
 
     // A measure drawn afresh, or (with previous) kept whole with the style's chance of that, or
     // else each part kept from it with the style's chance of keeping it, else drawn afresh: the drums' parts from drums, the cymbals' from cymbals,
-    // which a run without cymbals leaves empty (its cymbals stay silent).
+    // which a run without cymbals leaves empty (its cymbals stay silent); with cymbals, keep_time holds.
     groove_measure next_measure(const groove_measure* previous, const groove_draw& drums,
                                 const groove_draw* cymbals) const;
 
@@ -68,14 +68,28 @@ public:
 
     const style_table& table() const { return table_; }
 
+    // What a drummer keeps to on the cymbals, held in a measure drawn with them: a swung style's off-beat
+    // eighths on its one swing place (a time-keeper's strike on a beat's last sixteenth moves to its
+    // off-beat eighth); the family's time-keeper striking time_strikes() times or more (where it strikes
+    // fewer, it plays the beats too, and then the eighths); and one of the hands' cymbals keeping time,
+    // the time-keeper's, unless the family's drummers keep time on both. Draws nothing. At the hats'
+    // density 0 and 1 the measure is left as drawn: silent, or the style's backbone.
+    void keep_time(groove_measure& m) const;
+    // The strikes that keep time in a measure of the meter: 4 in sixteen sixteenths.
+    int time_strikes() const { return (4 * slots() + 8) / kGrooveSteps; }
+
 private:
     void fit_exponents();
+    // What a voice plays at density 1: the style's backbone for the drums, the kick's and the snare's that
+    // its drummers share; the family's for the cymbals, its time-keeper's quarter notes and its pedal's.
+    std::uint16_t backbone_at_one(density_voice voice) const;
     // A part's chance at a slot, its voice's exponent being this one.
     double chance_at(groove_part part, int slot, double exponent) const;
     double expected_strikes(density_voice voice, double exponent) const;
 
     const style_table& table_;
     std::vector<int> steps_;
+    std::uint64_t beats_ = 0, eighths_ = 0;  // the slots on the tables' beats, and on their eighths
     std::array<int, kDensityVoices> density_{};
     std::array<double, kDensityVoices> exponent_{};
     int family_ = 0;

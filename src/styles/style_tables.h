@@ -32,6 +32,10 @@ struct groove_family {
     // time-keeper's quarter notes, the pedal's two; none for a voice the family mostly leaves out.
     std::array<std::uint16_t, kDensityVoices> backbone;
     step_bytes open_chance;  // in 255ths: of the hi-hat's strikes, how many are open
+    // The part it keeps time on (the hi-hat, the ride or the pedal), and whether its drummers keep time on
+    // the hi-hat and the ride at once.
+    std::int8_t time_keeper;
+    bool keeps_both;
 };
 
 // One family of a style's fills (a figure its drummers keep coming back to), over the measure whose end the
@@ -86,6 +90,18 @@ struct style_table {
     // The fills: the style's own where the data holds enough of them, else every style's pooled; none
     // where the data holds no fill at all.
     const fill_tables* fills;
+    // The quietest strike a part plays, the 2nd percentile of the style's velocities; and of its downbeat
+    // crashes, the floor of a crash and of the kick that lands after a fill and ends the track.
+    std::array<std::uint8_t, kGrooveParts> velocity_floor;
+    std::uint8_t landing_floor;
+    // How often the style's drummers crash on a downbeat: after a fill, and elsewhere.
+    float crash_after_fill;
+    float crash_on_downbeat;
+    // What density 1 plays, a bit per sixteenth per density voice, over all the style's measures: the
+    // kick's likeliest strike, the snare's, the time-keeper's quarter notes, the pedal's two.
+    std::array<std::uint16_t, kDensityVoices> backbone;
+    // The tempos its drummers played at, in beats a minute: the slowest, the median, the fastest.
+    int tempo_low, tempo_median, tempo_high;
 };
 
 // Every learned style, in the order drumdice lists them.

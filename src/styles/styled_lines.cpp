@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "patterns/cymbal_patterns.h"
@@ -110,8 +111,9 @@ public:
 private:
     int step_at(std::size_t slot) const;
     char letter_at(std::size_t part, std::size_t slot) const;
-    void lay(const groove_measure& m, std::size_t start, std::size_t from);
-    void lay_grooves(std::size_t block, std::vector<groove_measure>& last);
+    std::uint64_t lay(const groove_measure& m, std::size_t start, std::size_t from, const groove_measure* held = nullptr,
+                      std::uint64_t held_open = 0);
+    void lay_grooves(std::size_t block, std::optional<groove_measure>& last, std::uint64_t& open);
     void lay_fill(std::size_t block);
     void lay_kick(std::size_t slot);
     void lay_closing_hit();
@@ -137,6 +139,8 @@ private:
     std::vector<line_in_making> lines_;
     // The fill a slot plays, where it plays one: its strikes sound from the fill's tables.
     std::vector<const fill_family*> fill_at_;
+    // The slots where the kick lands after a fill: it sounds no softer than the style's landings.
+    std::vector<bool> landing_;
 };
 
 styled_track::styled_track(const track_plan& plan, std::mt19937& cymbal_draws)
@@ -153,7 +157,8 @@ styled_track::styled_track(const track_plan& plan, std::mt19937& cymbal_draws)
       fills_(table_, plan.measure, plan.answers.toms_density),
       places_(part_places(plan.plays(voice::hihat), plan.plays(voice::ride))),
       lines_(kVoices, line_in_making(size_.all_slots)),
-      fill_at_(size_.all_slots, nullptr)
+      fill_at_(size_.all_slots, nullptr),
+      landing_(size_.all_slots, false)
 {
 }
 
@@ -174,35 +179,44 @@ char styled_track::letter_at(std::size_t part, std::size_t slot) const
 
 // Lays a measure's strikes from slot `from` of it on, the measure starting at `start`. Part order:
 // a strike of a later part on the same line and slot (a ghost under an accent) leaves the earlier's
-// in place.
-void styled_track::lay(const groove_measure& m, std::size_t start, std::size_t from)
+// in place. The hi-hat keeps its open places: where the measure held before struck the hi-hat at a
+// slot, it opens there as it did then (held_open), drawing nothing. Gives where the hi-hat opened.
+std::uint64_t styled_track::lay(const groove_measure& m, std::size_t start, std::size_t from,
+                                const groove_measure* held, std::uint64_t held_open)
 {
+    const std::size_t hat = at(groove_part::hat);
+    std::uint64_t opened = 0;
     for (std::size_t s = from; s < size_.per_measure; ++s) {
         for (std::size_t p = 0; p < kGrooveParts; ++p) {
             if (!strikes(m[p], static_cast<int>(s))) continue;
             line_in_making& line = lines_[at(places_[p].line)];
             if (line.strikes[start + s] != kRest) continue;
-            line.set(start + s, letter_at(p, start + s), static_cast<std::uint8_t>(p));
+            const bool kept = p == hat && held != nullptr && strikes((*held)[hat], static_cast<int>(s)) &&
+                              places_[p].letter == kHatLetter;
+            const char letter = kept ? (strikes(held_open, static_cast<int>(s)) ? kOpenStrike : kHatLetter)
+                                     : letter_at(p, start + s);
+            if (p == hat && letter == kOpenStrike) opened |= std::uint64_t{1} << s;
+            line.set(start + s, letter, static_cast<std::uint8_t>(p));
         }
     }
+    return opened;
 }
 
 void styled_track::lay_kick(std::size_t slot)
 {
     lines_[at(voice::bass)].set(slot, 'A', static_cast<std::uint8_t>(groove_part::kick));
+    landing_[slot] = true;
 }
 
-// A block's grooves: the track's first phrase follows on from measure to measure, every later
-// phrase from the same measure of the phrase before (in last); the fill block's phrase too.
-void styled_track::lay_grooves(std::size_t block, std::vector<groove_measure>& last)
+// A block's grooves, measure by measure, each following on from the one before it (last), as a
+// drummer's measures follow on from each other through the phrases and the fills; the fill
+// block's phrase too. The hi-hat keeps its open places from measure to measure (open).
+void styled_track::lay_grooves(std::size_t block, std::optional<groove_measure>& last, std::uint64_t& open)
 {
-    for (std::size_t rep = 0; rep <= size_.phrase_reps; ++rep) {
-        const bool first_phrase = block == 0 && rep == 0;
-        for (std::size_t j = 0; j < size_.measures; ++j) {
-            const groove_measure* previous = first_phrase ? (j == 0 ? nullptr : &last[j - 1]) : &last[j];
-            last[j] = groove_.next_measure(previous, drums_, cymbals_drawn_);
-            lay(last[j], block + (rep * size_.measures + j) * size_.per_measure, 0);
-        }
+    for (std::size_t k = 0; k < (size_.phrase_reps + 1) * size_.measures; ++k) {
+        const groove_measure m = groove_.next_measure(last ? &*last : nullptr, drums_, cymbals_drawn_);
+        open = lay(m, block + k * size_.per_measure, 0, last ? &*last : nullptr, open);
+        last = m;
     }
 }
 
@@ -231,12 +245,19 @@ void styled_track::lay_closing_hit()
     if (closing_hit_) lay_kick(size_.slots);
 }
 
-// The crash on each block's first slot and on the closing hit, the hands off the hi-hat and the
-// ride there.
+// The crashes, on downbeats where the kick strikes, as often as the style's drummers crash there:
+// a block's first (the track's first, and each after a fill) with their share after a fill, the
+// others with their share elsewhere, a draw of the cymbals' each in turn; and always on the
+// closing hit. The hands are off the hi-hat and the ride where the crash strikes.
 void styled_track::lay_crashes()
 {
     if (!plan_.cymbals) return;
-    for (std::size_t start = 0; start < size_.all_slots; start += size_.block_slots) {
+    for (std::size_t start = 0; start < size_.all_slots; start += size_.per_measure) {
+        if (fill_at_[start] != nullptr || lines_[at(voice::bass)].strikes[start] == kRest) continue;
+        if (!(closing_hit_ && start == size_.slots)) {
+            const double share = start % size_.block_slots == 0 ? table_.crash_after_fill : table_.crash_on_downbeat;
+            if (uniform_of(cymbal_draw_()) >= share) continue;
+        }
         lines_[at(voice::crash)].strikes[start] = kCrashLetter;
         lines_[at(voice::hihat)].strikes[start] = lines_[at(voice::ride)].strikes[start] = kRest;
     }
@@ -274,14 +295,17 @@ void styled_track::play_strike(groove_feel& feel, voice line, std::size_t slot, 
     styled_line& made = out.lines[at(line)];
     if (role == voice_role::crash) {
         made.offsets[slot] = out.of(voice::bass).offsets[slot];
-        made.velocities[slot] = static_cast<std::uint8_t>(feel.crash_velocity(draw));
+        made.velocities[slot] = static_cast<std::uint8_t>(std::max<int>(feel.crash_velocity(draw), table_.landing_floor));
         return;
     }
     const auto part = static_cast<groove_part>(lines_[at(line)].part[slot]);
     const int step = step_at(slot);
     const fill_family* fill = fill_at_[slot];
     const int velocity = fill != nullptr ? feel.velocity(part, step, draw, *fill) : feel.velocity(part, step, draw);
-    made.velocities[slot] = static_cast<std::uint8_t>(std::clamp(velocity, 1, 127));
+    // No softer than the style's drummers strike the part, nor a landing than their downbeat crashes.
+    const int floor = landing_[slot] ? std::max(table_.velocity_floor[at(part)], table_.landing_floor)
+                                     : table_.velocity_floor[at(part)];
+    made.velocities[slot] = static_cast<std::uint8_t>(std::clamp(velocity, std::max(floor, 1), 127));
     made.offsets[slot] = frames_of(feel.offset_ms(part, step, draw, fill != nullptr));
 }
 
@@ -305,9 +329,10 @@ void styled_track::play(styled_lines& out)
 // each strike is played.
 styled_lines styled_track::make()
 {
-    std::vector<groove_measure> last(size_.measures);
+    std::optional<groove_measure> last;
+    std::uint64_t open = 0;
     for (std::size_t block = 0; block < size_.slots; block += size_.block_slots) {
-        lay_grooves(block, last);
+        lay_grooves(block, last, open);
         lay_fill(block);
     }
     lay_closing_hit();
