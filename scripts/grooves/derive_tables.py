@@ -470,8 +470,31 @@ def derive_rules(perfs, measures, x, family, k, counts, union, keepers):
                     vels[ch].append(hit[0])
     floors = [float(np.percentile(vels[ch], FLOOR_PERCENTILE)) if len(vels[ch]) >= 20 else 1.0 for ch in range(C)]
     after, elsewhere, crash_vel = crash_places(perfs)
-    return {"floors": floors, "time_keepers": keepers, "style_backbone": style_backbone(x, counts, union),
+    drift, drift_spread = busyness_drift(perfs)
+    return {"busyness_drift": drift, "busyness_spread": drift_spread,"floors": floors, "time_keepers": keepers, "style_backbone": style_backbone(x, counts, union),
             "crash_after": after, "crash_elsewhere": elsewhere, "downbeat_crashes": crash_vel}
+
+
+def busyness_drift(perfs):
+    """How a drummer's busyness drifts from measure to measure: each measure's strikes as a percentile of the
+    style's measures, less its performance's mean, read as a slow drift under a measure's own scatter (an
+    AR(1) beside white noise, from the lag-one and lag-two correlations). Gives the drift's correlation from
+    one measure to the next and its spread in percentile points."""
+    series = [np.array([sum(1 for parts in m.values() for ch in parts if ch != gmd.CRASH) for m in ms], float)
+              for _, _, ms in perfs if len(ms) >= 4]
+    if not series:
+        return 0.0, 0.0
+    pooled = np.sort(np.concatenate(series))
+    ranks = [100.0 * (np.searchsorted(pooled, c, "left") + np.searchsorted(pooled, c, "right")) / 2 / len(pooled)
+             for c in series]
+    centred = [r - r.mean() for r in ranks]
+    r1 = correlation(list(np.concatenate([c[:-1] for c in centred])), list(np.concatenate([c[1:] for c in centred])))
+    r2 = correlation(list(np.concatenate([c[:-2] for c in centred])), list(np.concatenate([c[2:] for c in centred])))
+    if r1 <= 0:
+        return 0.0, 0.0
+    rho = float(np.clip(r2 / r1, 0.3, 0.95))
+    spread = float(np.sqrt(min(1.0, r1 / rho) * np.var(np.concatenate(centred))))
+    return rho, spread
 
 
 def share_or_pooled(mine, pooled):
@@ -599,7 +622,8 @@ def write(tables, fills, out):
                  f"}}, {byte(np.ceil(t['landing_floor']))},")
         o.append(f"     {fmt(t['crash_after_share'])}, {fmt(t['crash_elsewhere_share'])},")
         o.append("     {" + ", ".join(f"0x{b:04x}" for b in t["style_backbone"]) + "},")
-        o.append(f"     {t['tempo'][0]}, {t['tempo'][1]}, {t['tempo'][2]}}},")
+        o.append(f"     {t['tempo'][0]}, {t['tempo'][1]}, {t['tempo'][2]},")
+        o.append(f"     {fmt(t['busyness_drift'])}, {fmt(t['busyness_spread'])}}},")
     o.append("};")
     o.append("")
     o.append("}  // namespace")

@@ -95,21 +95,24 @@ groove_generator::groove_generator(const style_table& table, const meter& measur
         if (step_of(s) % 4 == 0) beats_ |= std::uint64_t{1} << s;
         if (step_of(s) % 2 == 0) eighths_ |= std::uint64_t{1} << s;
     }
-    fit_exponents();
+    busy_exponents_.resize(2 * kMostBusyness + 1);
+    busy_fitted_.assign(busy_exponents_.size(), false);
+    exponent_ = fit_exponents(0);
 }
 
-void groove_generator::fit_exponents()
+std::array<double, kDensityVoices> groove_generator::fit_exponents(int points) const
 {
     const groove_family& family = table_.families[family_];
+    std::array<double, kDensityVoices> exponents{};
     for (int v = 0; v < kDensityVoices; ++v) {
-        exponent_[at(v)] = 1.0;
+        exponents[at(v)] = 1.0;
         const int d = density_[at(v)];
         if (d <= 1) continue;
         // The strikes the density asks for, in a measure of this meter's length, and never fewer
         // than the backbone's.
         const double backbone = std::popcount(family.backbone[at(v)]);
         const double target = std::max(backbone, at_percentile(family.count_percentiles[at(v)],
-                                                                       percentile_of_density(d))) *
+                                                                       percentile_of_density(d) + points)) *
                               static_cast<double>(slots()) / kGrooveSteps;
         // The expected strikes fall as the exponent grows: bisect on its logarithm.
         double lo = std::log(kLeastExponent), hi = std::log(kMostExponent);
@@ -120,8 +123,9 @@ void groove_generator::fit_exponents()
             else
                 hi = mid;
         }
-        exponent_[at(v)] = std::exp((lo + hi) / 2);
+        exponents[at(v)] = std::exp((lo + hi) / 2);
     }
+    return exponents;
 }
 
 void groove_generator::choose_family(const groove_draw& draw)
@@ -129,7 +133,21 @@ void groove_generator::choose_family(const groove_draw& draw)
     const int fitted = family_;
     family_ = family_at(uniform_of(draw()), std::span(table_.families, static_cast<std::size_t>(table_.family_count)));
     // The constructor fitted the first family's exponents.
-    if (family_ != fitted) fit_exponents();
+    if (family_ != fitted) {
+        busy_fitted_.assign(busy_exponents_.size(), false);
+        exponent_ = fit_exponents(0);
+    }
+}
+
+void groove_generator::set_busyness(double points)
+{
+    const int p = static_cast<int>(std::lround(std::clamp(points, -1.0 * kMostBusyness, 1.0 * kMostBusyness)));
+    const auto k = static_cast<std::size_t>(p + kMostBusyness);
+    if (!busy_fitted_[k]) {
+        busy_exponents_[k] = fit_exponents(p);
+        busy_fitted_[k] = true;
+    }
+    exponent_ = busy_exponents_[k];
 }
 
 double groove_generator::chance(groove_part part, int slot) const

@@ -46,6 +46,11 @@ public:
     void choose_family(const groove_draw& draw);
     int family() const { return family_; }
 
+    // Moves the busyness of the measures drawn from now on by so many percentile points of the style's
+    // measures (rounded to a point, within 50 either way), as a drummer's drifts: a density plays its
+    // percentile and the points beyond. Draws nothing.
+    void set_busyness(double points);
+
     // A part of a measure drawn afresh: one draw per slot whose chance lies between 0 and 1.
     std::uint64_t draw_part(groove_part part, const groove_draw& draw) const;
 
@@ -79,7 +84,8 @@ public:
     int time_strikes() const { return (4 * slots() + 8) / kGrooveSteps; }
 
 private:
-    void fit_exponents();
+    // The exponents of the densities' voices, their percentiles moved by so many points.
+    std::array<double, kDensityVoices> fit_exponents(int points) const;
     // What a voice plays at density 1: the style's backbone for the drums, the kick's and the snare's that
     // its drummers share; the family's for the cymbals, its time-keeper's quarter notes and its pedal's.
     std::uint16_t backbone_at_one(density_voice voice) const;
@@ -92,6 +98,10 @@ private:
     std::uint64_t beats_ = 0, eighths_ = 0;  // the slots on the tables' beats, and on their eighths
     std::array<int, kDensityVoices> density_{};
     std::array<double, kDensityVoices> exponent_{};
+    // The exponents at each busyness from -50 to 50 points, fitted when first asked for.
+    static constexpr int kMostBusyness = 50;
+    std::vector<std::array<double, kDensityVoices>> busy_exponents_;
+    std::vector<bool> busy_fitted_;
     int family_ = 0;
 };
 

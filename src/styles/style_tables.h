@@ -102,6 +102,10 @@ struct style_table {
     std::array<std::uint16_t, kDensityVoices> backbone;
     // The tempos its drummers played at, in beats a minute: the slowest, the median, the fastest.
     int tempo_low, tempo_median, tempo_high;
+    // How the busyness of its drummers' measures drifts: the correlation of the drift from one measure to
+    // the next, and its spread, in percentile points of the style's measures' strikes.
+    float busyness_drift;
+    float busyness_spread;
 };
 
 // Every learned style, in the order drumdice lists them.

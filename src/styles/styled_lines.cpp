@@ -113,6 +113,7 @@ private:
     char letter_at(std::size_t part, std::size_t slot) const;
     std::uint64_t lay(const groove_measure& m, std::size_t start, std::size_t from, const groove_measure* held = nullptr,
                       std::uint64_t held_open = 0);
+    void drift_busyness();
     void lay_grooves(std::size_t block, std::optional<groove_measure>& last, std::uint64_t& open);
     void lay_fill(std::size_t block);
     void lay_kick(std::size_t slot);
@@ -132,7 +133,7 @@ private:
     const groove_draw drums_;
     const groove_draw cymbal_draw_;
     const groove_draw* const cymbals_drawn_;  // none without cymbals: their parts stay silent
-    const groove_generator groove_;
+    groove_generator groove_;
     const groove_family& family_;
     const fill_generator fills_;
     const std::array<part_place, kGrooveParts> places_;
@@ -141,6 +142,8 @@ private:
     std::vector<const fill_family*> fill_at_;
     // The slots where the kick lands after a fill: it sounds no softer than the style's landings.
     std::vector<bool> landing_;
+    // The drift of the measures' busyness, in spreads of the style's; none before the first measure.
+    std::optional<double> busyness_;
 };
 
 styled_track::styled_track(const track_plan& plan, std::mt19937& cymbal_draws)
@@ -208,12 +211,23 @@ void styled_track::lay_kick(std::size_t slot)
     landing_[slot] = true;
 }
 
+// The busyness drifts on by a measure, as the style's drummers' does: three draws, the first
+// measure's from the drift's whole spread.
+void styled_track::drift_busyness()
+{
+    const double rho = table_.busyness_drift;
+    const double z = bounded_normal(drums_);
+    busyness_ = busyness_ ? rho * *busyness_ + std::sqrt(1.0 - rho * rho) * z : z;
+    groove_.set_busyness(table_.busyness_spread * *busyness_);
+}
+
 // A block's grooves, measure by measure, each following on from the one before it (last), as a
 // drummer's measures follow on from each other through the phrases and the fills; the fill
 // block's phrase too. The hi-hat keeps its open places from measure to measure (open).
 void styled_track::lay_grooves(std::size_t block, std::optional<groove_measure>& last, std::uint64_t& open)
 {
     for (std::size_t k = 0; k < (size_.phrase_reps + 1) * size_.measures; ++k) {
+        drift_busyness();
         const groove_measure m = groove_.next_measure(last ? &*last : nullptr, drums_, cymbals_drawn_);
         open = lay(m, block + k * size_.per_measure, 0, last ? &*last : nullptr, open);
         last = m;
