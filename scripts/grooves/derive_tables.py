@@ -126,6 +126,23 @@ def lag_one(seqs):
     return correlation(a, b)
 
 
+def level_share(seqs):
+    """The share of the variance of a part's velocity residuals that lies between performances (each
+    performance's mean, less what its strikes' scatter gives by chance), at most 0.9."""
+    seqs = [np.array(s, float) for s in seqs if len(s) >= 2]
+    if len(seqs) < 2:
+        return 0.0
+    pooled = np.concatenate(seqs)
+    total = float(np.var(pooled))
+    within = float(np.mean(np.concatenate([s - s.mean() for s in seqs]) ** 2))
+    if total <= 0:
+        return 0.0
+    means = np.array([s.mean() for s in seqs])
+    weights = np.array([len(s) for s in seqs], float)
+    between = float(np.average((means - pooled.mean()) ** 2, weights=weights)) - within / float(np.mean(weights))
+    return float(np.clip(between / total, 0.0, 0.9))
+
+
 def correlation(a, b):
     """Pearson's correlation, 0 where there are too few values or one side does not vary."""
     if len(a) < 10 or np.std(a) == 0 or np.std(b) == 0:
@@ -308,7 +325,11 @@ def derive(name, perfs):
             if a[1] != b[1] and b[0] - a[0] <= 4:
                 kit_pairs[b[0] - a[0]][0].append(a[2])
                 kit_pairs[b[0] - a[0]][1].append(b[2])
-    vel_rho = [max(0.0, lag_one(vel_seq[ch])) for ch in range(C)]
+    # A drummer plays each part at a level of their own through a performance, and drifts around it: the
+    # share of the residuals' variance between performances, and the lag-one correlation within one,
+    # about its level.
+    vel_level = [level_share(vel_seq[ch]) for ch in range(C)]
+    vel_rho = [max(0.0, lag_one([[v - np.mean(seq) for v in seq] for seq in vel_seq[ch]])) for ch in range(C)]
 
     def corr(pairs):
         return correlation(*pairs)
@@ -395,7 +416,8 @@ def derive(name, perfs):
         "crash": (float(np.mean(crashes)), float(np.std(crashes))) if len(crashes) >= 10 else (110.0, 12.0),
         "weights": w, "chance": p, "fam_vel": fam_vel, "step_vel": step_vel, "step_off": step_off,
         "open": family_open_shares(opens), "quantiles": quantiles, "backbone": backbones,
-        "keep": keep, "keep_whole": keep_whole, "repeat": repeat, "vel_rho": vel_rho, "kit_share": kit_share, "kit_rho": kit_rho,
+        "keep": keep, "keep_whole": keep_whole, "repeat": repeat, "vel_rho": vel_rho, "vel_level": vel_level,
+        "kit_share": kit_share, "kit_rho": kit_rho,
         "part_rho": part_rho,
     }
 
@@ -623,7 +645,8 @@ def write(tables, fills, out):
         o.append(f"     {fmt(t['crash_after_share'])}, {fmt(t['crash_elsewhere_share'])},")
         o.append("     {" + ", ".join(f"0x{b:04x}" for b in t["style_backbone"]) + "},")
         o.append(f"     {t['tempo'][0]}, {t['tempo'][1]}, {t['tempo'][2]},")
-        o.append(f"     {fmt(t['busyness_drift'])}, {fmt(t['busyness_spread'])}}},")
+        o.append(f"     {fmt(t['busyness_drift'])}, {fmt(t['busyness_spread'])},")
+        o.append("     {" + ", ".join(fmt(v) for v in t["vel_level"]) + "}},")
     o.append("};")
     o.append("")
     o.append("}  // namespace")

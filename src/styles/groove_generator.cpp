@@ -271,6 +271,15 @@ void groove_generator::keep_time(groove_measure& m) const
 
 groove_feel::groove_feel(const style_table& table, int family) : table_(table), family_(table.families[family]) {}
 
+void groove_feel::draw_levels(const groove_draw& drums, const groove_draw* cymbals)
+{
+    for (int p = 0; p < kGrooveParts; ++p) {
+        const bool cymbal = is_cymbal_part(static_cast<groove_part>(p));
+        if (cymbal && cymbals == nullptr) continue;
+        level_[at(p)] = bounded_normal(cymbal ? *cymbals : drums);
+    }
+}
+
 void groove_feel::next_slot(const groove_draw& draw)
 {
     const double rho = table_.kit_drift;
@@ -293,7 +302,8 @@ int groove_feel::velocity_around(groove_part part, double mean, double spread, d
 {
     double& z = velocity_drift_[at(part)];
     z = rho * z + std::sqrt(1.0 - rho * rho) * bounded_normal(draw);
-    const double v = mean + spread * z;
+    const double level = table_.velocity_level[at(part)];
+    const double v = mean + spread * (std::sqrt(level) * level_[at(part)] + std::sqrt(1.0 - level) * z);
     return std::clamp(static_cast<int>(std::lround(v)), 1, 127);
 }
 

@@ -111,6 +111,9 @@ class groove_feel {
 public:
     groove_feel(const style_table& table, int family);
 
+    // The drummer's level of each part through the track, in part order: three draws each, the drums'
+    // from drums and the cymbals' from cymbals (none without them, their level staying the parts' own).
+    void draw_levels(const groove_draw& drums, const groove_draw* cymbals);
     // Moves the kit's shared drift on by a slot: one draw.
     void next_slot(const groove_draw& draw);
     // A velocity from 1 to 127 at a sixteenth of the tables: three draws.
@@ -129,6 +132,7 @@ private:
     const style_table& table_;
     const groove_family& family_;
     double kit_ = 0.0;
+    std::array<double, kGrooveParts> level_{};
     std::array<double, kGrooveParts> velocity_drift_{};
     std::array<double, kGrooveParts> timing_drift_{};
 };

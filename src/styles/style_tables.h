@@ -78,7 +78,7 @@ struct style_table {
     // which a part plays its last measure's again, beyond what chance gives.
     float keep_whole;
     std::array<float, kGrooveParts> keep;
-    // Drift: the lag-one correlation of a part's velocities; the share of the timing's variance that the
+    // Drift: the lag-one correlation of a part's velocities about its level; the share of the timing's variance that the
     // whole kit shares and that drift's correlation from one sixteenth to the next; each part's own.
     std::array<float, kGrooveParts> velocity_drift;
     float kit_drift_share;
@@ -106,6 +106,9 @@ struct style_table {
     // the next, and its spread, in percentile points of the style's measures' strikes.
     float busyness_drift;
     float busyness_spread;
+    // The share of a part's velocities' spread that is its drummer's level through a performance: the
+    // rest varies from strike to strike about it (velocity_drift being its correlation there).
+    std::array<float, kGrooveParts> velocity_level;
 };
 
 // Every learned style, in the order drumdice lists them.

@@ -327,6 +327,7 @@ void styled_track::play_strike(groove_feel& feel, voice line, std::size_t slot, 
 void styled_track::play(styled_lines& out)
 {
     groove_feel feel(table_, groove_.family());
+    feel.draw_levels(drums_, cymbals_drawn_);
     for (styled_line& line : out.lines) {
         line.velocities.assign(size_.all_slots, 0);
         line.offsets.assign(size_.all_slots, 0);

@@ -155,7 +155,9 @@ class TinyDataSet(unittest.TestCase):
         self.assertIn("&k_rock_fill_tables,\n     {100, 110, 1, 60, 1, 1, 1, 1, 1}, 1,", rock)
         # Every measure as busy as the last: no drift.
         self.assertIn("     {0x0001, 0x1010, 0x1111, 0x0000, 0x0000, 0x0000},\n     120, 120, 120,\n"
-                      "     0.0000f, 0.0000f},", rock)
+                      "     0.0000f, 0.0000f,\n", rock)
+        # Both performances play at the same velocities: no level of their own.
+        self.assertIn("     0.0000f, 0.0000f,\n     {" + ", ".join(["0.0000f"] * 9) + "}},", rock)
         # Its groove files end in no fill and hold no crash: no crash after a fill, nor on another downbeat.
         self.assertIn("1,\n     0.0000f, 0.0000f,\n", rock)
         # Every family keeps time on the hi-hat (part 3) alone.
