@@ -108,15 +108,18 @@ TEST(Styles, DensityZeroIsSilentAndOneIsTheBackbone)
         for (const std::uint64_t part : silent.next_measure(nullptr, draw, &draw)) EXPECT_EQ(part, 0u);
         for (int f = 0; f < t.family_count; ++f) {
             groove_generator backbone = in_family(t, {1, 1, 1, 1}, f);
-            // The drums play the style's backbone, the cymbals the family's time-keeper and pedal.
+            // The drums play the style's backbone; the family's time-keeper the quarter notes.
             const auto& bb = t.families[f].backbone;
             const groove_measure m = backbone.next_measure(nullptr, draw, &draw);
             EXPECT_EQ(m[static_cast<std::size_t>(groove_part::kick)], t.backbone[0]);
             EXPECT_EQ(m[static_cast<std::size_t>(groove_part::snare)], t.backbone[1]);
             EXPECT_EQ(m[static_cast<std::size_t>(groove_part::ghost)], 0u);
-            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::hat)], bb[2]);
-            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::ride)], bb[3]);
-            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::pedal)], bb[4]);
+            const auto keeper = static_cast<groove_part>(t.families[f].time_keeper);
+            const auto time = [keeper](groove_part p) { return keeper == p ? 0x1111u : 0u; };
+            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::hat)], time(groove_part::hat));
+            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::ride)], time(groove_part::ride));
+            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::pedal)],
+                      keeper == groove_part::pedal ? 0x1111u : bb[4]);
         }
     }
 }

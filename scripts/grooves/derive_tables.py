@@ -360,24 +360,19 @@ def derive(name, perfs):
         mine = family == f
         quantiles[f] = {ch: [float(q) for q in np.percentile(c[mine] if mine.sum() >= 10 else c, PERCENTILES)]
                         for ch, c in counts.items()}
-    # Per family, a voice has a backbone only where the family plays it in most measures; the part it keeps
-    # time on, on the quarter notes; of the hi-hat and the ride, only the one it keeps time on (where the
-    # foot keeps it, the one it plays more).
+    # Per family, a voice has a backbone only where the family plays it in most measures; of the hi-hat
+    # and the ride, only the one it keeps time on.
     keepers = time_keepers(x, family, k)
     backbones = {}
     for f in range(k):
         mine = family == f if (family == f).sum() >= 10 else np.ones(n, dtype=bool)
         medians = [float(np.median(counts[v][mine])) for v in range(len(DENSITY_VOICES))]
-        hat_v, ride_v, pedal_v = 2, 3, 4
-        keeper = {gmd.HAT: hat_v, gmd.RIDE: ride_v, gmd.PEDAL: pedal_v}[keepers[f][0]]
-        hand = keeper if keeper != pedal_v else (ride_v if medians[ride_v] > medians[hat_v] else hat_v)
+        hat_v, ride_v = 2, 3
         backbone = []
         for v, parts in enumerate(DENSITY_VOICES):
-            if v == keeper:
-                backbone.append(sum(1 << s for s in range(0, S, 4)))
-                continue
             count = BACKBONE.get(parts[0], 0)
-            if medians[v] < 1 or (v in (hat_v, ride_v) and v != hand):
+            if medians[v] < 1 or (v == hat_v and medians[ride_v] > medians[hat_v]) or (
+                    v == ride_v and medians[hat_v] >= medians[ride_v]):
                 count = 0
             chance = union[v][mine].mean(0)
             # The hi-hat and the ride keep time on the beats, the quarter notes; the kick, the snare

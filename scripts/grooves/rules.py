@@ -102,7 +102,8 @@ def figures(tracks, floors, landing):
         for i in range(1, len(ms)):
             crash = gmd.CRASH in ms[i].get(0, {})
             (crash_after if i - 1 in fills else crash_else).append(crash)
-        offbeats = [p for p in places if 0.5 <= p < 0.95]
+        # The off-beat eighths: past the beat's middle, short of the strikes that land early on the next beat.
+        offbeats = [p for p in places if 0.5 <= p < 0.85]
         if len(offbeats) >= 8:
             spreads.append(float(np.percentile(offbeats, 75) - np.percentile(offbeats, 25)))
             centres.append(float(np.median(offbeats)))

@@ -175,8 +175,16 @@ double groove_generator::chance_at(groove_part part, int slot, double exponent) 
 
 std::uint16_t groove_generator::backbone_at_one(density_voice voice) const
 {
-    const bool cymbals = voice == density_voice::hat || voice == density_voice::ride || voice == density_voice::pedal;
-    return cymbals ? table_.families[family_].backbone[at(voice)] : table_.backbone[at(voice)];
+    // The quarter notes, a bit per sixteenth of the tables.
+    constexpr std::uint16_t kQuarters = 0x1111;
+    const groove_family& family = table_.families[family_];
+    const auto keeper = static_cast<groove_part>(family.time_keeper);
+    switch (voice) {
+    case density_voice::hat: return keeper == groove_part::hat ? kQuarters : 0;
+    case density_voice::ride: return keeper == groove_part::ride ? kQuarters : 0;
+    case density_voice::pedal: return keeper == groove_part::pedal ? kQuarters : family.backbone[at(voice)];
+    default: return table_.backbone[at(voice)];
+    }
 }
 
 double groove_generator::expected_strikes(density_voice voice) const

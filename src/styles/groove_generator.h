@@ -87,7 +87,8 @@ private:
     // The exponents of the densities' voices, their percentiles moved by so many points.
     std::array<double, kDensityVoices> fit_exponents(int points) const;
     // What a voice plays at density 1: the style's backbone for the drums, the kick's and the snare's that
-    // its drummers share; the family's for the cymbals, its time-keeper's quarter notes and its pedal's.
+    // its drummers share; the family's time-keeper on the quarter notes, the other hand silent, and the
+    // pedal's backbone where the hands keep time.
     std::uint16_t backbone_at_one(density_voice voice) const;
     // A part's chance at a slot, its voice's exponent being this one.
     double chance_at(groove_part part, int slot, double exponent) const;
