@@ -56,6 +56,10 @@ SHRINK = 20.0
 PERCENTILES = list(range(0, 101, 5))
 # The backbone (density 1): so many of the part's likeliest places, the hand's among the beats only.
 BACKBONE = {gmd.KICK: 1, gmd.SNARE: 2, gmd.HAT: 4, gmd.RIDE: 4, gmd.PEDAL: 2}
+# The style's backbone on a drum: its places struck in half the measures, or in this share of the likeliest
+# place's, and in this share of the measures at the least.
+BACKBONE_NEARLY = 0.8
+BACKBONE_LEAST = 0.3
 # A measure keeps time where one of these strikes TIME_STRIKES times or more: the hi-hat, the ride, the pedal.
 TIME_PARTS = [gmd.HAT, gmd.RIDE, gmd.PEDAL]
 TIME_STRIKES = 4
@@ -294,12 +298,14 @@ def derive(name, perfs):
     kit_pairs = collections.defaultdict(lambda: [[], []])  # step gap -> residual pairs across parts
     same_gaps = collections.defaultdict(list)
     same_pairs = collections.defaultdict(lambda: [[], []])
+    repeat_pairs = collections.defaultdict(lambda: [[], []])  # part -> residuals at a place, a measure apart
     i = 0
     for _, _, ms in perfs:
         vs = collections.defaultdict(list)
         os_ = collections.defaultdict(list)
         kit = []
         last_step = {}
+        placed = {}
         for mi, m in enumerate(ms):
             f = family[i]
             i += 1
@@ -311,6 +317,7 @@ def derive(name, perfs):
                     rv = (vel - mv) / max(sv, 1.0)
                     ro = (offset - mo) / max(so, 1.0)
                     vs[ch].append(rv)
+                    placed[(mi, s, ch)] = rv
                     t = mi * S + s
                     if ch in last_step:
                         same_pairs[ch][0].append(os_[ch][-1])
@@ -321,6 +328,11 @@ def derive(name, perfs):
                     kit.append((t, ch, ro))
         for ch in vs:
             vel_seq[ch].append(vs[ch])
+        for (mi, s, ch), rv in placed.items():
+            if (mi - 1, s, ch) in placed:
+                level = float(np.mean(vs[ch]))
+                repeat_pairs[ch][0].append(placed[(mi - 1, s, ch)] - level)
+                repeat_pairs[ch][1].append(rv - level)
         for a, b in zip(kit, kit[1:]):
             if a[1] != b[1] and b[0] - a[0] <= 4:
                 kit_pairs[b[0] - a[0]][0].append(a[2])
@@ -329,6 +341,9 @@ def derive(name, perfs):
     # share of the residuals' variance between performances, and the lag-one correlation within one,
     # about its level.
     vel_level = [level_share(vel_seq[ch]) for ch in range(C)]
+    # And a drummer repeats a measure's dynamics where they repeat its strikes: the correlation about
+    # that level of a part's velocities at one place in measures that follow each other.
+    vel_repeat = [float(np.clip(correlation(*repeat_pairs[ch]), 0.0, 0.95)) for ch in range(C)]
     vel_rho = [max(0.0, lag_one([[v - np.mean(seq) for v in seq] for seq in vel_seq[ch]])) for ch in range(C)]
 
     def corr(pairs):
@@ -411,7 +426,7 @@ def derive(name, perfs):
         "crash": (float(np.mean(crashes)), float(np.std(crashes))) if len(crashes) >= 10 else (110.0, 12.0),
         "weights": w, "chance": p, "fam_vel": fam_vel, "step_vel": step_vel, "step_off": step_off,
         "open": family_open_shares(opens), "quantiles": quantiles, "backbone": backbones,
-        "keep": keep, "keep_whole": keep_whole, "repeat": repeat, "vel_rho": vel_rho, "vel_level": vel_level,
+        "keep": keep, "keep_whole": keep_whole, "repeat": repeat, "vel_rho": vel_rho, "vel_level": vel_level, "vel_repeat": vel_repeat,
         "kit_share": kit_share, "kit_rho": kit_rho,
         "part_rho": part_rho,
     }
@@ -435,24 +450,24 @@ def time_keepers(x, family, k):
     return out
 
 
-def style_backbone(x, counts, union):
-    """What density 1 plays in the style, over all its measures: the kick's likeliest place, the snare's
-    likeliest one or two (the second where it strikes half as often as the first), the quarter notes of the
-    cymbal it keeps time on, the pedal's likeliest two; none for a voice its drummers mostly leave out."""
-    medians = [float(np.median(counts[v])) for v in range(len(DENSITY_VOICES))]
-    time_voice = 2 if (x[:, gmd.HAT].sum(1) >= TIME_STRIKES).mean() >= (x[:, gmd.RIDE].sum(1) >= TIME_STRIKES).mean() \
-        else 3
+def style_backbone(x):
+    """What density 1 plays on the drums in every measure of the style: each of the kick's and the snare's
+    accents' places that its drummers strike in half their measures or more, or nearly as often as the likeliest
+    (BACKBONE_NEARLY of its share), never one struck in fewer than BACKBONE_LEAST of them; at most 4 a voice,
+    the likeliest. None on a drum the style's drummers strike nowhere so often (jazz's snare, Latin's). The
+    cymbals' come from the family: its time-keeper on the quarter notes."""
     backbone = []
-    for v, parts in enumerate(DENSITY_VOICES):
-        count = BACKBONE.get(parts[0], 0) if v not in (2, 3) or v == time_voice else 0
-        if medians[v] < 1 and v != time_voice:
-            count = 0
-        chance = union[v].mean(0)
-        places = [s for s in range(S) if v not in (2, 3) or s % 4 == 0]
-        top = sorted(places, key=lambda s: (-chance[s], s))[:count]
-        if v in (0, 1, 4):
-            top = [s for s in top if chance[s] >= 0.5 * chance[top[0]]]
-        backbone.append(sum(1 << s for s in top if chance[s] > 0))
+    for v in range(len(DENSITY_VOICES)):
+        if v not in (0, 1):
+            backbone.append(0)
+            continue
+        # The snare's accents: its ghost notes are not a backbone.
+        chance = x[:, gmd.KICK if v == 0 else gmd.SNARE].mean(0)
+        top = float(chance.max())
+        places = [s for s in range(S) if chance[s] >= BACKBONE_LEAST and
+                  (chance[s] >= 0.5 or chance[s] >= BACKBONE_NEARLY * top)]
+        places = sorted(places, key=lambda s: (-chance[s], s))[:4]
+        backbone.append(sum(1 << s for s in places))
     return backbone
 
 
@@ -488,7 +503,7 @@ def derive_rules(perfs, measures, x, family, k, counts, union, keepers):
     floors = [float(np.percentile(vels[ch], FLOOR_PERCENTILE)) if len(vels[ch]) >= 20 else 1.0 for ch in range(C)]
     after, elsewhere, crash_vel = crash_places(perfs)
     drift, drift_spread = busyness_drift(perfs)
-    return {"busyness_drift": drift, "busyness_spread": drift_spread,"floors": floors, "time_keepers": keepers, "style_backbone": style_backbone(x, counts, union),
+    return {"busyness_drift": drift, "busyness_spread": drift_spread,"floors": floors, "time_keepers": keepers, "style_backbone": style_backbone(x),
             "crash_after": after, "crash_elsewhere": elsewhere, "downbeat_crashes": crash_vel}
 
 
@@ -641,7 +656,8 @@ def write(tables, fills, out):
         o.append("     {" + ", ".join(f"0x{b:04x}" for b in t["style_backbone"]) + "},")
         o.append(f"     {t['tempo'][0]}, {t['tempo'][1]}, {t['tempo'][2]},")
         o.append(f"     {fmt(t['busyness_drift'])}, {fmt(t['busyness_spread'])},")
-        o.append("     {" + ", ".join(fmt(v) for v in t["vel_level"]) + "}},")
+        o.append("     {" + ", ".join(fmt(v) for v in t["vel_level"]) + "},")
+        o.append("     {" + ", ".join(fmt(v) for v in t["vel_repeat"]) + "}},")
     o.append("};")
     o.append("")
     o.append("}  // namespace")

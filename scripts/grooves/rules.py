@@ -188,13 +188,17 @@ def main():
         # The backbone: every groove measure at density 1 the same, and which it is.
         # A crash on the downbeat takes the time-keeper's hand there.
         ones = [drumdice(build, kit, style, k, bpm, [1] * 4, swing) for k in range(1, 4)]
-        grooves = [ms[i] for ms, played, _ in ones for i in range(len(ms)) if i not in played]
-        backbone = places_of(next((m for m in grooves if gmd.CRASH not in m.get(0, {})), grooves[0]),
-                             (gmd.KICK, gmd.SNARE) + TIME)
-        beyond_one = {(c, s) for c, s in backbone if s != 0 or c not in TIME}
-        same = np.mean([{(c, s) for c, s in places_of(m, (gmd.KICK, gmd.SNARE) + TIME) if s != 0 or c not in TIME}
-                        == beyond_one for m in grooves])
-        firsts = [backbone]
+        # Each track's own: its family's time-keeper and pedal are its own.
+        same, firsts = [], []
+        for ms, played, _ in ones:
+            grooves = [ms[i] for i in range(len(ms)) if i not in played]
+            backbone = places_of(next((m for m in grooves if gmd.CRASH not in m.get(0, {})), grooves[0]),
+                                 (gmd.KICK, gmd.SNARE) + TIME)
+            beyond_one = {(c, s) for c, s in backbone if s != 0 or c not in TIME}
+            same += [{(c, s) for c, s in places_of(m, (gmd.KICK, gmd.SNARE) + TIME) if s != 0 or c not in TIME}
+                     == beyond_one for m in grooves]
+            firsts.append(backbone)
+        same = np.mean(same)
         names = {gmd.KICK: "kick", gmd.SNARE: "snare", gmd.HAT: "hat", gmd.RIDE: "ride", gmd.PEDAL: "pedal"}
         text = "; ".join(f"{names[ch]} " + " ".join(f"{s // 4 + 1}" + ["", "e", "&", "a"][s % 4]
                                                     for c, s in sorted(firsts[0]) if c == ch)

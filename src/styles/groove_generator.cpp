@@ -310,8 +310,15 @@ int groove_feel::velocity_around(groove_part part, double mean, double spread, d
 {
     double& z = velocity_drift_[at(part)];
     z = rho * z + std::sqrt(1.0 - rho * rho) * bounded_normal(draw);
+    double r = z;
+    if (held_) {
+        const double c = table_.velocity_repeat[at(part)];
+        r = c * *held_ + std::sqrt(1.0 - c * c) * z;
+        held_.reset();
+    }
+    last_residual_ = r;
     const double level = table_.velocity_level[at(part)];
-    const double v = mean + spread * (std::sqrt(level) * level_[at(part)] + std::sqrt(1.0 - level) * z);
+    const double v = mean + spread * (std::sqrt(level) * level_[at(part)] + std::sqrt(1.0 - level) * r);
     return std::clamp(static_cast<int>(std::lround(v)), 1, 127);
 }
 

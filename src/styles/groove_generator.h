@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -115,6 +116,11 @@ public:
     // The drummer's level of each part through the track, in part order: three draws each, the drums'
     // from drums and the cymbals' from cymbals (none without them, their level staying the parts' own).
     void draw_levels(const groove_draw& drums, const groove_draw* cymbals);
+    // The next velocity drawn repeats, as far as the style's drummers do, the one a measure before it at
+    // its place, which lay so many spreads about its level (last_residual() then). Draws nothing.
+    void hold(double residual) { held_ = residual; }
+    // How many spreads about its part's level the last velocity drawn lay.
+    double last_residual() const { return last_residual_; }
     // Moves the kit's shared drift on by a slot: one draw.
     void next_slot(const groove_draw& draw);
     // A velocity from 1 to 127 at a sixteenth of the tables: three draws.
@@ -134,6 +140,8 @@ private:
     const groove_family& family_;
     double kit_ = 0.0;
     std::array<double, kGrooveParts> level_{};
+    std::optional<double> held_;
+    double last_residual_ = 0.0;
     std::array<double, kGrooveParts> velocity_drift_{};
     std::array<double, kGrooveParts> timing_drift_{};
 };

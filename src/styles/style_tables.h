@@ -97,8 +97,9 @@ struct style_table {
     // How often the style's drummers crash on a downbeat: after a fill, and elsewhere.
     float crash_after_fill;
     float crash_on_downbeat;
-    // What density 1 plays, a bit per sixteenth per density voice, over all the style's measures: the
-    // kick's likeliest strike, the snare's, the time-keeper's quarter notes, the pedal's two.
+    // What density 1 plays on the drums, a bit per sixteenth per density voice (the cymbals' none: the
+    // family's time-keeper plays the quarter notes): the kick's and the snare's places that the style's
+    // drummers strike in most of their measures.
     std::array<std::uint16_t, kDensityVoices> backbone;
     // The tempos its drummers played at, in beats a minute: the slowest, the median, the fastest.
     int tempo_low, tempo_median, tempo_high;
@@ -109,6 +110,9 @@ struct style_table {
     // The share of a part's velocities' spread that is its drummer's level through a performance: the
     // rest varies from strike to strike about it (velocity_drift being its correlation there).
     std::array<float, kGrooveParts> velocity_level;
+    // The correlation about that level of a part's velocities at one place in measures that follow each
+    // other: a drummer repeats a measure's dynamics as well as its strikes.
+    std::array<float, kGrooveParts> velocity_repeat;
 };
 
 // Every learned style, in the order drumdice lists them.

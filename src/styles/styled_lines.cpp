@@ -122,7 +122,7 @@ private:
     pattern phrase_at(std::size_t from, voice line) const;
     void print(styled_lines& out) const;
     std::int16_t frames_of(double ms) const;
-    void play_strike(groove_feel& feel, voice line, std::size_t slot, styled_lines& out) const;
+    void play_strike(groove_feel& feel, voice line, std::size_t slot, styled_lines& out);
     void play(styled_lines& out);
 
     const style_table& table_;
@@ -144,6 +144,9 @@ private:
     std::vector<bool> landing_;
     // The drift of the measures' busyness, in spreads of the style's; none before the first measure.
     std::optional<double> busyness_;
+    // Per line and slot, how many spreads about its level each groove strike's velocity lay: the strike
+    // a measure later at the same place repeats it as the style's drummers do.
+    std::vector<std::vector<double>> residuals_;
 };
 
 styled_track::styled_track(const track_plan& plan, std::mt19937& cymbal_draws)
@@ -302,7 +305,7 @@ std::int16_t styled_track::frames_of(double ms) const
 
 // How one strike is played: the drums' from the run's generator, the cymbals' from theirs. The
 // crash lands with the kick under it.
-void styled_track::play_strike(groove_feel& feel, voice line, std::size_t slot, styled_lines& out) const
+void styled_track::play_strike(groove_feel& feel, voice line, std::size_t slot, styled_lines& out)
 {
     const voice_role role = voice_of(line).role;
     const groove_draw& draw = role == voice_role::drum ? drums_ : cymbal_draw_;
@@ -315,7 +318,14 @@ void styled_track::play_strike(groove_feel& feel, voice line, std::size_t slot, 
     const auto part = static_cast<groove_part>(lines_[at(line)].part[slot]);
     const int step = step_at(slot);
     const fill_family* fill = fill_at_[slot];
+    // A groove strike where the same part struck a measure before, in the groove, repeats its dynamics.
+    const std::size_t before = slot - size_.per_measure;
+    const line_in_making& made_line = lines_[at(line)];
+    if (fill == nullptr && !landing_[slot] && slot >= size_.per_measure && fill_at_[before] == nullptr &&
+        made_line.strikes[before] != kRest && made_line.part[before] == made_line.part[slot] && !landing_[before])
+        feel.hold(residuals_[at(line)][before]);
     const int velocity = fill != nullptr ? feel.velocity(part, step, draw, *fill) : feel.velocity(part, step, draw);
+    residuals_[at(line)][slot] = feel.last_residual();
     // No softer than the style's drummers strike the part, nor a landing than their downbeat crashes.
     const int floor = landing_[slot] ? std::max(table_.velocity_floor[at(part)], table_.landing_floor)
                                      : table_.velocity_floor[at(part)];
@@ -328,6 +338,7 @@ void styled_track::play(styled_lines& out)
 {
     groove_feel feel(table_, groove_.family());
     feel.draw_levels(drums_, cymbals_drawn_);
+    residuals_.assign(kVoices, std::vector<double>(size_.all_slots, 0.0));
     for (styled_line& line : out.lines) {
         line.velocities.assign(size_.all_slots, 0);
         line.offsets.assign(size_.all_slots, 0);

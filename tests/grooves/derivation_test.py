@@ -153,11 +153,16 @@ class TinyDataSet(unittest.TestCase):
         # The quietest strike of each part as played (the kick at 100, the snare's accents at 110, the hat's
         # off-beats at 60; no downbeat crash, so no floor of a landing above 1); the tempo it was played at.
         self.assertIn("&k_rock_fill_tables,\n     {100, 110, 1, 60, 1, 1, 1, 1, 1}, 1,", rock)
-        # Every measure as busy as the last: no drift.
-        self.assertIn("     {0x0001, 0x1010, 0x1111, 0x0000, 0x0000, 0x0000},\n     120, 120, 120,\n"
+        # Density 1 plays the drums' places struck in every measure, the kick on 1 and 3 and the snare on 2
+        # and 4; every measure as busy as the last: no drift.
+        self.assertIn("     {0x0101, 0x1010, 0x0000, 0x0000, 0x0000, 0x0000},\n     120, 120, 120,\n"
                       "     0.0000f, 0.0000f,\n", rock)
         # Both performances play at the same velocities: no level of their own.
-        self.assertIn("     0.0000f, 0.0000f,\n     {" + ", ".join(["0.0000f"] * 9) + "}},", rock)
+        # The hat's off-beats, softer than its beats at every place, repeat their dynamics measure after measure.
+        repeats = ["0.0000f"] * 9
+        repeats[3] = "0.9500f"
+        self.assertIn("     0.0000f, 0.0000f,\n     {" + ", ".join(["0.0000f"] * 9) + "},\n     {" +
+                      ", ".join(repeats) + "}},", rock)
         # Its groove files end in no fill and hold no crash: no crash after a fill, nor on another downbeat.
         self.assertIn("1,\n     0.0000f, 0.0000f,\n", rock)
         # Every family keeps time on the hi-hat (part 3) alone.
