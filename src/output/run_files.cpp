@@ -25,9 +25,10 @@ std::string write_midi(replacement_file& file, const track_plan& plan, const sco
         const voice_entry& v = voice_of(which);
         parts.push_back({v.midi_name, v.midi_note, &composed.of(which), v.open_midi_note});
     }
-    // A loop's MIDI file ends where the loop does, a slot being a quarter's ticks over its slots.
+    // A loop's MIDI file ends where its WAV file does, at the tick nearest to the loop's last
+    // frame: a DAW looping both keeps them together however many times round.
     const std::int64_t end_tick =
-        plan.loop ? std::int64_t{plan.answers.track_length} * (kTicksPerQuarter / plan.slots_per_quarter()) : 0;
+        plan.loop ? tick_of_frame(plan.loop_frames, microseconds_per_quarter(plan.answers.bpm)) : 0;
     std::string failure = file.create();
     if (failure.empty())
         failure = write_drum_midi(file, plan.answers.name, plan.answers.bpm, parts, plan.measure, end_tick);
