@@ -12,6 +12,7 @@
 #include "output/drum_midi.h"
 #include "output/mix_sound_file.h"
 #include "output/stem_files.h"
+#include "output/sound_summary.h"
 #include "text/printable.h"
 #include "text/word_list.h"
 
@@ -55,7 +56,7 @@ std::string part_placed(const std::vector<placing>& placings, std::size_t failed
 }  // namespace
 
 int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const track_plan& plan,
-                    const score& composed, const file_request& files)
+                    const score& composed, const file_request& files, std::string* summary)
 {
     const auto report = [&](const std::string& failure, const std::string& outcome) {
         err << "drumdice: " << failure << "; " << outcome << std::endl;
@@ -123,6 +124,7 @@ int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const
         err << "drumdice: wrote '" << printable(track_path) << "' as " << files.format.mix_layout().label() << ", "
             << other_format->frames() << " frames"
             << (stems ? "; the stems as " + files.format.stem_layout().label() : std::string()) << "." << std::endl;
+        if (summary != nullptr) *summary = sound_summary(files.format.mix_layout(), other_format->frames());
     }
     return 0;
 }

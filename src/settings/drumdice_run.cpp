@@ -83,16 +83,19 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const s
     out << "done.";
     line_break(out);
 
-    out << "creating .wav file (" << filename2 << ")...";
+    // With --format or --rate the line and the Summary are the file's own: ".flac", 48000 Hz.
+    out << "creating " << options.format.extension() << " file (" << filename2 << ")...";
     line_break(out);
     const auto wav = std::make_unique<WavFileForIO>();
-    if (const int status = write_run_files(err, *wav, mix, plan, composed, {options.midi, options.stems, options.format});
+    std::string other_summary;
+    if (const int status =
+            write_run_files(err, *wav, mix, plan, composed, {options.midi, options.stems, options.format}, &other_summary);
         status != 0)
         return status;
 
     const std::unique_ptr<char[]> summary = wav->getSummary();
     char text[300];
-    std::snprintf(text, sizeof text, "Summary:\n%s", summary.get());
+    std::snprintf(text, sizeof text, "Summary:\n%s", other_summary.empty() ? summary.get() : other_summary.c_str());
     out << text;
     line_break(out);
     out << "done.";
