@@ -35,7 +35,9 @@ struct format_row {
     const char* container_label;  // "WAV", in the line that says what was written
     int sndfile_major;            // libsndfile's SF_FORMAT_WAV and the like
     loop_mark loop;               // what --loop adds to its files
-    bool wav_header;              // the Summary gives its WAV header's fields, else the container's name
+    // A RIFF WAVE file: the Summary gives its header's fields (else the container's name),
+    // and its 32-bit sizes hold 4 GiB at most.
+    bool riff_wave;
     value_coding mix;             // the track's file
     value_coding stems;           // each voice's file with --stems
     std::string_view help;        // in --help, between brackets after the name

@@ -14,11 +14,11 @@ std::string sound_summary(const sound_layout& layout, std::int64_t frames)
 {
     const int bits = layout.coding->bits;
     const int block_align = kChannels * bits / 8;
-    std::string text = layout.format->wav_header ? line("Format", layout.coding->wav_format_code)
+    std::string text = layout.format->riff_wave ? line("Format", layout.coding->wav_format_code)
                                                  : line("Format", layout.format->container_label);
     text += line("Channels", kChannels);
     text += line("SampleRate", layout.rate);
-    if (layout.format->wav_header) {
+    if (layout.format->riff_wave) {
         text += line("ByteRate", std::int64_t{layout.rate} * block_align);
         text += line("BlockAlign", block_align);
     }

@@ -20,6 +20,7 @@
 #include "audio/mix.h"
 #include "audio/render.h"
 #include "audio/run_kit.h"
+#include "output/file_capacity.h"
 #include "output/run_files.h"
 #include "output/stem_files.h"
 #include "patterns/random_composer.h"
@@ -146,7 +147,8 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         const std::string longest_suffix = options.stems
                                                ? stem_files::longest_suffix(plan.voices, options.format.stem_layout())
                                                : options.format.extension();
-        Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals, options.format.extension());
+        Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals, options.format.extension(),
+                   run_capacity(options.format, options.stems));
         plan.take_answers(track_answers::from_settings());
         const score composed = plan.styled() ? compose_styled(plan, cymbal_draws) : compose_random(plan, cymbal_draws);
         print_rows(out, composed);
