@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """drumdice --play on a sound server of the test's own: a PulseAudio server with a null sink,
 whose monitor is recorded and set beside the WAV file (cross-correlation 0.99 or better);
-a loop is heard twice; Ctrl-C stops the playing, ends the run as an interrupt and keeps the files.
+a loop is heard twice; Ctrl-C stops the playing, ends the run as an interrupt and keeps the files,
+on a stalled server too.
 Arguments: the drumdice binary and a kit folder. Exits 77 (skipped) only where the server
 cannot start."""
 import os
@@ -169,6 +170,40 @@ def main():
             fail("Ctrl-C went on to the pause")
         if len(read_wav(os.path.join(folder, "long.wav"))) < 44100 * 30:
             fail("the long track's file is not whole after Ctrl-C")
+
+        # Ctrl-C while the server is stalled (stopped, so that every call on it waits): the run
+        # still ends at once, as SIGTERM ends it, with its line of where it stopped.
+        os.remove(os.path.join(folder, "long.wav"))
+        player = subprocess.Popen([binary, "--seed", "7", "--kit", kit, "--play"], stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=folder, env=srv.env,
+                                  preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+        player.stdin.write(long_answers)
+        player.stdin.close()
+        deadline = time.time() + 60
+        while not os.path.exists(os.path.join(folder, "long.wav")) and time.time() < deadline:
+            time.sleep(0.05)
+        time.sleep(1.5)
+        srv.process.send_signal(signal.SIGSTOP)
+        try:
+            time.sleep(1.0)  # the queue of a fifth of a second runs dry, and the run waits on the server
+            if player.poll() is not None:
+                fail("the long track ended before Ctrl-C: " + player.stderr.read().decode())
+            player.send_signal(signal.SIGINT)
+            sent = time.time()
+            try:
+                player.wait(5)
+            except subprocess.TimeoutExpired:
+                player.kill()
+                fail("Ctrl-C did not end drumdice within 5 seconds while the sound server was stalled")
+        finally:
+            srv.process.send_signal(signal.SIGCONT)
+        out, err = player.stdout.read(), player.stderr.read()
+        print("Ctrl-C on a stalled server: ended in %.2f s, status %d" % (time.time() - sent, player.returncode))
+        if player.returncode != -signal.SIGINT:
+            fail("after Ctrl-C on a stalled server drumdice ended with %d, not by the interrupt: %s"
+                 % (player.returncode, err.decode()))
+        if b"drumdice: stopped at 0:0" not in err or b"the files are written." not in err:
+            fail("no line of where the playing stopped on a stalled server: " + err.decode())
     finally:
         srv.stop()
         if os.environ.get("KEEP"): print(folder)
