@@ -15,6 +15,7 @@
 #include "styles/styled_lines.h"
 #include "styles/styles.h"
 #include "test_support.h"
+#include "written_files.h"
 
 namespace {
 
@@ -166,4 +167,62 @@ TEST(Humanize, TheMeansAreTheCentreOfTheDrawnVelocities)
         EXPECT_GT(above + below, 500);
         EXPECT_NEAR(above / (above + below), 0.5, 0.1);
     }
+}
+
+namespace {
+
+struct written_run {
+    std::string rows;  // what is printed before the audio is made
+    std::string out;
+    std::vector<std::string> files;
+    std::vector<std::vector<test_support::midi_note>> notes;
+};
+
+const char* const kRunFiles[] = {"t.wav", "t.mid", "t-kick.wav", "t-snare.wav", "t-hihat.wav", "t-crash.wav"};
+
+// A rock track with cymbals, the MIDI file and the stems, at 60 BPM: a sixteenth is 240 ticks.
+written_run run_with(const test_support::temp_dir& dir, const std::string& humanize)
+{
+    const auto run = test_support::run_program(DRUMDICE_BINARY, "t\n60 2 1 2 60 50 60 60\n", dir.path(), "",
+                                               "--seed 8 --style rock --cymbals --midi --stems " + humanize);
+    EXPECT_EQ(run.exit_status, 0) << humanize << ": " << run.err;
+    written_run w;
+    w.out = run.out;
+    w.rows = run.out.substr(0, run.out.find("done."));
+    for (const char* file : kRunFiles) w.files.push_back(test_support::read_file(dir / file));
+    w.notes = test_support::note_ons(dir / "t.mid");
+    return w;
+}
+
+}  // namespace
+
+TEST(Humanize, BuiltProgramWritesTheDefaultsBytesAt100AndTheSameStrikesAtEveryAmount)
+{
+    const test_support::temp_dir dir;
+    test_support::write_tiny_kit(dir.path());
+    for (const kit_entry& e : kCymbalLoadOrder) test_support::write_file(dir / e.file_name, "[tiny]\n0.1\n-0.1\n");
+    const written_run plain = run_with(dir, "");
+    ASSERT_FALSE(plain.notes.empty());
+    const written_run at_100 = run_with(dir, "--humanize 100");
+    EXPECT_EQ(at_100.out, plain.out);
+    for (std::size_t f = 0; f < std::size(kRunFiles); ++f) EXPECT_EQ(at_100.files[f], plain.files[f]) << kRunFiles[f];
+
+    for (const char* amount : {"0", "37.5", "200"}) {
+        SCOPED_TRACE(amount);
+        const written_run w = run_with(dir, std::string("--humanize ") + amount);
+        EXPECT_EQ(w.rows, plain.rows);
+        ASSERT_EQ(w.notes.size(), plain.notes.size());
+        for (std::size_t track = 0; track < w.notes.size(); ++track)
+            EXPECT_EQ(w.notes[track].size(), plain.notes[track].size()) << "track " << track + 2;
+    }
+    // At 0 every note lies on its sixteenth.
+    const written_run tight = run_with(dir, "--humanize 0");
+    int off_the_grid = 0;
+    for (std::size_t track = 0; track < tight.notes.size(); ++track) {
+        for (std::size_t k = 0; k < tight.notes[track].size(); ++k) {
+            EXPECT_EQ(tight.notes[track][k].tick % 240, 0) << "track " << track + 2 << " note " << k;
+            off_the_grid += plain.notes[track][k].tick % 240 != 0;
+        }
+    }
+    EXPECT_GT(off_the_grid, 50) << "the default's notes lie off the grid";
 }
