@@ -507,7 +507,15 @@ def write(tables, fills, out):
     out.write("\n".join(o))
 
 
+def fail(text):
+    gmd.note(text)
+    sys.exit(1)
+
+
 def main():
+    if len(sys.argv) not in (2, 3):
+        print(__doc__.split("\n\n")[1], file=sys.stderr)
+        sys.exit(2)
     root = sys.argv[1]
     here = os.path.dirname(os.path.abspath(__file__))
     target = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "..", "src", "styles", "style_tables.cpp")
@@ -537,4 +545,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except gmd.DataError as e:
+        fail(f"{e}; no tables were written")
