@@ -5,6 +5,7 @@ Groove MIDI Dataset, where it is at hand, gives the committed tables byte for by
 usage: derivation_test.py PROJECT_ROOT GMD_FOLDER   (exit 77: the data set is not there; the rest passed)"""
 import os
 import re
+import resource
 import subprocess
 import sys
 import tempfile
@@ -113,7 +114,12 @@ class TinyDataSet(unittest.TestCase):
             ("e.mid", "funk", "train", {"bars": 100, "channel": 0}),
         ], fills=[(f"f{k}.mid", "rock", "train") for k in range(30)] + [("g.mid", "rock", "validation")])
         out = os.path.join(cls.dir.name, "tables.cpp")
+        with open(out, "w") as f:
+            f.write("// the tables before\n")
+        os.chmod(out, 0o640)
+        cls.before = set(os.listdir(cls.dir.name))
         cls.derivation = derive(cls.dir.name, out, check=True)
+        cls.mode = os.stat(out).st_mode & 0o7777
         with open(out) as f:
             cls.text = f.read()
 
@@ -130,6 +136,11 @@ class TinyDataSet(unittest.TestCase):
         self.assertNotIn("k_funk", self.text)
         self.assertIn("e.mid: 1200 notes on channel 1 left out: the drums are on channel 10\n", self.derivation.stderr)
         self.assertEqual(self.derivation.stderr.count("left out: the drums"), 1)
+
+    def test_the_tables_replace_the_file_whole_keeping_its_permissions_and_leaving_no_temporary(self):
+        self.assertTrue(self.text.startswith("// The style tables"))
+        self.assertEqual(self.mode, 0o640)
+        self.assertEqual(set(os.listdir(self.dir.name)), self.before)
 
     def test_every_family_strikes_where_the_beat_does_and_nowhere_else(self):
         rock = table_of(self.text, "rock")
@@ -227,6 +238,14 @@ class BadData(unittest.TestCase):
          r"/info\.csv cannot be read \(No such file or directory\): give the folder of the Groove MIDI Dataset"),
         ("an info.csv without its split column", HEADER.replace(",split", "") + ROW.rsplit(",", 1)[0] + "\n",
          None, {"bars": 100}, r"/info\.csv lacks the column split: "),
+        ("an info.csv of its header alone", HEADER, None, None,
+         r"no style has the 90 measures of 4/4 grooves it needs in the train split of .*; .*tables\.cpp was left "
+         r"as it was"),
+        ("one short file", HEADER + ROW, None, {"bars": 10},
+         r"rock has too few measures to learn from; left out\n(.*\n)*.*: no style has the 90 measures"),
+        ("a file of velocity-0 notes", HEADER + ROW, None, {"bars": 100, "velocity": 0}, r"no style has the 90"),
+        ("a file of notes on channel 1", HEADER + ROW, None, {"bars": 100, "channel": 0},
+         r"/a\.mid: 1200 notes on channel 1 left out: the drums are on channel 10\n(.*\n)*.*: no style has"),
         ("a file that is not MIDI", HEADER + ROW, b"drum grooves\n", None,
          r"/a\.mid is not a MIDI file that can be read \(MThd not found\. Probably not a MIDI file\); "
          r"no tables were written"),
@@ -262,6 +281,24 @@ class BadData(unittest.TestCase):
                 with open(target, "rb") as f:
                     self.assertEqual(f.read(), OLD_TABLES)
                 self.assertEqual(sorted(os.listdir(d)), before)
+
+    def test_a_write_that_fails_part_way_leaves_the_tables_as_they_were_and_no_temporary(self):
+        # The file size limit makes the write fail after 4 KiB, as a full disk does, here too where the
+        # tests run as root (for whom a read-only folder is writable).
+        with tempfile.TemporaryDirectory() as d:
+            tiny_data_set(d, [("a.mid", "rock", "train", {"bars": 100})])
+            target = os.path.join(d, "tables.cpp")
+            with open(target, "wb") as f:
+                f.write(OLD_TABLES)
+            before = sorted(os.listdir(d))
+            run = derive(d, target, env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"),
+                         preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096)))
+            self.assertEqual(run.returncode, 1, run.stderr)
+            self.assertRegex(run.stderr, r"derive_tables: .*/tables\.cpp could not be written \(File too large\); "
+                                         r"it was left as it was\n$")
+            with open(target, "rb") as f:
+                self.assertEqual(f.read(), OLD_TABLES)
+            self.assertEqual(sorted(os.listdir(d)), before)
 
 
 class CommittedTables(unittest.TestCase):
