@@ -62,6 +62,10 @@ def rows(root, split, beat_type="beat"):
                 raise DataError(path, f"lacks the column{'s' if len(missing) > 1 else ''} {', '.join(missing)}: "
                                       "it is not the Groove MIDI Dataset's list of performances")
             for row in reader:
+                short = [c for c in COLUMNS if row.get(c) is None]
+                if short:
+                    raise DataError(path, f"line {reader.line_num} has no field for {', '.join(short)}: "
+                                          "each line gives every column of the header")
                 if row["split"] == split and row["beat_type"] == beat_type and row["time_signature"] == "4-4":
                     yield row
     except OSError as e:

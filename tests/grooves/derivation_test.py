@@ -238,6 +238,8 @@ class BadData(unittest.TestCase):
          r"/info\.csv cannot be read \(No such file or directory\): give the folder of the Groove MIDI Dataset"),
         ("an info.csv without its split column", HEADER.replace(",split", "") + ROW.rsplit(",", 1)[0] + "\n",
          None, {"bars": 100}, r"/info\.csv lacks the column split: "),
+        ("an info.csv with a short line", HEADER + "drummer1,s,a,rock\n", None, None,
+         r"/info\.csv line 2 has no field for beat_type, time_signature, midi_filename, split: each line gives"),
         ("an info.csv of its header alone", HEADER, None, None,
          r"no style has the 90 measures of 4/4 grooves it needs in the train split of .*; .*tables\.cpp was left "
          r"as it was"),
