@@ -398,12 +398,10 @@ std::string replacement_file::commit()
 placement_lock::placement_lock(const std::string& target)
 {
     fd_ = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0)
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0)
         if (errno != EINTR) {
             ::close(fd_);
             fd_ = -1;
-            break;
         }
     // Held from here, not while waiting for another run: until then an interrupt ends the run
     // before any rename, its earlier set untouched.
