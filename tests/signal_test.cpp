@@ -2,6 +2,7 @@
 // between the renames of its files. The files come out whole and of one run, and the run says so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -53,8 +54,15 @@ public:
             if (to > from) args.push_back(arguments.substr(from, to - from));
             from = to + 1;
         }
+        // Each variable given replaces this process's of that name.
         std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string entry = *e;
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            if (std::none_of(environment.begin(), environment.end(),
+                             [&](const std::string& given) { return given.rfind(name, 0) == 0; }))
+                env.push_back(entry);
+        }
         env.insert(env.end(), environment.begin(), environment.end());
         std::vector<char*> argv, envp;
         for (std::string& a : args) argv.push_back(a.data());
