@@ -28,13 +28,14 @@ struct dialogue_run {
     bool ended = false;
 };
 
-dialogue_run ask(const std::string& input, std::string_view longest_suffix = ".wav")
+dialogue_run ask(const std::string& input, std::string_view longest_suffix = ".wav", const meter& measure = kFourFour,
+                 bool cymbals = false)
 {
     scripted_input script(input);
     std::ostringstream out, err;
     dialogue_run run;
     try {
-        Init_Stuff(script.in(), out, err, longest_suffix);
+        Init_Stuff(script.in(), out, err, longest_suffix, measure, cymbals);
     } catch (const input_ended&) {
         run.ended = true;
     }
@@ -220,6 +221,50 @@ TEST(Dialogue, RefusesAnswersThatMakeTheTrackTooLongForAWavFile)
     EXPECT_EQ(count_of(run.out, kPrompts[4]), 2);
     EXPECT_EQ(Number_of_complete_reps, 1);
     EXPECT_NE(run.err.find("WAV file"), std::string::npos) << run.err;
+}
+
+// The longest track a WAV file holds is the same on a style's grid of sixteenths as on eighths:
+// a measure lasts as long on either. Each case answers 1 measure, 1 phrase repetition and then
+// blocks of two measures (at 120 BPM, 4 s in 4/4, 3.5 s in 7/8).
+struct length_case {
+    meter measure;
+    int bpm;
+    int blocks;
+    bool accepted;
+};
+
+class TrackLength : public ::testing::TestWithParam<length_case> {};
+
+TEST_P(TrackLength, IsRefusedOnlyPastWhatAWavFileHolds)
+{
+    const length_case& c = GetParam();
+    const dialogue_run run = ask("beat\n" + std::to_string(c.bpm) + "\n1\n1\n" + std::to_string(c.blocks) + "\n1\n0 0 0\n",
+                                 ".wav", c.measure);
+    ASSERT_FALSE(run.ended);
+    EXPECT_EQ(Number_of_complete_reps, c.accepted ? c.blocks : 1) << run.err;
+    EXPECT_EQ(run.err.find("WAV file") != std::string::npos, !c.accepted) << run.err;
+}
+
+constexpr meter kStyledFourFour{4, 4, true};
+constexpr meter kStyledSevenEight{7, 8, true};
+
+INSTANTIATE_TEST_SUITE_P(
+    AtTheEdge, TrackLength,
+    ::testing::Values(length_case{kFourFour, 120, 3042, true}, length_case{kFourFour, 120, 3043, false},
+                      // 1 h 42 min, half the longest, with a style.
+                      length_case{kStyledFourFour, 120, 1530, true}, length_case{kStyledFourFour, 120, 3042, true},
+                      length_case{kStyledFourFour, 120, 3043, false}, length_case{kStyledFourFour, 20, 507, true},
+                      length_case{kStyledFourFour, 20, 508, false}, length_case{meter{7, 8}, 120, 3476, true},
+                      length_case{kStyledSevenEight, 120, 3476, true},
+                      length_case{kStyledSevenEight, 120, 3477, false}));
+
+TEST(Dialogue, CountsADrumLineOfAStyleInSixteenths)
+{
+    const dialogue_run run = ask("beat\n500\n1073741824\n4\n1 1 1 0 0 0\n", ".wav", kStyledFourFour);
+    ASSERT_FALSE(run.ended);
+    EXPECT_EQ(Number_of_Measures, 4);
+    EXPECT_NE(run.err.find("2147483647 sixteenth notes"), std::string::npos) << run.err;
+    EXPECT_EQ(track_length, 2 * 4 * 16);
 }
 
 TEST(Dialogue, AcceptsAThreeHourTrackSinceMemoryDoesNotGrowWithTheTrack)

@@ -141,13 +141,13 @@ void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, std::st
     const int slots = measure.slots_per_measure();
     const std::string measures_prompt = "Number of measures (" + measure.label() + ") in drum phrase:";
     Number_of_Measures = ask_int(in, out, err, measures_prompt.c_str(), positive,
-                                 [&](int v) { return track_size_problem(BPM, v, 1, 1, slots); });
+                                 [&](int v) { return track_size_problem(BPM, v, 1, 1, measure); });
     Number_of_phrase_reps =
         ask_int(in, out, err, "Number of phrase repetitions before drum fill:", positive,
-                [&](int v) { return track_size_problem(BPM, Number_of_Measures, v, 1, slots); });
+                [&](int v) { return track_size_problem(BPM, Number_of_Measures, v, 1, measure); });
     Number_of_complete_reps = ask_int(
         in, out, err, "Number of complete phrase repetitions in track:", positive, [&](int v) {
-            return track_size_problem(BPM, Number_of_Measures, Number_of_phrase_reps, v, slots);
+            return track_size_problem(BPM, Number_of_Measures, Number_of_phrase_reps, v, measure);
         });
 
     const auto percent = [](int v) { return v >= 0 && v <= 100; };
