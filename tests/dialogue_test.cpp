@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings/init_stuff.h"
 #include "settings/track_settings.h"
@@ -26,6 +27,7 @@ struct dialogue_run {
     std::string out;
     std::string err;
     bool ended = false;
+    std::string why_ended;  // what the run says when the input ended
 };
 
 dialogue_run ask(const std::string& input, std::string_view longest_suffix = ".wav", const meter& measure = kFourFour,
@@ -36,8 +38,9 @@ dialogue_run ask(const std::string& input, std::string_view longest_suffix = ".w
     dialogue_run run;
     try {
         Init_Stuff(script.in(), out, err, longest_suffix, measure, cymbals);
-    } catch (const input_ended&) {
+    } catch (const input_ended& e) {
         run.ended = true;
+        run.why_ended = e.what();
     }
     run.out = out.str();
     run.err = err.str();
@@ -194,6 +197,85 @@ TEST(Dialogue, StopsWhenTheInputEndsAfterRefusedAnswers)
     EXPECT_TRUE(ask("beat\n19 600 abc -").ended);
     EXPECT_TRUE(ask("\n\n\n").ended);
     EXPECT_TRUE(ask("beat\n120 1 1 1 50 50 -5").ended);
+}
+
+// When the input ends, the run says which answers were asked again and why, and which questions
+// are left; what was printed on stdout stays the prompts alone.
+struct ended_case {
+    const char* name;
+    std::string input;
+    bool cymbals;
+    std::vector<std::string> said;
+    std::vector<std::string> not_said = {};
+};
+
+class InputEnded : public ::testing::TestWithParam<ended_case> {};
+
+TEST_P(InputEnded, SaysWhereTheAnswersWent)
+{
+    const ended_case& c = GetParam();
+    const dialogue_run run = ask(c.input, ".wav", kFourFour, c.cymbals);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.why_ended.rfind("the input ended before every question was answered; no track was made.", 0), 0u)
+        << run.why_ended;
+    for (const std::string& piece : c.said) EXPECT_NE(run.why_ended.find(piece), std::string::npos) << run.why_ended;
+    for (const std::string& piece : c.not_said) EXPECT_EQ(run.why_ended.find(piece), std::string::npos) << run.why_ended;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, InputEnded,
+    ::testing::Values(
+        ended_case{"ADensityOutOfRange", "x\n120 4 3 2 150 50 50\n", false,
+                   {"\ndrumdice: asked again at \"Bass drums--density (0-100%):\": 150 is not from 0 to 100.\n",
+                    "a question asked again takes the next answer in the input.",
+                    "\ndrumdice: left unanswered: \"Snares------density (0-100%):\"."}},
+        ended_case{"TheNinthQuestion", "x\n120 4 3 2 60 50 50\n", true,
+                   {"left unanswered: \"Hi-hats-----density (0-100%):\" (the ninth question, which --cymbals adds)."},
+                   {"asked again"}},
+        ended_case{"TheNinthAmongOthers", "x\n120 4 3 2 60\n", true,
+                   {"left unanswered: \"Toms--------density (0-100%):\" and the 2 questions after it, the last of them "
+                    "the ninth, which --cymbals adds."}},
+        ended_case{"WhatANumberLeft", "x\n120 4 3 2 60.5 50 50\n", false,
+                   {"asked again at \"Toms--------density (0-100%):\": \".5 50 50\" (what was left of \"60.5\") is not "
+                    "a whole number, and the line was dropped from there.",
+                    "left unanswered: \"Toms--------density (0-100%):\" and \"Snares------density (0-100%):\"."}},
+        ended_case{"AnEmptyNameAndATempo", "\nx\n19\n", false,
+                   {"asked again at \"Name this file:\": an empty line is not a name.",
+                    "asked again at \"Tempo (BPM):\": 19 is not from 20 to 500.",
+                    "left unanswered: \"Tempo (BPM):\" and the 6 questions after it."}},
+        ended_case{"ACountBelowOne", "x\n120 0\n", false,
+                   {"asked again at \"Number of measures (4/4) in drum phrase:\": 0 is less than 1."}},
+        ended_case{"ANumberTooLarge", "x\n99999999999 7\n", false,
+                   {"asked again at \"Tempo (BPM):\": 99999999999 is too large, and the line was dropped from there."}},
+        ended_case{"ATrackTooLong", "x\n120 1 1 3043\n", false,
+                   {"asked again at \"Number of complete phrase repetitions in track:\": 3043 makes the track longer "
+                    "than a WAV file can hold (about 3 hours 22 minutes)."}},
+        ended_case{"ManyAnswersAskedAgain", "x\n1 2 3 4 5 6 7 8\n", false,
+                   {"asked again at \"Tempo (BPM):\": 5 is not from 20 to 500.\n",
+                    "\ndrumdice: and 3 more answers were asked again.\n"},
+                   {"6 is not"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Dialogue, PrintsOnlyThePromptsWhenTheInputEnds)
+{
+    const dialogue_run run = ask("x\n120 4 3 2 150 50 50\n");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.out, std::string(kPrompts[0]) + kPrompts[1] + kPrompts[2] + kPrompts[3] + kPrompts[4] + kPrompts[5] +
+                           kPrompts[5] + kPrompts[6] + kPrompts[7]);
+    EXPECT_EQ(run.err, "") << "a density out of range is asked again in silence";
+}
+
+TEST(Dialogue, SaysWhatANumberLeftForTheNextQuestion)
+{
+    const dialogue_run run = ask("x\n120 4 3 2 60.5 50 50\n40 30\n");
+    ASSERT_FALSE(run.ended);
+    EXPECT_EQ(Density_Bass, 60);
+    EXPECT_EQ(Density_Toms, 40);
+    EXPECT_EQ(run.err, "drumdice: \".5 50 50\" is not a whole number: it is what was left of \"60.5\" after 60 was read "
+                       "for \"Bass drums--density (0-100%):\"; type digits, such as 4.\n");
+    EXPECT_EQ(ask("x\n120 4 3 2 60 .5\n40 30\n").err,
+              "drumdice: \".5\" is not a whole number; type digits, such as 4.\n")
+        << "a blank between: not what was left of a number";
 }
 
 TEST(Dialogue, AcceptsALastAnswerWithoutALineBreak)
