@@ -58,7 +58,12 @@ TEST(Styles, EveryStyleOfTheDataIsThereByName)
         EXPECT_NE(style_names().find(name), std::string::npos) << name;
     }
     EXPECT_EQ(parse_style("random"), kRandomStyle);
-    EXPECT_FALSE(parse_style("Rock"));
+    // A name in any case, and nothing more.
+    EXPECT_EQ(parse_style("Rock"), parse_style("rock"));
+    EXPECT_EQ(parse_style("RANDOM"), kRandomStyle);
+    EXPECT_FALSE(parse_style("rock "));
+    EXPECT_FALSE(parse_style("roc"));
+    EXPECT_FALSE(parse_style("r\xc3\xb6" "ck"));
     EXPECT_EQ(style_names().rfind("random, rock, ", 0), 0u);
 }
 
