@@ -169,6 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         option_case{"NameAsAnOptionAndAStrayArgument", {"--name", "beat", "7"}, 2, false, std::nullopt, false, false,
                     "drumdice: --name is not an option: the file's name is the first question drumdice asks.\n"
                     "drumdice: this argument was not expected: 7; drumdice takes"},
+        option_case{"DashesWithoutAName", {"--=5"}, 2, false, std::nullopt, false, false,
+                    "The following argument was not expected: --=5"},
         option_case{"RideWithoutCymbals", {"--ride"}, 2, false, std::nullopt, false, false,
                     "drumdice: --ride requires --cymbals: the ride is one of the cymbals; add --cymbals\n"},
         option_case{"StyleTwice", {"--style", "rock", "--style", "funk"}, 2, false, std::nullopt, false, false,

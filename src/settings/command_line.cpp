@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "score/voices.h"
+#include "text/ascii_case.h"
 #include "text/printable.h"
 #include "text/word_list.h"
 
@@ -329,9 +330,9 @@ std::optional<std::string> answer_option_message(const std::string& arg)
 {
     if (arg.size() < 2 || arg[0] != '-') return std::nullopt;
     const std::string option = arg.substr(0, arg.find('='));
-    std::string word = option.substr(option.find_first_not_of('-'));
-    for (char& c : word)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::size_t name = option.find_first_not_of('-');
+    if (name == std::string::npos) return std::nullopt;
+    const std::string word = ascii_lower(option.substr(name));
     for (const answer_word& row : answer_words()) {
         if (std::find(row.words.begin(), row.words.end(), word) == row.words.end()) continue;
         const std::string which = row.first == row.last ? "the " + ordinal(row.first) + " question"

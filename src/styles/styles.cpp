@@ -1,26 +1,15 @@
 // Styles by name: random, and every learned table.
 #include "styles/styles.h"
 
-namespace {
+#include "text/ascii_case.h"
 
-// The names are lower case ASCII; "Rock" and "ROCK" name rock too.
-bool same_name(std::string_view typed, std::string_view name)
+std::optional<style> parse_style(std::string_view typed)
 {
-    if (typed.size() != name.size()) return false;
-    for (std::size_t k = 0; k < typed.size(); ++k) {
-        const char c = typed[k] >= 'A' && typed[k] <= 'Z' ? static_cast<char>(typed[k] - 'A' + 'a') : typed[k];
-        if (c != name[k]) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-std::optional<style> parse_style(std::string_view name)
-{
-    if (same_name(name, "random")) return kRandomStyle;
+    // The names are lower case: "Rock" and "ROCK" name rock too.
+    const std::string name = ascii_lower(typed);
+    if (name == "random") return kRandomStyle;
     for (const style_table& t : style_tables())
-        if (same_name(name, t.name)) return style{&t};
+        if (name == t.name) return style{&t};
     return std::nullopt;
 }
 
