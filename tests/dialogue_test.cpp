@@ -219,7 +219,8 @@ TEST_P(InputEnded, SaysWhereTheAnswersWent)
     EXPECT_EQ(run.why_ended.rfind("the input ended before every question was answered; no track was made.", 0), 0u)
         << run.why_ended;
     for (const std::string& piece : c.said) EXPECT_NE(run.why_ended.find(piece), std::string::npos) << run.why_ended;
-    for (const std::string& piece : c.not_said) EXPECT_EQ(run.why_ended.find(piece), std::string::npos) << run.why_ended;
+    for (const std::string& piece : c.not_said)
+        EXPECT_EQ(run.why_ended.find(piece), std::string::npos) << run.why_ended;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -320,8 +321,9 @@ class TrackLength : public ::testing::TestWithParam<length_case> {};
 TEST_P(TrackLength, IsRefusedOnlyPastWhatAWavFileHolds)
 {
     const length_case& c = GetParam();
-    const dialogue_run run = ask("beat\n" + std::to_string(c.bpm) + "\n1\n1\n" + std::to_string(c.blocks) + "\n1\n0 0 0\n",
-                                 ".wav", c.measure);
+    const std::string answers =
+        "beat\n" + std::to_string(c.bpm) + "\n1\n1\n" + std::to_string(c.blocks) + "\n1\n0 0 0\n";
+    const dialogue_run run = ask(answers, ".wav", c.measure);
     ASSERT_FALSE(run.ended);
     EXPECT_EQ(Number_of_complete_reps, c.accepted ? c.blocks : 1) << run.err;
     EXPECT_EQ(run.err.find("WAV file") != std::string::npos, !c.accepted) << run.err;

@@ -408,7 +408,8 @@ TEST_P(ClosingHit, PlaysOnlyWhatTheDensitiesPlay)
     Density_Hats = c.hats;
     run_srand(4);
     std::mt19937 cymbal_draws(4);
-    const styled_lines lines = make_styled_lines(test_support::styled_plan(rock, kSixteenths, true, false, c.loop), cymbal_draws);
+    const styled_lines lines =
+        make_styled_lines(test_support::styled_plan(rock, kSixteenths, true, false, c.loop), cymbal_draws);
     const auto end = static_cast<std::size_t>(track_length);
     const pattern& kick = lines.of(voice::bass).strikes;
     const pattern& crash = lines.of(voice::crash).strikes;

@@ -366,7 +366,9 @@ std::optional<std::string> answer_option_message(const std::string& arg)
         const std::string which = row.first == row.last ? "the " + ordinal(row.first) + " question"
                                                         : "the " + ordinal(row.first) + " to " + ordinal(row.last) +
                                                               " questions";
-        const std::string cymbals = row.first == 9 ? " with --cymbals" : row.last == 9 ? " (the ninth with --cymbals)" : "";
+        const std::string cymbals = row.first == 9  ? " with --cymbals"
+                                    : row.last == 9 ? " (the ninth with --cymbals)"
+                                                    : "";
         return printable(option, 40) + " is not an option: " + row.what + " " + which + " drumdice asks" + cymbals +
                ".";
     }

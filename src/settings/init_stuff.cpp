@@ -68,7 +68,8 @@ struct dialogue {
         if (after > 1) text += " and the " + std::to_string(after) + " questions after it";
         if (!ninth_prompt.empty()) {
             if (after == 0) text += " (the ninth question, which --cymbals adds)";
-            if (after > 0) text += after == 1 ? ", the ninth question, which --cymbals adds" : ", the last of them the ninth, which --cymbals adds";
+            if (after == 1) text += ", the ninth question, which --cymbals adds";
+            if (after > 1) text += ", the last of them the ninth, which --cymbals adds";
         }
         return text;
     }
@@ -184,7 +185,8 @@ std::string size_refusal(int value, const std::string& problem)
     const std::string_view opening = "that answer ";
     if (problem.rfind(opening, 0) != 0) return std::to_string(value) + ": " + problem;
     const std::size_t end = problem.find(';');
-    return std::to_string(value) + " " + problem.substr(opening.size(), end == std::string::npos ? end : end - opening.size());
+    const std::size_t length = end == std::string::npos ? end : end - opening.size();
+    return std::to_string(value) + " " + problem.substr(opening.size(), length);
 }
 
 // Asks until an answer in range arrives that also passes size_problem (empty text: fine).
