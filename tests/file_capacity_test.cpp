@@ -63,7 +63,8 @@ TEST(FileCapacity, EachRunIsLimitedByTheFileThatHoldsLeastAndSaysWhichAndHowLong
     for (const auto& c : cases) {
         const std::string where = std::string(c.format.kind->name) + " " + std::to_string(c.format.rate) +
                                   (c.stems ? " with stems, " : ", ") + std::to_string(c.measures) + " measures";
-        const std::string problem = track_size_problem(120, c.measures, 1, 1, 8, run_capacity(c.format, c.stems));
+        const std::string problem =
+            track_size_problem(120, c.measures, 1, 1, kFourFour, run_capacity(c.format, c.stems));
         if (*c.said == '\0') {
             EXPECT_EQ(problem, "") << where;
         } else {
