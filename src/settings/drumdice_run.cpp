@@ -22,6 +22,7 @@
 #include "audio/render.h"
 #include "audio/run_kit.h"
 #include "kit_tool/drum_options.h"
+#include "output/file_capacity.h"
 #include "output/run_files.h"
 #include "output/stem_files.h"
 #include "patterns/random_composer.h"
@@ -106,16 +107,19 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const s
     out << "done.";
     line_break(out);
 
-    out << "creating .wav file (" << filename2 << ")...";
+    // With --format or --rate the line and the Summary are the file's own: ".flac", 48000 Hz.
+    out << "creating " << options.format.extension() << " file (" << filename2 << ")...";
     line_break(out);
     const auto wav = std::make_unique<WavFileForIO>();
-    if (const int status = write_run_files(err, *wav, mix, plan, composed, {options.midi, options.stems, options.format});
+    std::string other_summary;
+    if (const int status =
+            write_run_files(err, *wav, mix, plan, composed, {options.midi, options.stems, options.format}, &other_summary);
         status != 0)
         return status;
 
     const std::unique_ptr<char[]> summary = wav->getSummary();
     char text[300];
-    std::snprintf(text, sizeof text, "Summary:\n%s", summary.get());
+    std::snprintf(text, sizeof text, "Summary:\n%s", other_summary.empty() ? summary.get() : other_summary.c_str());
     out << text;
     line_break(out);
     out << "done.";
@@ -167,7 +171,8 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         const std::string longest_suffix = options.stems
                                                ? stem_files::longest_suffix(plan.voices, options.format.stem_layout())
                                                : options.format.extension();
-        Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals, options.format.extension());
+        Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals, options.format.extension(),
+                   run_capacity(options.format, options.stems));
         plan.take_answers(track_answers::from_settings());
         const score composed = plan.styled() ? compose_styled(plan, cymbal_draws) : compose_random(plan, cymbal_draws);
         print_rows(out, composed);
