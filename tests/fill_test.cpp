@@ -439,11 +439,12 @@ TEST(Fills, LeadIntoTheKickOnTheNextDownbeatAndALoopsLastIntoItsFirstSlot)
     }
 }
 
-TEST(Fills, PlayTheirOwnVelocitiesAndTheGroovesTheirs)
+TEST(Fills, PlayTheirOwnVelocitiesAndTimingAndTheGroovesTheirs)
 {
-    // Grooves at velocity 64 and fills at 20 on their first sixteenth to 35 on their last,
-    // neither with a spread: every drum strike of a fill plays at its sixteenth's (the tables'
-    // end being the measure's), every other at 64, the kick after each fill too.
+    // Grooves at velocity 64, 5 ms late, and fills at 20 on their first sixteenth to 35 on
+    // their last, 10 ms early, neither with a spread: every drum strike of a fill plays at its
+    // sixteenth's velocity (the tables' end being the measure's) and the fills' timing, every
+    // other at the grooves', the kick after each fill too.
     test_support::style_fixture style;
     style.groove_everywhere(groove_part::kick);
     style.groove_everywhere(groove_part::snare);
@@ -452,6 +453,8 @@ TEST(Fills, PlayTheirOwnVelocitiesAndTheGroovesTheirs)
     for (auto& part : style.fill.velocity)
         for (std::size_t k = 0; k < part.size(); ++k) part[k] = static_cast<std::uint8_t>(20 + k);
     style.fills.spans.fill(10.0f);
+    for (auto& part : style.table.offset) part.fill(50);  // in tenths of a millisecond
+    for (auto& part : style.fills.offset) part.fill(-100);
     for (const meter& m : {meter{4, 4, true}, meter{5, 4, true}, meter{6, 8, true}}) {
         SCOPED_TRACE(m.label());
         test_support::set_track(100, 1, 2, 2, m);
@@ -471,6 +474,7 @@ TEST(Fills, PlayTheirOwnVelocitiesAndTheGroovesTheirs)
                 const std::size_t before_the_end = per_measure - s % per_measure;
                 const bool fill = s / per_measure % 3 == 2 && before_the_end <= l.fill_slots;
                 EXPECT_EQ(line.velocities[s], fill ? 20 + 16 - before_the_end : 64) << "drum " << d << " slot " << s;
+                EXPECT_EQ(line.offsets[s], fill ? -441 : 221) << "drum " << d << " slot " << s << ", in frames";
                 in_fills += fill;
             }
         }
