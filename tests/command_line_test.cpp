@@ -24,7 +24,10 @@ struct option_case {
     bool loop = false;
     std::optional<std::string> kit = std::nullopt;
     style groove = kRandomStyle;
+    double humanize = 100.0;
 };
+
+constexpr const char* kHumanizeNeedsAStyle = "--humanize: needs a learned --style";
 
 constexpr const char* kNotASeed = "is not a whole number from 0 to 4294967295";
 
@@ -49,6 +52,7 @@ TEST_P(CommandLine, RunsWithTheOptionsOrSaysWhyNot)
         EXPECT_EQ(parsed.run->loop, c.loop);
         EXPECT_EQ(parsed.run->kit, c.kit);
         EXPECT_EQ(parsed.run->groove, c.groove);
+        EXPECT_EQ(parsed.run->humanize, c.humanize);
         EXPECT_EQ(out.str() + err.str(), "");
         return;
     }
@@ -145,7 +149,33 @@ INSTANTIATE_TEST_SUITE_P(
         option_case{"StyleTwice", {"--style", "rock", "--style", "funk"}, 2, false, std::nullopt, false, false,
                     "--style was given twice: rock and funk; give it once"},
         option_case{"MeterTwice", {"--meter", "3/4", "--meter", "nonsense"}, 2, false, std::nullopt, false, false,
-                    "--meter was given twice: 3/4 and nonsense; give it once"}),
+                    "--meter was given twice: 3/4 and nonsense; give it once"},
+        // A learned style's strikes stray from their places as far as --humanize says.
+        option_case{"HumanizeTight", {"--style", "rock", "--humanize", "0"}, 0, true, std::nullopt, false, false, "",
+                    50.0, meter{4, 4, true}, false, std::nullopt, *parse_style("rock"), 0.0},
+        option_case{"HumanizeTwiceAsLoose", {"--humanize=200", "--style", "funk"}, 0, true, std::nullopt, false, false,
+                    "", 50.0, meter{4, 4, true}, false, std::nullopt, *parse_style("funk"), 200.0},
+        option_case{"HumanizeWithADecimal", {"--style", "rock", "--humanize", "37.5"}, 0, true, std::nullopt, false,
+                    false, "", 50.0, meter{4, 4, true}, false, std::nullopt, *parse_style("rock"), 37.5},
+        option_case{"HumanizeAsTheDefault", {"--style", "rock", "--humanize", "100"}, 0, true, std::nullopt, false,
+                    false, "", 50.0, meter{4, 4, true}, false, std::nullopt, *parse_style("rock"), 100.0},
+        // Without a learned style the jitter is drumdice's own, not drummers': nothing to humanize.
+        option_case{"HumanizeWithoutAStyle", {"--humanize", "50"}, 2, false, std::nullopt, false, false,
+                    kHumanizeNeedsAStyle},
+        option_case{"HumanizeWithRandom", {"--style", "random", "--humanize", "100"}, 2, false, std::nullopt, false,
+                    false, kHumanizeNeedsAStyle},
+        option_case{"HumanizeTooLarge", {"--style", "rock", "--humanize", "200.5"}, 2, false, std::nullopt, false,
+                    false, "'200.5' is not a humanize amount from 0 to 200"},
+        option_case{"HumanizeNegative", {"--style", "rock", "--humanize=-1"}, 2, false, std::nullopt, false, false,
+                    "'-1' is not a humanize amount"},
+        option_case{"HumanizeNotANumber", {"--style", "rock", "--humanize", "loose"}, 2, false, std::nullopt, false,
+                    false, "'loose' is not a humanize amount"},
+        option_case{"HumanizeWithAnExponent", {"--style", "rock", "--humanize", "1e2"}, 2, false, std::nullopt, false,
+                    false, "'1e2' is not a humanize amount"},
+        option_case{"HumanizeEmpty", {"--style", "rock", "--humanize="}, 2, false, std::nullopt, false, false,
+                    "--humanize"},
+        option_case{"HumanizeTwice", {"--style", "rock", "--humanize", "0", "--humanize", "50"}, 2, false,
+                    std::nullopt, false, false, "--humanize was given twice: 0 and 50; give it once"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, BuiltProgramAsksNothingForHelpAndRefusesAMistakeBeforeAnyQuestion)
@@ -166,7 +196,9 @@ TEST(CommandLine, BuiltProgramRefusesABadGrooveBeforeAnyQuestion)
 {
     const test_support::temp_dir dir;
     for (const char* arguments : {"--swing 49", "--swing abc", "--meter 4/3", "--meter 16/4", "--meter 4/8",
-                                  "--meter 9/8 --swing 60", "--style polka", "--style shuffle --meter 6/8"}) {
+                                  "--meter 9/8 --swing 60", "--style polka", "--style shuffle --meter 6/8",
+                                  "--humanize 50", "--style random --humanize 0", "--style rock --humanize 201",
+                                  "--style rock --humanize x"}) {
         const auto result = test_support::run_program(DRUMDICE_BINARY, "beat\n120 1 1 1 50 50 50\n", dir.path(), "",
                                                       arguments);
         EXPECT_EQ(result.exit_status, 2) << arguments;

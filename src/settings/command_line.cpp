@@ -31,9 +31,12 @@ std::optional<std::uint32_t> seed_from_text(std::string_view text)
     return static_cast<std::uint32_t>(value);
 }
 
-std::optional<double> parse_swing(std::string_view text)
+namespace {
+
+// Digits with at most one decimal point, from lowest to highest: no sign, exponent,
+// hexadecimal, inf or nan.
+std::optional<double> decimal_between(std::string_view text, double lowest, double highest)
 {
-    // Digits with at most one decimal point: no sign, exponent, hexadecimal, inf or nan.
     if (text.empty() || text.size() > 32 || text == ".") return std::nullopt;
     bool point = false;
     for (char c : text) {
@@ -45,10 +48,16 @@ std::optional<double> parse_swing(std::string_view text)
     double value = 0.0;
     // from_chars reads the point whatever the locale says.
     if (std::from_chars(text.data(), text.data() + text.size(), value).ptr != text.data() + text.size() ||
-        value < 50.0 || value > 75.0)
+        value < lowest || value > highest)
         return std::nullopt;
     return value;
 }
+
+}  // namespace
+
+std::optional<double> parse_swing(std::string_view text) { return decimal_between(text, 50.0, 75.0); }
+
+std::optional<double> parse_humanize(std::string_view text) { return decimal_between(text, 0.0, 200.0); }
 
 namespace {
 
@@ -132,12 +141,13 @@ CLI::Validator value_check(Parse parse, std::string why, std::string name)
 
 // What the command line gives as text, and the options that took it, until it is resolved.
 struct given_text {
-    std::string seed, kit, swing, meter, style, format, rate;
+    std::string seed, kit, swing, meter, style, humanize, format, rate;
     CLI::Option* seed_option = nullptr;
     CLI::Option* kit_option = nullptr;
     CLI::Option* swing_option = nullptr;
     CLI::Option* meter_option = nullptr;
     CLI::Option* style_option = nullptr;
+    CLI::Option* humanize_option = nullptr;
     CLI::Option* format_option = nullptr;
     CLI::Option* rate_option = nullptr;
 };
@@ -168,7 +178,7 @@ void add_run_options(CLI::App& app, run_options& options, given_text& given)
         ->type_name("DIR");
 }
 
-// --swing, --meter, --loop and --style.
+// --swing, --meter, --loop, --style and --humanize.
 void add_groove_options(CLI::App& app, run_options& options, given_text& given)
 {
     given.swing_option =
@@ -202,6 +212,16 @@ void add_groove_options(CLI::App& app, run_options& options, given_text& given)
                    "--swing is given, and not with a meter in eighths")
         ->type_name("NAME")
         ->check(value_check(parse_style, "is not a style; give one of " + style_names(), "STYLE"));
+    given.humanize_option =
+        app.add_option("--humanize", given.humanize,
+                       "With a learned --style: how far each strike strays from its place on the grid (or the "
+                       "swing) and from its place's mean velocity, in percent of what the style's drummers "
+                       "play (0 to 200, a decimal allowed; 100 is the default). 0 plays every strike on its "
+                       "place at its mean velocity, as against a click; 200 twice as loose. The strikes "
+                       "themselves stay the same")
+            ->type_name("PERCENT")
+            ->check(value_check(parse_humanize, "is not a humanize amount from 0 to 200; give one such as 50",
+                                "HUMANIZE"));
 }
 
 // --format, --rate and --play.
@@ -270,6 +290,14 @@ void resolve(run_options& options, const given_text& given)
             throw CLI::ValidationError("--swing", "cannot be used with --meter " + options.measure.label() +
                                                       ": a meter in eighths already swings");
     }
+    if (*given.humanize_option) {
+        if (!options.groove.learned())
+            throw CLI::ValidationError("--humanize", "needs a learned --style such as rock: without one, or with "
+                                                     "--style random, each strike moves by drumdice's own timing "
+                                                     "jitter, not by drummers' timing and dynamics, so there is "
+                                                     "nothing to humanize");
+        options.humanize = *parse_humanize(given.humanize);
+    }
     if (*given.seed_option) options.seed = seed_from_text(given.seed);
     if (*given.kit_option) options.kit = given.kit;
 }
@@ -307,7 +335,8 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
     } catch (const CLI::ParseError& e) {
         err << "drumdice: "
             << given_more_than_once({given.seed_option, given.kit_option, given.swing_option, given.meter_option,
-                                      given.style_option, given.format_option, given.rate_option},
+                                      given.style_option, given.humanize_option, given.format_option,
+                                      given.rate_option},
                                      e.what())
             << "\nRun 'drumdice --help' for the options." << std::endl;
         result.exit_status = 2;

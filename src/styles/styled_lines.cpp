@@ -275,6 +275,7 @@ void styled_track::play_strike(groove_feel& feel, voice line, std::size_t slot, 
     if (role == voice_role::crash) {
         made.offsets[slot] = out.of(voice::bass).offsets[slot];
         made.velocities[slot] = static_cast<std::uint8_t>(feel.crash_velocity(draw));
+        made.means[slot] = static_cast<std::uint8_t>(feel.mean_crash_velocity());
         return;
     }
     const auto part = static_cast<groove_part>(lines_[at(line)].part[slot]);
@@ -282,6 +283,8 @@ void styled_track::play_strike(groove_feel& feel, voice line, std::size_t slot, 
     const fill_family* fill = fill_at_[slot];
     const int velocity = fill != nullptr ? feel.velocity(part, step, draw, *fill) : feel.velocity(part, step, draw);
     made.velocities[slot] = static_cast<std::uint8_t>(std::clamp(velocity, 1, 127));
+    made.means[slot] = static_cast<std::uint8_t>(fill != nullptr ? feel.mean_velocity(part, step, *fill)
+                                                                 : feel.mean_velocity(part, step));
     made.offsets[slot] = frames_of(feel.offset_ms(part, step, draw, fill != nullptr));
 }
 
@@ -292,6 +295,7 @@ void styled_track::play(styled_lines& out)
     for (styled_line& line : out.lines) {
         line.velocities.assign(size_.all_slots, 0);
         line.offsets.assign(size_.all_slots, 0);
+        line.means.assign(size_.all_slots, 0);
     }
     for (std::size_t i = 0; i < size_.all_slots; ++i) {
         feel.next_slot(drums_);

@@ -12,11 +12,14 @@
 inline constexpr char kPedalLetter = 'P';
 inline constexpr char kRideLetter = 'R';
 
-// A line of track_length slots and how its strikes are played: a velocity and a frame offset per slot.
+// A line of track_length slots and how its strikes are played: a velocity and a frame offset per
+// slot as drawn, and the mean velocity of the strike's place (its part and sixteenth, the fill's or
+// the crash's), rounded, which the drawn velocity strays from.
 struct styled_line {
     pattern strikes;
     velocity_line velocities;
     offset_line offsets;
+    velocity_line means;
 };
 
 struct styled_lines {
