@@ -513,7 +513,7 @@ TEST(Styles, TheDensitysStrikesGrowWithTheMeasuresLength)
                         const double wanted = std::max(std::max<double>(t.families[f].count_percentiles[k][percentile],
                                                                         std::popcount(t.families[f].backbone[k])) *
                                                            g.slots() / kGrooveSteps,
-                                                       double{backbone});
+                                                       static_cast<double>(backbone));
                         EXPECT_NEAR(g.expected_strikes(v), wanted, 0.25 + 0.1 * wanted)
                             << t.name << " " << m.label() << " family " << f << " voice " << k << " density " << d;
                     }
