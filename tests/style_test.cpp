@@ -36,10 +36,10 @@ groove_draw draws_from(unsigned seed)
 }
 
 
-// A generator of the style at these densities, in the family f.
-groove_generator in_family(const style_table& table, const groove_densities& d, int f)
+// A generator of the style at these densities, in the family f, in measures of the meter.
+groove_generator in_family(const style_table& table, const groove_densities& d, int f, const meter& m = kSixteenths)
 {
-    groove_generator g(table, kSixteenths, d);
+    groove_generator g(table, m, d);
     // The draw that lands in the middle of the family's share.
     double below = 0;
     for (int k = 0; k < f; ++k) below += table.families[k].weight;
@@ -498,11 +498,7 @@ TEST(Styles, TheDensitysStrikesGrowWithTheMeasuresLength)
         for (const meter& m : meters) {
             for (int f = 0; f < t.family_count; ++f) {
                 for (const auto& [d, percentile] : {std::pair{50, 10}, std::pair{100, 19}}) {
-                    groove_generator g(t, m, {d, d, d, d});
-                    double below = 0;
-                    for (int k = 0; k < f; ++k) below += t.families[k].weight;
-                    const double middle = below + t.families[f].weight / 2;
-                    g.choose_family([middle] { return static_cast<std::uint32_t>(middle * 2147483648.0); });
+                    const groove_generator g = in_family(t, {d, d, d, d}, f, m);
                     ASSERT_EQ(g.family(), f);
                     for (const density_voice v : {density_voice::kick, density_voice::snare}) {
                         const auto k = static_cast<std::size_t>(v);
