@@ -178,7 +178,8 @@ std::uint16_t groove_generator::backbone_at_one(density_voice voice) const
     // The quarter notes, a bit per sixteenth of the tables.
     constexpr std::uint16_t kQuarters = 0x1111;
     const groove_family& family = table_.families[family_];
-    const auto keeper = static_cast<groove_part>(family.time_keeper);
+    // A family that keeps no time plays none of the hands on the quarters.
+    const auto keeper = family.time_keeper < 0 ? groove_part::kick : static_cast<groove_part>(family.time_keeper);
     switch (voice) {
     case density_voice::hat: return keeper == groove_part::hat ? kQuarters : 0;
     case density_voice::ride: return keeper == groove_part::ride ? kQuarters : 0;
@@ -261,8 +262,8 @@ void groove_generator::keep_time(groove_measure& m) const
         }
     }
     const int hats = density_[at(density_voice::hat)];
-    if (hats <= 1) return;
     const groove_family& family = table_.families[family_];
+    if (hats <= 1 || family.time_keeper < 0) return;
     const int need = time_strikes();
     const auto keeps = [need](std::uint64_t bits) { return std::popcount(bits) >= need; };
     const auto keeper = static_cast<groove_part>(family.time_keeper);
@@ -327,6 +328,24 @@ int groove_feel::crash_velocity(const groove_draw& draw) const
     const double v = table_.crash_velocity + table_.crash_velocity_spread * bounded_normal(draw);
     return std::clamp(static_cast<int>(std::lround(v)), 1, 127);
 }
+
+namespace {
+
+int velocity_of(double mean) { return std::clamp(static_cast<int>(std::lround(mean)), 1, 127); }
+
+}  // namespace
+
+int groove_feel::mean_velocity(groove_part part, int step) const
+{
+    return velocity_of(family_.velocity[at(part)][at(step)]);
+}
+
+int groove_feel::mean_velocity(groove_part part, int step, const fill_family& fill) const
+{
+    return velocity_of(fill.velocity[at(part)][at(step)]);
+}
+
+int groove_feel::mean_crash_velocity() const { return velocity_of(table_.crash_velocity); }
 
 double groove_feel::offset_ms(groove_part part, int step, const groove_draw& draw, bool in_fill)
 {

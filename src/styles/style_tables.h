@@ -32,8 +32,8 @@ struct groove_family {
     // time-keeper's quarter notes, the pedal's two; none for a voice the family mostly leaves out.
     std::array<std::uint16_t, kDensityVoices> backbone;
     step_bytes open_chance;  // in 255ths: of the hi-hat's strikes, how many are open
-    // The part it keeps time on (the hi-hat, the ride or the pedal), and whether its drummers keep time on
-    // the hi-hat and the ride at once.
+    // The part it keeps time on (the hi-hat, the ride or the pedal; -1: none, the family keeping no
+    // time), and whether its drummers keep time on the hi-hat and the ride at once.
     std::int8_t time_keeper;
     bool keeps_both;
 };

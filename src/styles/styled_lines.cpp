@@ -256,22 +256,27 @@ void styled_track::lay_fill(std::size_t block)
     lay_kick(next < size_.all_slots ? next : 0);
 }
 
-// The track ends on the kick one slot past its lines, the downbeat after the last fill.
+// The track ends on the kick one slot past its lines, the downbeat after the last fill: the
+// fill lays it where there is one, and at the kick's density 0 there is no other.
 void styled_track::lay_closing_hit()
 {
-    if (closing_hit_) lay_kick(size_.slots);
+    if (closing_hit_ && plan_.answers.kick_density > 0) lay_kick(size_.slots);
 }
 
 // The crashes, on downbeats where the kick strikes, as often as the style's drummers crash there:
 // a block's first (the track's first, and each after a fill) with their share after a fill, the
 // others with their share elsewhere, a draw of the cymbals' each in turn; and always on the
-// closing hit. The hands are off the hi-hat and the ride where the crash strikes.
+// closing hit, with the kick where its density or a fill lays one. The hands are off the hi-hat and the ride where the crash strikes. None in a track
+// whose every density is 0, which plays nothing.
 void styled_track::lay_crashes()
 {
-    if (!plan_.cymbals) return;
+    const track_answers& a = plan_.answers;
+    if (!plan_.cymbals || (a.kick_density == 0 && a.snare_density == 0 && a.toms_density == 0 && a.hats_density == 0))
+        return;
     for (std::size_t start = 0; start < size_.all_slots; start += size_.per_measure) {
-        if (fill_at_[start] != nullptr || lines_[at(voice::bass)].strikes[start] == kRest) continue;
+        if (fill_at_[start] != nullptr) continue;
         if (!(closing_hit_ && start == size_.slots)) {
+            if (lines_[at(voice::bass)].strikes[start] == kRest) continue;
             const double share = start % size_.block_slots == 0 ? table_.crash_after_fill : table_.crash_on_downbeat;
             if (uniform_of(cymbal_draw_()) >= share) continue;
         }
@@ -313,6 +318,8 @@ void styled_track::play_strike(groove_feel& feel, voice line, std::size_t slot, 
     if (role == voice_role::crash) {
         made.offsets[slot] = out.of(voice::bass).offsets[slot];
         made.velocities[slot] = static_cast<std::uint8_t>(std::max<int>(feel.crash_velocity(draw), table_.landing_floor));
+        made.means[slot] = static_cast<std::uint8_t>(std::max<int>(feel.mean_crash_velocity(), table_.landing_floor));
+        made.floors[slot] = table_.landing_floor;
         return;
     }
     const auto part = static_cast<groove_part>(lines_[at(line)].part[slot]);
@@ -327,9 +334,12 @@ void styled_track::play_strike(groove_feel& feel, voice line, std::size_t slot, 
     const int velocity = fill != nullptr ? feel.velocity(part, step, draw, *fill) : feel.velocity(part, step, draw);
     residuals_[at(line)][slot] = feel.last_residual();
     // No softer than the style's drummers strike the part, nor a landing than their downbeat crashes.
-    const int floor = landing_[slot] ? std::max(table_.velocity_floor[at(part)], table_.landing_floor)
-                                     : table_.velocity_floor[at(part)];
-    made.velocities[slot] = static_cast<std::uint8_t>(std::clamp(velocity, std::max(floor, 1), 127));
+    const int floor = std::max<int>(1, landing_[slot] ? std::max(table_.velocity_floor[at(part)], table_.landing_floor)
+                                                      : table_.velocity_floor[at(part)]);
+    const int mean = fill != nullptr ? feel.mean_velocity(part, step, *fill) : feel.mean_velocity(part, step);
+    made.velocities[slot] = static_cast<std::uint8_t>(std::clamp(velocity, floor, 127));
+    made.means[slot] = static_cast<std::uint8_t>(std::clamp(mean, floor, 127));
+    made.floors[slot] = static_cast<std::uint8_t>(floor);
     made.offsets[slot] = frames_of(feel.offset_ms(part, step, draw, fill != nullptr));
 }
 
@@ -342,6 +352,8 @@ void styled_track::play(styled_lines& out)
     for (styled_line& line : out.lines) {
         line.velocities.assign(size_.all_slots, 0);
         line.offsets.assign(size_.all_slots, 0);
+        line.means.assign(size_.all_slots, 0);
+        line.floors.assign(size_.all_slots, 0);
     }
     for (std::size_t i = 0; i < size_.all_slots; ++i) {
         feel.next_slot(drums_);

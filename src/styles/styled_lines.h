@@ -12,11 +12,16 @@
 inline constexpr char kPedalLetter = 'P';
 inline constexpr char kRideLetter = 'R';
 
-// A line of track_length slots and how its strikes are played: a velocity and a frame offset per slot.
+// A line of track_length slots and how its strikes are played: a velocity and a frame offset per
+// slot as drawn, and the mean velocity of the strike's place (its part and sixteenth, the fill's or
+// the crash's), rounded, which the drawn velocity strays from; and the quietest it may sound at, the
+// style's drummers' floor for its part (for a crash or a landing kick, their downbeat crashes').
 struct styled_line {
     pattern strikes;
     velocity_line velocities;
     offset_line offsets;
+    velocity_line means;
+    velocity_line floors;
 };
 
 struct styled_lines {
@@ -38,11 +43,12 @@ struct styled_lines {
 // The lines of a styled run as its plan has them: the plan's style, its meter (in sixteenths), its
 // answers, and with cymbals the hi-hat and the ride where its voices play them. Each block plays its
 // phrases, the last (the fill block's) too, and the fill takes the last slots of its last measure;
-// the kick lands on the downbeat after each fill. With cymbals the crash strikes on downbeats where
-// the kick does, after a fill and elsewhere as often as the style's drummers crash there. Unless the
-// plan loops, the track ends on one more slot, the downbeat after the last fill: the kick, and the
-// crash with cymbals; in a loop the last fill leads into the first slot. Offsets are in frames at
-// the plan's sample rate.
+// the kick lands on the downbeat after each fill (where a fill or the kick's density lays one). With
+// cymbals the crash strikes on downbeats where the kick does, after a fill and elsewhere as often as
+// the style's drummers crash there, and on the closing hit. Unless the plan loops, the track ends on one more slot, the
+// downbeat after the last fill: the kick, and the crash with cymbals; in a loop the last fill leads
+// into the first slot. A track whose every density is 0 plays nothing, no crash either. Offsets are
+// in frames at the plan's sample rate.
 // The draws, the run's generator's and the cymbals' each in their own order:
 // - the groove's family (run's generator);
 // - block by block: measure by measure, the busyness's drift (three of the run's generator), then
