@@ -44,7 +44,7 @@ int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const
         return 1;
     };
     const std::string nothing_written =
-        files.midi || files.stems ? "no file of this run was written, and earlier files of those names are unchanged."
+        files.midi || files.stems || files.onsets ? "no file of this run was written, and earlier files of those names are unchanged."
                                   : "no WAV file was written, and an earlier file of that name is unchanged.";
     const std::string& track_path = plan.answers.track_path;
     // Each file's rename, in the order the set is put in place: the track's first, which is
@@ -55,6 +55,14 @@ int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const
     if (files.midi) {
         midi.emplace(plan.answers.name + ".mid");
         if (const std::string failure = write_midi(*midi, plan, composed); !failure.empty())
+            return report(failure, nothing_written);
+    }
+    std::optional<replacement_file> onsets;
+    if (files.onsets) {
+        onsets.emplace(plan.answers.name + kOnsetsSuffix);
+        if (const std::string failure =
+                write_onsets(*onsets, plan, *files.tracks, files.variant_files, files.format.rate);
+            !failure.empty())
             return report(failure, nothing_written);
     }
     mix_stream stream(mix);
@@ -85,6 +93,7 @@ int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const
     }
     if (midi) placings.emplace_back([&midi] { return midi->place(); });
     if (stems) placings.emplace_back([&stems] { return stems->place(); });
+    if (onsets) placings.emplace_back([&onsets] { return onsets->place(); });
 
     // Another run on the same name waits for these renames, so that the names never hold some
     // files of each run.

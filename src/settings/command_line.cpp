@@ -142,7 +142,7 @@ struct given_text {
     CLI::Option* rate_option = nullptr;
 };
 
-// --seed, --midi, --stems and --kit.
+// --seed, --midi, --stems, --onsets and --kit.
 void add_run_options(CLI::App& app, run_options& options, given_text& given)
 {
     given.seed_option =
@@ -162,6 +162,10 @@ void add_run_options(CLI::App& app, run_options& options, given_text& given)
                  "Also write NAME-kick.wav, NAME-snare.wav, NAME-tom1.wav, NAME-tom2.wav and NAME-floor.wav "
                  "(with --cymbals also NAME-hihat.wav or NAME-ride.wav, and NAME-crash.wav): each alone, as "
                  "32-bit float stereo, with its mix gains");
+    app.add_flag("--onsets", options.onsets,
+                 "Also write NAME.onsets.csv: a line per strike with the frame of the track's file where its "
+                 "sound starts, that time in seconds, the voice, its MIDI key, its velocity and the kit file "
+                 "played, as labels for a transcription data set");
     given.kit_option = app.add_option("--kit", given.kit,
                    "Play the kit in the folder DIR instead of looking for one; the files written still go "
                    "where their names say, from the working directory")

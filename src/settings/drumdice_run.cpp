@@ -10,6 +10,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "audio/mix.h"
 #include "audio/render.h"
 #include "audio/run_kit.h"
+#include "output/onset_file.h"
 #include "output/run_files.h"
 #include "output/stem_files.h"
 #include "patterns/random_composer.h"
@@ -86,8 +88,9 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const s
     out << "creating .wav file (" << filename2 << ")...";
     line_break(out);
     const auto wav = std::make_unique<WavFileForIO>();
-    if (const int status = write_run_files(err, *wav, mix, plan, composed, {options.midi, options.stems, options.format});
-        status != 0)
+    file_request files{options.midi, options.stems, options.format, options.onsets, &tracks,
+                       [&kit](const sample* record) { return kit_file_name_of(kit, record); }};
+    if (const int status = write_run_files(err, *wav, mix, plan, composed, files); status != 0)
         return status;
 
     const std::unique_ptr<char[]> summary = wav->getSummary();
@@ -140,9 +143,11 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         const auto kit = std::make_unique<run_kit>();
         kit_load loading(kit->drums, kit->drum_reports, kit_folder, kit->cymbals, kit->cymbal_reports,
                          plan.cymbal_files);
-        const std::string longest_suffix = options.stems
-                                               ? stem_files::longest_suffix(plan.voices, options.format.stem_layout())
-                                               : options.format.extension();
+        std::string longest_suffix = options.stems
+                                         ? stem_files::longest_suffix(plan.voices, options.format.stem_layout())
+                                         : options.format.extension();
+        if (options.onsets && longest_suffix.size() < std::string_view(kOnsetsSuffix).size())
+            longest_suffix = kOnsetsSuffix;
         Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals, options.format.extension());
         plan.take_answers(track_answers::from_settings());
         const score composed = plan.styled() ? compose_styled(plan, cymbal_draws) : compose_random(plan, cymbal_draws);
