@@ -288,7 +288,8 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
                  "$XDG_DATA_HOME (~/.local/share) or a folder of $XDG_DATA_DIRS (/usr/local/share:/usr/share); "
                  "drumdice-kit makes them.",
                  "drumdice");
-    app.footer("Answers may be piped in, several numbers to a line: printf 'beat\\n120 4 3 2 60 50 50\\n' | drumdice");
+    app.footer("Answers may be piped in, several numbers to a line: printf 'beat\\n120 4 3 2 60 50 50\\n' | drumdice\n"
+               "drumdice batch MANIFEST.csv --out DIR renders a manifest of runs ('drumdice batch --help').");
     app.set_version_flag("--version", "drumdice " DRUMDICE_VERSION, "Print the version and exit");
 
     run_options options;

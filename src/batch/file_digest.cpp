@@ -1,0 +1,64 @@
+// Digests through nettle's SHA-256.
+#include "batch/file_digest.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <nettle/sha2.h>
+#include <unistd.h>
+#include <vector>
+
+#include "text/printable.h"
+
+namespace {
+
+std::string hex_of(const std::uint8_t* bytes, std::size_t n)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t k = 0; k < n; ++k) {
+        text.push_back(kDigits[bytes[k] >> 4]);
+        text.push_back(kDigits[bytes[k] & 15]);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string sha256_hex(std::string_view data)
+{
+    sha256_ctx context;
+    sha256_init(&context);
+    sha256_update(&context, data.size(), reinterpret_cast<const std::uint8_t*>(data.data()));
+    std::uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&context, sizeof digest, digest);
+    return hex_of(digest, sizeof digest);
+}
+
+std::string digest_file(const std::filesystem::path& path, file_digest& digest)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "cannot open " + quoted_path(path) + ": " + std::strerror(errno);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    sha256_ctx context;
+    sha256_init(&context);
+    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+    digest.size = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return "cannot read " + quoted_path(path) + ": " + std::strerror(error);
+        }
+        if (n == 0) break;
+        sha256_update(&context, static_cast<std::size_t>(n), buffer.data());
+        digest.size += static_cast<std::uint64_t>(n);
+    }
+    ::close(fd);
+    std::uint8_t bytes[SHA256_DIGEST_SIZE];
+    sha256_digest(&context, sizeof bytes, bytes);
+    digest.sha256 = hex_of(bytes, sizeof bytes);
+    return {};
+}
