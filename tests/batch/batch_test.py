@@ -38,6 +38,7 @@ ROWS = [
 ]
 
 failures = []
+KIT = None
 
 
 def check(condition, message):
@@ -123,6 +124,14 @@ def onsets_against_midi(folder, row):
         if abs(t1 - t2) > slack or k1 != k2 or v1 != v2:
             check(False, f"{name}: onset at tick {t1} key {k1} velocity {v1}, MIDI note at {t2} key {k2} velocity {v2}")
             break
+    # The kit file played is one of the voice's own, the open hi-hat's for its open key.
+    files_of = {"kick": "kick", "tom1": "Tom_1", "tom2": "Tom_2", "floor": "Floor_tom", "snare": "snare",
+                "crash": "crash", "ride": "ride", "hihat-pedal": "hihat_"}
+    for l in lines:
+        part = "hihat_open" if l["key"] == "46" else "hihat_closed" if l["voice"] == "hihat" else files_of[l["voice"]]
+        if part not in l["variant"] or not os.path.exists(os.path.join(KIT, l["variant"])):
+            check(False, f"{name}: onset {l} names a kit file of another voice")
+            break
     for l in lines:
         if abs(float(l["seconds"]) - int(l["sample"]) / rate) > 1e-6:
             check(False, f"{name}: onset {l} has the wrong seconds")
@@ -131,7 +140,9 @@ def onsets_against_midi(folder, row):
 
 
 def main():
+    global KIT
     drumdice, kit = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    KIT = kit
     work = tempfile.mkdtemp(prefix="drumdice-batch-test-")
     try:
         os.makedirs(os.path.join(work, "m"))
@@ -217,7 +228,8 @@ def main():
         process = subprocess.Popen([drumdice, "batch", long_manifest, "--out", stopped], stdin=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE, text=True)
         deadline = time.time() + 60
-        while time.time() < deadline and not index_names(stopped) if os.path.isdir(stopped) else time.time() < deadline:
+        # Stopped once its first row is in place, with the others still to come.
+        while time.time() < deadline and not (os.path.isdir(stopped) and index_names(stopped)):
             time.sleep(0.002)
         process.send_signal(signal.SIGTERM)
         _, said = process.communicate()
