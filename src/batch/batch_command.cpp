@@ -75,7 +75,7 @@ int render_rows(const std::vector<const manifest_row*>& rows, const batch_reques
     std::vector<const manifest_row*> failed;
     std::size_t next = 0;
     int status = 0;
-    while (next < rows.size() || !running.empty()) {
+    const auto start_rows = [&] {
         while (next < rows.size() && static_cast<int>(running.size()) < request.jobs) {
             const manifest_row& row = *rows[next++];
             row_process& process = running.emplace_back();
@@ -86,7 +86,9 @@ int render_rows(const std::vector<const manifest_row*>& rows, const batch_reques
                 failed.push_back(&row);
             }
         }
-        if (running.empty()) continue;
+    };
+    start_rows();
+    while (!running.empty()) {
         siginfo_t info;
         const int s = sigwaitinfo(&signals, &info);
         if (s < 0) continue;
@@ -96,24 +98,32 @@ int render_rows(const std::vector<const manifest_row*>& rows, const batch_reques
             running.clear();
             break;
         }
+        // The rows that ended, with their statuses.
+        std::list<row_process> ended;
+        std::vector<int> statuses;
         int child_status = 0;
         pid_t pid;
-        while ((pid = waitpid(-1, &child_status, WNOHANG)) > 0) {
-            for (auto process = running.begin(); process != running.end(); ++process) {
-                if (process->pid() != pid) continue;
-                const manifest_row& row = process->row();
-                index_entry entry;
-                std::string why = process->finish(child_status, entry);
-                if (why.empty()) why = index.append(entry);
-                if (why.empty()) {
-                    progress.rendered(row.seconds, entry.seconds);
-                } else {
-                    progress.message("row " + row_label(row) + " failed: " + why);
-                    progress.failed(row.seconds);
-                    failed.push_back(&row);
+        while ((pid = waitpid(-1, &child_status, WNOHANG)) > 0)
+            for (auto process = running.begin(); process != running.end(); ++process)
+                if (process->pid() == pid) {
+                    ended.splice(ended.end(), running, process);
+                    statuses.push_back(child_status);
+                    break;
                 }
-                running.erase(process);
-                break;
+        // The next rows render while the ended ones are checked, digested and put in place.
+        start_rows();
+        std::size_t k = 0;
+        for (row_process& process : ended) {
+            const manifest_row& row = process.row();
+            index_entry entry;
+            std::string why = process.finish(statuses[k++], entry);
+            if (why.empty()) why = index.append(entry);
+            if (why.empty()) {
+                progress.rendered(row.seconds, entry.seconds);
+            } else {
+                progress.message("row " + row_label(row) + " failed: " + why);
+                progress.failed(row.seconds);
+                failed.push_back(&row);
             }
         }
     }

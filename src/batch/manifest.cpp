@@ -118,7 +118,14 @@ std::vector<std::string> missing_kit_files(const std::filesystem::path& kit, con
     return missing;
 }
 
-std::string shown(std::string_view text) { return "'" + printable(text, 80) + "'"; }
+// A field's value in a message, between single quotes.
+std::string shown(std::string_view text)
+{
+    std::string quoted_text(1, '\'');
+    quoted_text += printable(text, 80);
+    quoted_text += '\'';
+    return quoted_text;
+}
 
 class row_checker {
 public:
