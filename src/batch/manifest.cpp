@@ -218,7 +218,7 @@ std::optional<manifest_row> row_checker::check(manifest_row row, row_problem& pr
         numbers.push_back(*value);
     }
     const int slots = run.measure.slots_per_measure();
-    if (const std::string why = track_size_problem(numbers[0], numbers[1], numbers[2], numbers[3], slots); !why.empty())
+    if (const std::string why = track_size_problem(numbers[0], numbers[1], numbers[2], numbers[3], run.measure); !why.empty())
         return refuse(column::completes, why.substr(0, why.find(';')) + "; give fewer measures or repetitions");
     row.seconds = exact_track_frames(numbers[0], static_cast<double>(numbers[1]) * (numbers[2] + 1) * numbers[3] *
                                                      slots / run.measure.slots_per_quarter()) /

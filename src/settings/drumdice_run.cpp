@@ -1,6 +1,7 @@
 // The run driver: a fixed script of calls whose order fixes the order of the random draws.
 #include "settings/drumdice_run.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "audio/mix.h"
 #include "audio/render.h"
 #include "audio/run_kit.h"
+#include "kit_tool/drum_options.h"
 #include "output/onset_file.h"
 #include "output/run_files.h"
 #include "output/stem_files.h"
@@ -41,6 +43,27 @@
 namespace {
 
 void line_break(std::ostream& out) { out << '\n' << std::flush; }
+
+// How to give one's own drums the cymbals a kit lacks: drumdice-kit import with every drum's
+// option and those of the cymbals whose files are missing, as that command takes them.
+std::string import_command(const std::vector<std::string>& missing)
+{
+    std::string command = "drumdice-kit import DIR";
+    const auto add = [&command](std::string_view option) {
+        command += ' ';
+        command += option;
+        command += " FILE...";
+    };
+    for (const drum_option& o : kDrumOptions) add(o.name);
+    for (const drum_option& o : kCymbalOptions) {
+        const bool lacked = std::any_of(missing.begin(), missing.end(), [&](const std::string& file) {
+            return std::any_of(kCymbalLoadOrder.begin(), kCymbalLoadOrder.end(),
+                               [&](const kit_entry& e) { return e.which == o.which && file == e.file_name; });
+        });
+        if (lacked) add(o.name);
+    }
+    return command;
+}
 
 // The score's strikes bound to the kit. Binding draws nothing: the drums go in the order the
 // described run renders them (the snare before the floor tom), a mark after each but the last,
@@ -129,7 +152,8 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
             << missing_cymbals_message(missing,
                                        found.working_directory ? "the kit in this folder" : kit_folder_label(kit_folder),
                                        options.ride, options.pedal_hat)
-            << " No question was asked and no file was written." << std::endl;
+            << " To give your own drums cymbals, build a kit of your recordings with '" << import_command(missing)
+            << "'. No question was asked and no file was written." << std::endl;
         return 1;
     }
     if (!found.working_directory) err << "drumdice: playing " << kit_folder_label(*found.folder) << "." << std::endl;
