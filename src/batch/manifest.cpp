@@ -356,7 +356,8 @@ manifest read_manifest(const std::filesystem::path& path)
     if (file) text << file.rdbuf();
     if (!file || file.bad()) {
         manifest result;
-        result.problems.push_back(std::string("cannot read it: ") + std::strerror(errno));
+        result.problems.push_back(std::string("cannot be read: ") + std::strerror(errno) +
+                                  "; give the path of a manifest.");
         return result;
     }
     return parse_manifest(text.str(), path.parent_path());

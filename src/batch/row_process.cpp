@@ -76,6 +76,9 @@ std::int64_t strike_lines(const std::filesystem::path& file)
 std::string describe_status(int status)
 {
     if (WIFSIGNALED(status)) return std::string("the run was ended by ") + strsignal(WTERMSIG(status));
+    // The exit statuses a child gives before drumdice starts (the shells' own for these).
+    if (WEXITSTATUS(status) == 126) return "drumdice could not be started in the row's folder";
+    if (WEXITSTATUS(status) == 127) return "drumdice could not be started from /proc/self/exe";
     return "the run failed with exit status " + std::to_string(WEXITSTATUS(status));
 }
 
@@ -143,9 +146,9 @@ std::string row_process::finish(int status, index_entry& entry)
     const auto fail = [&](const std::string& why) {
         const std::string said = run_messages(folder_ / kMessagesFile);
         remove_folder();
-        return why + said;
+        return said.empty() ? why : why + "; the run said:" + said;
     };
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail(describe_status(status) + "; it said:");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail(describe_status(status));
     for (const std::string& file : row.files)
         if (!std::filesystem::exists(folder_ / file)) return fail("the run wrote no " + quoted_path(file));
 
