@@ -1,12 +1,15 @@
-// The batch's manifest: CSV records, good and bad rows, the shards' split and the index's lines.
+// The batch's pieces: CSV records, good and bad rows, the shards' split, the index's lines and the progress.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "batch/csv_records.h"
 #include "batch/manifest.h"
+#include "batch/progress_line.h"
 #include "batch/run_index.h"
 #include "batch/shards.h"
 #include "test_support.h"
@@ -242,6 +245,32 @@ TEST(RunIndex, LinesReadBackAsWrittenAndCutLinesArePassedOver)
     const auto read = read_indexes(dir.path());
     ASSERT_EQ(read.count(entry.name), 1u);
     EXPECT_EQ(read.at(entry.name).size(), 2u);
+}
+
+TEST(ProgressLine, IsRedrawnOnATerminalAndPrintedALineARowElsewhere)
+{
+    for (const bool terminal : {false, true}) {
+        std::ostringstream err;
+        progress_line progress(err, terminal, 4, 1, 3 * 3600.0);
+        progress.rendered(3600.0, 3600.0);
+        progress.failed(3600.0);
+        progress.message("row 'b' (line 3) failed: why");
+        progress.close();
+        const std::string text = err.str();
+        SCOPED_TRACE(text);
+        EXPECT_NE(text.find("3 of 4 rows (1 done before, 1 failed), 1.00 of 3.00 hours rendered, about "),
+                  std::string::npos);
+        EXPECT_NE(text.find("drumdice batch: row 'b' (line 3) failed: why\n"), std::string::npos);
+        if (terminal) {
+            EXPECT_EQ(text.rfind("\rdrumdice batch: 1 of 4 rows (1 done before), 0.00 of 3.00 hours", 0), 0u);
+            EXPECT_NE(text.find("\r\033[Kdrumdice batch: row 'b'"), std::string::npos);
+            EXPECT_EQ(text.back(), '\n');
+        } else {
+            EXPECT_EQ(text.find('\r'), std::string::npos);
+            EXPECT_EQ(text.find('\033'), std::string::npos);
+            EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+        }
+    }
 }
 
 }  // namespace
