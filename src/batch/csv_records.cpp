@@ -40,7 +40,7 @@ csv_records read_csv(std::string_view text)
                     field.push_back(text[k++]);
                 }
                 if (k < text.size() && text[k] != ',' && text[k] != '\n' &&
-                    !(text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') && !(text[k] == '\r' && k + 1 == text.size()))
+                    !(text[k] == '\r' && (k + 1 == text.size() || text[k + 1] == '\n')))
                     return fail(line, "text follows a closing quote; put the whole field between the quotes, "
                                       "with each \" inside it doubled");
             } else {

@@ -1,4 +1,4 @@
-// Reading a CSV file as RFC 4180 has it: records of fields, commas between, double quotes around a field that holds one.
+// Reading a CSV file as RFC 4180 has it: records of fields, commas between, quotes around a field.
 #pragma once
 
 #include <string>

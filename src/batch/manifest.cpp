@@ -172,9 +172,10 @@ std::optional<manifest_row> row_checker::check(manifest_row row, row_problem& pr
     for (const std::string& option : options)
         for (const refused_option& refused : kRefusedOptions)
             if (option == refused.option || option.rfind(std::string(refused.option) + "=", 0) == 0)
-                return refuse(column::options, std::string(refused.option) + " has no place in options; " +
-                                                   (refused.column ? std::string("give it in the column ") + refused.column
-                                                                   : std::string("a batch renders without it")));
+                return refuse(column::options,
+                              std::string(refused.option) + " has no place in options; " +
+                                  (refused.column ? std::string("give it in the column ") + refused.column
+                                                  : std::string("a batch renders without it")));
     if (const std::string why = option_problem(options, nullptr); !why.empty())
         return refuse(column::options, why + "; give options as drumdice takes them");
 
@@ -211,14 +212,16 @@ std::optional<manifest_row> row_checker::check(manifest_row row, row_problem& pr
                                            "--cymbals to options");
                 continue;
             }
-            if (text.empty()) return refuse(a.where, "a row with --cymbals needs the hi-hat's density; give one from 0 to 100");
+            if (text.empty())
+                return refuse(a.where, "a row with --cymbals needs the hi-hat's density; give one from 0 to 100");
         }
         const std::optional<int> value = whole_number(text, a.low, a.high);
         if (!value) return refuse(a.where, shown(text) + " is not " + a.what + "; give one");
         numbers.push_back(*value);
     }
     const int slots = run.measure.slots_per_measure();
-    if (const std::string why = track_size_problem(numbers[0], numbers[1], numbers[2], numbers[3], run.measure); !why.empty())
+    if (const std::string why = track_size_problem(numbers[0], numbers[1], numbers[2], numbers[3], run.measure);
+        !why.empty())
         return refuse(column::completes, why.substr(0, why.find(';')) + "; give fewer measures or repetitions");
     row.seconds = exact_track_frames(numbers[0], static_cast<double>(numbers[1]) * (numbers[2] + 1) * numbers[3] *
                                                      slots / run.measure.slots_per_quarter()) /
@@ -226,12 +229,14 @@ std::optional<manifest_row> row_checker::check(manifest_row row, row_problem& pr
 
     const std::string& kit_key = row.kit.string();
     auto found = kits_.find({kit_key, run.cymbals});
-    if (found == kits_.end()) found = kits_.emplace(std::pair{kit_key, run.cymbals}, missing_kit_files(row.kit, run)).first;
+    if (found == kits_.end())
+        found = kits_.emplace(std::pair{kit_key, run.cymbals}, missing_kit_files(row.kit, run)).first;
     if (const std::vector<std::string>& missing = found->second; !missing.empty())
         return refuse(column::kit, "the kit " + shown(row.kit.string()) + " lacks " +
-                                       (missing.size() > 3 ? missing.front() + " and " + std::to_string(missing.size() - 1) +
-                                                                 " other files"
-                                                           : listed(missing, " and ")) +
+                                       (missing.size() > 3
+                                            ? missing.front() + " and " + std::to_string(missing.size() - 1) +
+                                                  " other files"
+                                            : listed(missing, " and ")) +
                                        (options.empty() || !run.cymbals ? "" : " that the row's options play") +
                                        "; make it with drumdice-kit, or give the folder of another kit");
 
@@ -270,7 +275,8 @@ manifest parse_manifest(std::string_view text, const std::filesystem::path& fold
         return result;
     }
     if (csv.records.empty()) {
-        result.problems.push_back("line 1: the manifest is empty; give a header row naming the columns, then a row a run");
+        result.problems.push_back(
+            "line 1: the manifest is empty; give a header row naming the columns, then a row a run");
         return result;
     }
     // Where each column is in a record; -1 where the header leaves it out.
@@ -333,8 +339,9 @@ manifest parse_manifest(std::string_view text, const std::filesystem::path& fold
         bool clash = false;
         if (const auto [earlier, added] = names.emplace(checked->name, checked->line); !added) {
             clash = true;
-            result.problems.push_back(at + ", column name: " + shown(checked->name) + " is the name of the row on line " +
-                                      std::to_string(earlier->second) + " too; give each row a name of its own.");
+            result.problems.push_back(at + ", column name: " + shown(checked->name) +
+                                      " is the name of the row on line " + std::to_string(earlier->second) +
+                                      " too; give each row a name of its own.");
         }
         for (const std::string& file : checked->files) {
             const auto [writer, added] = writers.emplace(file, checked->line);

@@ -9,7 +9,9 @@
 #include <vector>
 
 // The manifest's columns, in the order a row's fields are kept and hashed.
-enum class column { name, seed, kit, style, tempo, measures, repetitions, completes, kick, toms, snare, hihat, form, options };
+enum class column {
+    name, seed, kit, style, tempo, measures, repetitions, completes, kick, toms, snare, hihat, form, options
+};
 inline constexpr std::size_t kColumns = 14;
 
 struct column_row {

@@ -1,4 +1,4 @@
-// A batch's progress on standard error: rows done, hours rendered, time left; redrawn on a terminal, a line a row otherwise.
+// A batch's progress on standard error: rows done, hours rendered, time left; redrawn on a terminal.
 #pragma once
 
 #include <chrono>

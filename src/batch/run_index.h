@@ -1,4 +1,4 @@
-// The index of a batch's finished rows: a JSON line per row in index-I-of-N.jsonl, so that a batch run again skips them.
+// The index of a batch's finished rows, a JSON line each in index-I-of-N.jsonl: what a rerun skips.
 #pragma once
 
 #include <cstdint>

@@ -42,7 +42,8 @@ int main(int argc, char** argv)
     // threads allocate little through malloc (the audio comes from mmap), so they hardly
     // ever wait for one another there.
     mallopt(M_ARENA_MAX, 1);
-    if (argc > 1 && std::strcmp(argv[1], "batch") == 0) return run_batch_command(argc - 1, argv + 1, std::cout, std::cerr);
+    if (argc > 1 && std::strcmp(argv[1], "batch") == 0)
+        return run_batch_command(argc - 1, argv + 1, std::cout, std::cerr);
     standard_output_watch output;
     const command_line command = parse_command_line(argc, argv, std::cout, std::cerr);
     if (!command.run) return with_standard_output_checked(output, command.exit_status, false);

@@ -41,8 +41,8 @@ std::string write_onsets(replacement_file& file, const track_plan& plan,
         const std::int64_t frame = frame_at_rate(h.start_frame, rate);
         const char* const variant = file_of(track.variants[static_cast<std::size_t>(h.variant)]);
         char line[160];
-        const int length = std::snprintf(line, sizeof line, "%" PRId64 ",%" PRId64 ".%06" PRId64 ",%s,%d,%d,%s\n", frame,
-                                         frame / rate, (frame % rate) * 1000000 / rate, v.stem_name,
+        const int length = std::snprintf(line, sizeof line, "%" PRId64 ",%" PRId64 ".%06" PRId64 ",%s,%d,%d,%s\n",
+                                         frame, frame / rate, (frame % rate) * 1000000 / rate, v.stem_name,
                                          h.variant >= kOpenVariants ? v.open_midi_note : v.midi_note,
                                          h.velocity != 0 ? h.velocity : kPlainVelocity, variant ? variant : "");
         text.append(line, static_cast<std::size_t>(length));

@@ -44,8 +44,9 @@ int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const
         return 1;
     };
     const std::string nothing_written =
-        files.midi || files.stems || files.onsets ? "no file of this run was written, and earlier files of those names are unchanged."
-                                  : "no WAV file was written, and an earlier file of that name is unchanged.";
+        files.midi || files.stems || files.onsets
+            ? "no file of this run was written, and earlier files of those names are unchanged."
+            : "no WAV file was written, and an earlier file of that name is unchanged.";
     const std::string& track_path = plan.answers.track_path;
     // Each file's rename, in the order the set is put in place: the track's first, which is
     // what the run is for, then the MIDI file's and the stems'.
