@@ -102,7 +102,8 @@ std::string option_problem(const std::vector<std::string>& arguments, run_option
     std::string message = err.str();
     message = message.substr(0, message.find('\n'));
     if (message.rfind("drumdice: ", 0) == 0) message.erase(0, 10);
-    return message.empty() ? "these options do not make a run" : message;
+    // The parser quotes what it was given, which a manifest may fill with any bytes.
+    return message.empty() ? "these options do not make a run" : printable(message);
 }
 
 // The kit files a run of these options plays that the folder lacks or cannot read.
