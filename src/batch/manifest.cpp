@@ -14,6 +14,7 @@
 #include "audio/cymbal_kit.h"
 #include "batch/csv_records.h"
 #include "batch/file_digest.h"
+#include "output/file_capacity.h"
 #include "output/onset_file.h"
 #include "output/stem_files.h"
 #include "score/drum_kit.h"
@@ -221,7 +222,8 @@ std::optional<manifest_row> row_checker::check(manifest_row row, row_problem& pr
         numbers.push_back(*value);
     }
     const int slots = run.measure.slots_per_measure();
-    if (const std::string why = track_size_problem(numbers[0], numbers[1], numbers[2], numbers[3], run.measure);
+    if (const std::string why = track_size_problem(numbers[0], numbers[1], numbers[2], numbers[3], run.measure,
+                                                   run_capacity(run.format, run.stems));
         !why.empty())
         return refuse(column::completes, why.substr(0, why.find(';')) + "; give fewer measures or repetitions");
     row.seconds = exact_track_frames(numbers[0], static_cast<double>(numbers[1]) * (numbers[2] + 1) * numbers[3] *

@@ -42,6 +42,9 @@ int main(int argc, char** argv)
     // threads allocate little through malloc (the audio comes from mmap), so they hardly
     // ever wait for one another there.
     mallopt(M_ARENA_MAX, 1);
+    // A reader that has gone (drumdice | head -3) fails a write to the pipe instead of
+    // ending the run before its files are written; the failure is reported at the end.
+    std::signal(SIGPIPE, SIG_IGN);
     if (argc > 1 && std::strcmp(argv[1], "batch") == 0)
         return run_batch_command(argc - 1, argv + 1, std::cout, std::cerr);
     standard_output_watch output;

@@ -23,6 +23,7 @@
 #include "audio/render.h"
 #include "audio/run_kit.h"
 #include "kit_tool/drum_options.h"
+#include "output/file_capacity.h"
 #include "output/onset_file.h"
 #include "output/run_files.h"
 #include "output/stem_files.h"
@@ -108,17 +109,19 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const s
     out << "done.";
     line_break(out);
 
-    out << "creating .wav file (" << filename2 << ")...";
+    // With --format or --rate the line and the Summary are the file's own: ".flac", 48000 Hz.
+    out << "creating " << options.format.extension() << " file (" << filename2 << ")...";
     line_break(out);
     const auto wav = std::make_unique<WavFileForIO>();
     file_request files{options.midi, options.stems, options.format, options.onsets, &tracks,
                        [&kit](const sample* record) { return kit_file_name_of(kit, record); }};
-    if (const int status = write_run_files(err, *wav, mix, plan, composed, files); status != 0)
+    std::string other_summary;
+    if (const int status = write_run_files(err, *wav, mix, plan, composed, files, &other_summary); status != 0)
         return status;
 
     const std::unique_ptr<char[]> summary = wav->getSummary();
     char text[300];
-    std::snprintf(text, sizeof text, "Summary:\n%s", summary.get());
+    std::snprintf(text, sizeof text, "Summary:\n%s", other_summary.empty() ? summary.get() : other_summary.c_str());
     out << text;
     line_break(out);
     out << "done.";
@@ -172,7 +175,8 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
                                          : options.format.extension();
         if (options.onsets && longest_suffix.size() < std::string_view(kOnsetsSuffix).size())
             longest_suffix = kOnsetsSuffix;
-        Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals, options.format.extension());
+        Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals, options.format.extension(),
+                   run_capacity(options.format, options.stems));
         plan.take_answers(track_answers::from_settings());
         const score composed = plan.styled() ? compose_styled(plan, cymbal_draws) : compose_random(plan, cymbal_draws);
         print_rows(out, composed);

@@ -279,7 +279,7 @@ void ask_name(dialogue& d, std::string_view longest_suffix, std::string_view ext
 }  // namespace
 
 void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, std::string_view longest_suffix,
-                const meter& measure, bool cymbals, std::string_view extension)
+                const meter& measure, bool cymbals, std::string_view extension, const track_capacity& capacity)
 {
     std::vector<std::string> prompts = {"Name this file:",
                                         "Tempo (BPM):",
@@ -296,11 +296,12 @@ void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, std::st
     ask_name(d, longest_suffix, extension);
     BPM = ask_int(d, {20, 500}, no_problem);
     const answer_range positive{1, INT32_MAX};
-    Number_of_Measures = ask_int(d, positive, [&](int v) { return track_size_problem(BPM, v, 1, 1, measure); });
-    Number_of_phrase_reps =
-        ask_int(d, positive, [&](int v) { return track_size_problem(BPM, Number_of_Measures, v, 1, measure); });
+    Number_of_Measures =
+        ask_int(d, positive, [&](int v) { return track_size_problem(BPM, v, 1, 1, measure, capacity); });
+    Number_of_phrase_reps = ask_int(
+        d, positive, [&](int v) { return track_size_problem(BPM, Number_of_Measures, v, 1, measure, capacity); });
     Number_of_complete_reps = ask_int(d, positive, [&](int v) {
-        return track_size_problem(BPM, Number_of_Measures, Number_of_phrase_reps, v, measure);
+        return track_size_problem(BPM, Number_of_Measures, Number_of_phrase_reps, v, measure, capacity);
     });
 
     const answer_range percent{0, 100};

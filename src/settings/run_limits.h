@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "output/file_capacity.h"
 #include "score/meter.h"
-
-// The RIFF chunk size, 4 x frames + 36, is a signed 32-bit field.
-inline constexpr std::int64_t kMaxWavFrames = (INT32_MAX - 36) / 4;
 
 // A one-line reason why answers so far cannot make a track (the questions not yet answered
 // counting as 1) of measures of the meter, on its grid of eighths or sixteenths, or the empty
-// text when they can.
+// text when they can: the track must fit the capacity of the run's files, the described WAV
+// file's by default.
 std::string track_size_problem(int bpm, std::int64_t measures, std::int64_t phrase_reps,
-                               std::int64_t complete_reps, const meter& measure = kFourFour);
+                               std::int64_t complete_reps, const meter& measure = kFourFour,
+                               const track_capacity& capacity = {});
