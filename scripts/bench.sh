@@ -42,14 +42,20 @@ EOS
   for jobs in 1 2; do
     for round in $(seq "$rounds"); do
       rm -rf "$work/b" "$work/s" && mkdir "$work/s"
-      local t0 t1 t2
+      local t0 t1 t2 single_time
+      # Each starts with nothing of the other's still being written back: both sync their
+      # files, and would otherwise wait for the other's 2 GB too.
+      sync
       t0=$(date +%s.%N)
       seq 0 $((rows - 1)) | xargs -P "$jobs" -n 1 "$work/single.sh" "$work/s"
       t1=$(date +%s.%N)
+      single_time=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
+      sync
+      t1=$(date +%s.%N)
       "$bin/drumdice" batch "$manifest" --out "$work/b" --jobs "$jobs" 2>/dev/null
       t2=$(date +%s.%N)
-      printf '%s\tsingle\t%s\n%s\tbatch\t%s\n' "$jobs" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" "$jobs" "$(awk -v a="$t1" -v b="$t2" 'BEGIN { print b - a }')" >>"$work/batch.tsv"
-      echo "jobs $jobs, round $round: single runs $(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }') s, batch $(awk -v a="$t1" -v b="$t2" 'BEGIN { print b - a }') s"
+      printf '%s\tsingle\t%s\n%s\tbatch\t%s\n' "$jobs" "$single_time" "$jobs" "$(awk -v a="$t1" -v b="$t2" 'BEGIN { print b - a }')" >>"$work/batch.tsv"
+      echo "jobs $jobs, round $round: single runs $single_time s, batch $(awk -v a="$t1" -v b="$t2" 'BEGIN { print b - a }') s"
     done
   done
   local bytes
