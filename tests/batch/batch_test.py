@@ -170,6 +170,14 @@ def main():
                 strikes = onsets_against_midi(out, row)
                 check(strikes > 0 or row[0] == "rest", f"{row[0]} has no strikes")
 
+        # A batch killed outright left a working folder; the next one in the folder removes it.
+        dead = os.path.join(out, ".drumdice-batch-dead00")
+        os.makedirs(dead)
+        for leftover in (".lock", "plain.wav.part-0123456789abcdef"):
+            open(os.path.join(dead, leftover), "w").close()
+        batch(drumdice, manifest, out)
+        check(not os.path.exists(dead), "an abandoned working folder was left")
+
         # A second run writes nothing again.
         before = {p: (os.stat(os.path.join(out, p)).st_mtime_ns, os.stat(os.path.join(out, p)).st_ino)
                   for p in os.listdir(out)}
