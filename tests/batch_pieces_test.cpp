@@ -55,7 +55,8 @@ TEST(CsvRecords, ReadAsRfc4180HasThemWithTheLineEachStartsOn)
     }
 }
 
-constexpr const char* kHeader = "name,seed,kit,style,tempo,measures,repetitions,completes,kick,toms,snare,hihat,form,options\n";
+constexpr const char* kHeader =
+    "name,seed,kit,style,tempo,measures,repetitions,completes,kick,toms,snare,hihat,form,options\n";
 
 struct row_case {
     const char* row;        // after the header, the kit being the folder "kit" beside the manifest
@@ -74,6 +75,8 @@ TEST(Manifest, RefusesEachBadValueNamingItsLineAndColumn)
         {"sub/a,1,kit,,120,1,1,1,60,50,50,,,", "column name: 'sub/a' is not a file name"},
         {"..,1,kit,,120,1,1,1,60,50,50,,,", "column name:"},
         {"\"a\nb\",1,kit,,120,1,1,1,60,50,50,,,", "column name: 'a\\x0ab' holds a control character"},
+        {"caf\xC3\xA9,1,kit,,120,1,1,1,60,50,50,,,", nullptr},
+        {"caf\xE9,1,kit,,120,1,1,1,60,50,50,,,", "column name: 'caf\\xe9' is not UTF-8"},
         {"a,-1,kit,,120,1,1,1,60,50,50,,,", "column seed: '-1' is not a whole number"},
         {"a,4294967296,kit,,120,1,1,1,60,50,50,,,", "column seed"},
         {"a,1,nokit,,120,1,1,1,60,50,50,,,", "column kit: the kit '"},
@@ -91,7 +94,8 @@ TEST(Manifest, RefusesEachBadValueNamingItsLineAndColumn)
         {"a,1,kit,,120,1,1,1,60,50,50,,,--cymbals", "column hihat: a row with --cymbals needs"},
         {"a,1,kit,,120,1,1,1,60,50,50,80,,--cymbals", "column kit: the kit '"},
         {"a,1,kit,,120,1,1,1,60,50,50,,verse chorus,", "column form: forms are not supported yet"},
-        {"a,1,kit,,120,1,1,1,60,50,50,,,--seed 4", "column options: --seed has no place in options; give it in the column seed"},
+        {"a,1,kit,,120,1,1,1,60,50,50,,,--seed 4",
+         "column options: --seed has no place in options; give it in the column seed"},
         {"a,1,kit,,120,1,1,1,60,50,50,,,--kit=kit", "column options: --kit has no place"},
         {"a,1,kit,,120,1,1,1,60,50,50,,,--play", "column options: --play has no place in options; a batch"},
         {"a,1,kit,,120,1,1,1,60,50,50,,,--help", "column options: --help has no place"},
@@ -210,13 +214,17 @@ TEST(Shards, AreParsedAsSchedulersCountThem)
 {
     EXPECT_EQ(parse_shard("0/1")->count, 1);
     EXPECT_EQ(parse_shard("7/8")->index, 7);
-    for (const char* bad : {"8/8", "1/0", "-1/4", "1", "a/b", "1/", "/4", " 1/4", "1/4 "}) EXPECT_FALSE(parse_shard(bad)) << bad;
+    for (const char* bad : {"8/8", "1/0", "-1/4", "1", "a/b", "1/", "/4", " 1/4", "1/4 "})
+        EXPECT_FALSE(parse_shard(bad)) << bad;
 }
 
 TEST(RunIndex, LinesReadBackAsWrittenAndCutLinesArePassedOver)
 {
-    const index_entry entry{"say \"hi\"", std::string(64, 'a'), 61.5,
-                            {{"say \"hi\".wav", {1234, std::string(64, 'b')}}, {"x.onsets.csv", {5, std::string(64, 'c')}}}};
+    const index_entry entry{"say \"hi\"",
+                            std::string(64, 'a'),
+                            61.5,
+                            {{"say \"hi\".wav", {1234, std::string(64, 'b')}},
+                             {"x.onsets.csv", {5, std::string(64, 'c')}}}};
     const std::string line = index_line(entry);
     EXPECT_EQ(line.back(), '\n');
     index_entry back;

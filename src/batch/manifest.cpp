@@ -75,6 +75,28 @@ std::optional<int> whole_number(std::string_view text, int low, int high)
     return static_cast<int>(value);
 }
 
+// Whether text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool is_utf8(std::string_view text)
+{
+    for (std::size_t k = 0; k < text.size();) {
+        const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+        const unsigned char lead = byte(k);
+        const int length = lead < 0x80                   ? 1
+                           : lead >= 0xC2 && lead <= 0xDF ? 2
+                           : lead >= 0xE0 && lead <= 0xEF ? 3
+                           : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                          : 0;
+        if (length == 0 || k + static_cast<std::size_t>(length) > text.size()) return false;
+        for (int n = 1; n < length; ++n)
+            if ((byte(k + static_cast<std::size_t>(n)) & 0xC0) != 0x80) return false;
+        const unsigned char second = length > 1 ? byte(k + 1) : 0;
+        if (length == 3 && ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0))) return false;
+        if (length == 4 && ((lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))) return false;
+        k += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
 std::vector<std::string> blank_separated(std::string_view text)
 {
     std::vector<std::string> words;
@@ -154,6 +176,9 @@ std::optional<manifest_row> row_checker::check(manifest_row row, row_problem& pr
         return refuse(column::name, shown(name) + " is not a file name; give a name without a slash");
     if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
         return refuse(column::name, shown(name) + " holds a control character; give a name of printable characters");
+    // The index records the name in JSON, which holds UTF-8 alone.
+    if (!is_utf8(name))
+        return refuse(column::name, shown(name) + " is not UTF-8; save the manifest as UTF-8");
     row.name = name;
 
     const std::string& seed = row.field(column::seed);
