@@ -4,7 +4,8 @@ single run does; a second run writes nothing; a bad row is refused before anythi
 a batch stopped by SIGTERM and run again gives the files of one never stopped; the onsets agree
 with the MIDI notes; three shards under GNU parallel give the serial batch's files; a row whose
 track is silent though it strikes fails alone.
-Arguments: the drumdice binary and a kit folder (the default kit)."""
+Arguments: the drumdice binary and a kit folder (the default kit); without a kit, one of short
+decaying noise is made for the test (as under the sanitizers, whose builds make no default kit)."""
 import csv
 import glob
 import io
@@ -139,12 +140,39 @@ def onsets_against_midi(folder, row):
     return len(lines)
 
 
+DRUM_FILES = (["V_%d_kick_big_amb.txt" % n for n in range(23, 28)]
+              + ["V%d_snare_tight.txt" % n for n in (26, 52, 40, 45, 48)]
+              + ["V_%02d%s.txt" % (n, drum) for drum in ("Tom_1", "Tom_2", "Floor_tom") for n in range(4, 9)])
+CYMBAL_FILES = ["V_%02d_%s.txt" % (n, cymbal) for cymbal in ("hihat_closed", "hihat_open", "crash", "ride", "hihat_pedal")
+                for n in range(1, 6)]
+
+
+def write_noise_kit(folder):
+    """Every kit file as 50 ms of decaying noise, each its own."""
+    import random
+    os.makedirs(folder)
+    for k, name in enumerate(DRUM_FILES + CYMBAL_FILES):
+        draw = random.Random(k)
+        frames = 2205
+        values = []
+        for i in range(frames):
+            level = 0.5 * (1 - i / frames) ** 2
+            values += ["%.6f" % (level * draw.uniform(-1, 1)), "%.6f" % (level * draw.uniform(-1, 1))]
+        with open(os.path.join(folder, name), "w") as f:
+            f.write("[ASCII 44100Hz, Channels: 2, Samples: %d, Flags: 0]\n" % frames + "\n".join(values) + "\n")
+
+
 def main():
     global KIT
-    drumdice, kit = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    KIT = kit
     work = tempfile.mkdtemp(prefix="drumdice-batch-test-")
+    drumdice = os.path.abspath(sys.argv[1])
     try:
+        if len(sys.argv) > 2:
+            kit = os.path.abspath(sys.argv[2])
+        else:
+            kit = os.path.join(work, "noise-kit")
+            write_noise_kit(kit)
+        KIT = kit
         os.makedirs(os.path.join(work, "m"))
         # The kit relative to the manifest's folder.
         manifest = os.path.join(work, "m", "m.csv")
