@@ -115,7 +115,8 @@ private:
                       std::uint64_t held_open = 0);
     void drift_busyness();
     void lay_grooves(std::size_t block, std::optional<groove_measure>& last, std::uint64_t& open);
-    void lay_fill(std::size_t block);
+    bool breaks_into_fill(std::size_t block, std::size_t k);
+    void lay_fill(std::size_t last_measure);
     void lay_kick(std::size_t slot);
     void lay_closing_hit();
     void lay_crashes();
@@ -142,6 +143,11 @@ private:
     std::vector<const fill_family*> fill_at_;
     // The slots where the kick lands after a fill: it sounds no softer than the style's landings.
     std::vector<bool> landing_;
+    // The downbeats that follow a fill (and each block's first): the crash lands there as often as the
+    // style's drummers crash after a fill.
+    std::vector<bool> after_fill_;
+    // The first slot of each fill, in the track's order.
+    std::vector<std::size_t> fill_starts_;
     // The drift of the measures' busyness, in spreads of the style's; none before the first measure.
     std::optional<double> busyness_;
     // Per line and slot, how many spreads about its level each groove strike's velocity lay: the strike
@@ -164,7 +170,8 @@ styled_track::styled_track(const track_plan& plan, std::mt19937& cymbal_draws)
       places_(part_places(plan.plays(voice::hihat), plan.plays(voice::ride))),
       lines_(kVoices, line_in_making(size_.all_slots)),
       fill_at_(size_.all_slots, nullptr),
-      landing_(size_.all_slots, false)
+      landing_(size_.all_slots, false),
+      after_fill_(size_.all_slots, false)
 {
 }
 
@@ -224,36 +231,53 @@ void styled_track::drift_busyness()
     groove_.set_busyness(table_.busyness_spread * *busyness_);
 }
 
+// Whether measure k of a block breaks into a fill of its own, as the style's drummers do in the
+// course of a groove: one draw of the run's generator, where the toms' density plays fills rather
+// than a pickup (the drummers' fills, 3 tom strikes or more, take a beat at the least) and the
+// measure neither follows a fill nor leads into the block's (the measure before the last, and the last).
+bool styled_track::breaks_into_fill(std::size_t block, std::size_t k)
+{
+    const std::size_t in_block = (size_.phrase_reps + 1) * size_.measures;
+    if (fills_.length() == 0 || plan_.answers.toms_density <= kPickupDensity || k + 2 >= in_block) return false;
+    const std::size_t start = block + k * size_.per_measure;
+    if (start >= size_.per_measure && fill_at_[start - 1] != nullptr) return false;
+    return uniform_of(drums_()) < table_.fill_within;
+}
+
 // A block's grooves, measure by measure, each following on from the one before it (last), as a
 // drummer's measures follow on from each other through the phrases and the fills; the fill
-// block's phrase too. The hi-hat keeps its open places from measure to measure (open).
+// block's phrase too. The hi-hat keeps its open places from measure to measure (open). Now and
+// then a measure ends in a fill, as the style's drummers' do; the groove goes on after it.
 void styled_track::lay_grooves(std::size_t block, std::optional<groove_measure>& last, std::uint64_t& open)
 {
+    after_fill_[block] = true;
     for (std::size_t k = 0; k < (size_.phrase_reps + 1) * size_.measures; ++k) {
         drift_busyness();
         const groove_measure m = groove_.next_measure(last ? &*last : nullptr, drums_, cymbals_drawn_);
         open = lay(m, block + k * size_.per_measure, 0, last ? &*last : nullptr, open);
         last = m;
+        if (breaks_into_fill(block, k)) lay_fill(block + k * size_.per_measure);
     }
 }
 
-// The fill, over the last slots of the block's last measure in place of the groove, and the kick
-// under the crash on the downbeat it leads into: the next block's, the closing hit's, or in a loop
-// the first.
-void styled_track::lay_fill(std::size_t block)
+// The fill, over the last slots of a measure in place of the groove (the block's last, or one
+// that breaks into a fill), and the kick under the crash on the downbeat it leads into: the next
+// measure's, the closing hit's, or in a loop the first.
+void styled_track::lay_fill(std::size_t last_measure)
 {
     if (fills_.length() == 0) return;
     const drawn_fill fill = fills_.draw(drums_, cymbals_drawn_);
-    const std::size_t last_measure = block + size_.block_slots - size_.per_measure;
     const auto from = at(fills_.first_slot());
+    fill_starts_.push_back(last_measure + from);
     for (std::size_t s = from; s < size_.per_measure; ++s) {
         fill_at_[last_measure + s] = fill.family;
         for (const voice_entry& v : kVoiceTable)
             if (v.role != voice_role::crash) lines_[at(v.which)].set(last_measure + s, kRest, 0);
     }
     lay(fill.strikes, last_measure, from);
-    const std::size_t next = block + size_.block_slots;
+    const std::size_t next = last_measure + size_.per_measure;
     lay_kick(next < size_.all_slots ? next : 0);
+    after_fill_[next < size_.all_slots ? next : 0] = true;
 }
 
 // The track ends on the kick one slot past its lines, the downbeat after the last fill: the
@@ -277,7 +301,7 @@ void styled_track::lay_crashes()
         if (fill_at_[start] != nullptr) continue;
         if (!(closing_hit_ && start == size_.slots)) {
             if (lines_[at(voice::bass)].strikes[start] == kRest) continue;
-            const double share = start % size_.block_slots == 0 ? table_.crash_after_fill : table_.crash_on_downbeat;
+            const double share = after_fill_[start] ? table_.crash_after_fill : table_.crash_on_downbeat;
             if (uniform_of(cymbal_draw_()) >= share) continue;
         }
         lines_[at(voice::crash)].strikes[start] = kCrashLetter;
@@ -371,12 +395,13 @@ styled_lines styled_track::make()
     std::uint64_t open = 0;
     for (std::size_t block = 0; block < size_.slots; block += size_.block_slots) {
         lay_grooves(block, last, open);
-        lay_fill(block);
+        lay_fill(block + size_.block_slots - size_.per_measure);
     }
     lay_closing_hit();
     lay_crashes();
     styled_lines out;
     out.fill_slots = at(fills_.length());
+    out.fill_starts = fill_starts_;
     print(out);
     play(out);
     return out;
