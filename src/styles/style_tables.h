@@ -116,6 +116,11 @@ struct style_table {
     // How often its drummers break into a fill in the course of a groove: the share of the measures that
     // follow one without a fill that end in one (a block's own fill apart).
     float fill_within;
+    // How its drummers' open hi-hat holds its places: where the hi-hat strikes at a sixteenth in two
+    // measures that follow each other, the share that opens there again after opening, and after a
+    // closed strike.
+    float open_again;
+    float open_anew;
 };
 
 // Every learned style, in the order drumdice lists them.

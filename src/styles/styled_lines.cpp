@@ -192,8 +192,9 @@ char styled_track::letter_at(std::size_t part, std::size_t slot) const
 
 // Lays a measure's strikes from slot `from` of it on, the measure starting at `start`. Part order:
 // a strike of a later part on the same line and slot (a ghost under an accent) leaves the earlier's
-// in place. The hi-hat keeps its open places: where the measure held before struck the hi-hat at a
-// slot, it opens there as it did then (held_open), drawing nothing. Gives where the hi-hat opened.
+// in place. The hi-hat holds its open places: where the measure held before struck the hi-hat at a
+// slot, it opens there again as often as the style's drummers' does after opening there
+// (held_open), or after a closed strike, a draw of the cymbals'. Gives where the hi-hat opened.
 std::uint64_t styled_track::lay(const groove_measure& m, std::size_t start, std::size_t from,
                                 const groove_measure* held, std::uint64_t held_open)
 {
@@ -206,7 +207,8 @@ std::uint64_t styled_track::lay(const groove_measure& m, std::size_t start, std:
             if (line.strikes[start + s] != kRest) continue;
             const bool kept = p == hat && held != nullptr && strikes((*held)[hat], static_cast<int>(s)) &&
                               places_[p].letter == kHatLetter;
-            const char letter = kept ? (strikes(held_open, static_cast<int>(s)) ? kOpenStrike : kHatLetter)
+            const double opens = strikes(held_open, static_cast<int>(s)) ? table_.open_again : table_.open_anew;
+            const char letter = kept ? (uniform_of(cymbal_draw_()) < opens ? kOpenStrike : kHatLetter)
                                      : letter_at(p, start + s);
             if (p == hat && letter == kOpenStrike) opened |= std::uint64_t{1} << s;
             line.set(start + s, letter, static_cast<std::uint8_t>(p));

@@ -55,8 +55,8 @@ struct styled_lines {
 // The draws, the run's generator's and the cymbals' each in their own order:
 // - the groove's family (run's generator);
 // - block by block: measure by measure, the busyness's drift (three of the run's generator), then
-//   each part in part order, the drums' parts from the run's generator and the cymbals' (and the
-//   hi-hat's open strikes where the measure before did not strike there) from the cymbals'; then,
+//   each part in part order, the drums' parts from the run's generator and the cymbals' (and
+//   whether each hi-hat strike opens) from the cymbals'; then,
 //   but in a block's last two measures and after a fill, whether it breaks into a fill (run's
 //   generator, with the style's share) and that fill as below; then the block's fill as
 //   fill_generator::draw draws it (the family from the run's generator), its hi-hat's open strikes
