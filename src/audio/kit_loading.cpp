@@ -2,6 +2,7 @@
 // threads take them one by one, each the next that nobody has claimed, the drums' first.
 #include "audio/kit_loading.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -88,12 +89,11 @@ public:
         if (failure_) std::rethrow_exception(failure_);
     }
 
-    void start_threads()
+    // The waiting thread joins them when it has nothing else to do; no more threads than files.
+    void start_threads(int loaders)
     {
-        // One thread a core, two at most; the waiting thread joins them when it has nothing
-        // else to do. Even one core gets a thread: the kit loads while the user types the answers.
-        const unsigned cores = std::thread::hardware_concurrency();
-        for (unsigned k = 0; k < (cores > 1 ? 2u : 1u); ++k) {
+        const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(loaders, 0)), jobs_.size());
+        for (std::size_t k = 0; k < count; ++k) {
             try {
                 threads.emplace_back([this] { work(nullptr); });
             } catch (const std::system_error&) {
@@ -115,21 +115,22 @@ private:
 };
 
 kit_load::kit_load(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports,
-                   const std::filesystem::path& folder)
+                   const std::filesystem::path& folder, int loaders)
     : state_(std::make_unique<state>(kit, reports, folder))
 {
     state_->seal();
-    state_->start_threads();
+    state_->start_threads(loaders);
 }
 
 kit_load::kit_load(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports,
                    const std::filesystem::path& folder, std::array<sample, kCymbalKitFiles>& cymbal_kit,
-                   std::array<sample_file_report, kCymbalKitFiles>& cymbal_reports, const std::vector<drum>& cymbals)
+                   std::array<sample_file_report, kCymbalKitFiles>& cymbal_reports, const std::vector<drum>& cymbals,
+                   int loaders)
     : state_(std::make_unique<state>(kit, reports, folder))
 {
     state_->add_cymbals(cymbal_kit, cymbal_reports, folder, cymbals);
     state_->seal();
-    state_->start_threads();
+    state_->start_threads(loaders);
 }
 
 kit_load::~kit_load()

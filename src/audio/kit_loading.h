@@ -1,4 +1,4 @@
-// Loads the kit files a run plays on other threads while the run goes on, two at a time where the machine has a second core.
+// Loads the kit files a run plays on other threads while the run goes on.
 #pragma once
 
 #include <array>
@@ -15,14 +15,17 @@
 // reports[k] with what the load met, as soon as it is made; and, when cymbals are named, after
 // the drums' files, cymbal_kit[k] and cymbal_reports[k] from kCymbalLoadOrder[k] for each
 // file of those cymbals (the others stay empty). None may be touched until wait() returns.
-// What the files hold decides the records, not which thread read them.
+// What the files hold decides the records, not which thread read them. loaders threads load
+// them, and the one that waits joins them; with none, wait() loads them all.
 class kit_load {
 public:
+    static constexpr int kDefaultLoaders = 2;
     kit_load(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports,
-             const std::filesystem::path& folder = {});
+             const std::filesystem::path& folder = {}, int loaders = kDefaultLoaders);
     kit_load(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports,
              const std::filesystem::path& folder, std::array<sample, kCymbalKitFiles>& cymbal_kit,
-             std::array<sample_file_report, kCymbalKitFiles>& cymbal_reports, const std::vector<drum>& cymbals);
+             std::array<sample_file_report, kCymbalKitFiles>& cymbal_reports, const std::vector<drum>& cymbals,
+             int loaders = kDefaultLoaders);
     // Leaves the files not yet begun and waits for the ones under way.
     ~kit_load();
     kit_load(const kit_load&) = delete;

@@ -57,7 +57,7 @@ int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const
         if (const std::string failure = write_midi(*midi, plan, composed); !failure.empty())
             return report(failure, nothing_written);
     }
-    mix_stream stream(mix);
+    mix_stream stream(mix, files.threads);
     std::optional<stem_files> stems;
     std::optional<mix_with_stems> mix_and_stems;
     block_source* source = &stream;

@@ -14,6 +14,7 @@ struct file_request {
     bool midi = false;    // NAME.mid
     bool stems = false;   // NAME-kick.wav and the others
     sound_format format;  // the track's and the stems' format and rate
+    int threads = 1;      // how many threads make, convert and write the audio at once
 };
 
 // Writes the MIDI file of the score, then the track read from the mix (the 16-bit WAV through

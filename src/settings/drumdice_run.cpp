@@ -1,6 +1,7 @@
 // The run driver: a fixed script of calls whose order fixes the order of the random draws.
 #include "settings/drumdice_run.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "audio/loop_fold.h"
 #include "audio/mix.h"
 #include "audio/render.h"
+#include "audio/thread_count.h"
 #include "audio/run_kit.h"
 #include "output/run_files.h"
 #include "output/stem_files.h"
@@ -64,7 +66,7 @@ void bind_tracks(std::ostream& out, std::array<drum_track, kVoices>& tracks, con
 
 int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const score& composed,
                 const run_options& options, const track_plan& plan, run_kit& kit, kit_load& loading,
-                const std::filesystem::path& kit_folder)
+                const std::filesystem::path& kit_folder, int threads)
 {
     finish_loading(kit, loading, kit_folder, out, err, plan.cymbal_files);
     std::array<drum_track, kVoices> tracks;
@@ -86,7 +88,7 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const s
     out << "creating .wav file (" << filename2 << ")...";
     line_break(out);
     const auto wav = std::make_unique<WavFileForIO>();
-    if (const int status = write_run_files(err, *wav, mix, plan, composed, {options.midi, options.stems, options.format});
+    if (const int status = write_run_files(err, *wav, mix, plan, composed, {options.midi, options.stems, options.format, threads});
         status != 0)
         return status;
 
@@ -134,12 +136,16 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
     // The cymbals' own sequence, fixed by the C++ standard for a seed, so that their draws
     // leave the drums' rand() sequence as it is without them.
     std::mt19937 cymbal_draws(seed);
+    // The threads the run keeps busy at once, the main one among them. Unless told otherwise,
+    // the kit loads on a thread of its own even on one core, while the answers are typed.
+    const int threads = run_threads(options.threads);
+    const int loaders = options.threads > 0 ? threads - 1 : std::max(1, threads - 1);
     try {
         // The kit loads on other threads while the questions are answered and the patterns
         // made and printed; nothing is shown of it until its turn comes.
         const auto kit = std::make_unique<run_kit>();
         kit_load loading(kit->drums, kit->drum_reports, kit_folder, kit->cymbals, kit->cymbal_reports,
-                         plan.cymbal_files);
+                         plan.cymbal_files, loaders);
         const std::string longest_suffix = options.stems
                                                ? stem_files::longest_suffix(plan.voices, options.format.stem_layout())
                                                : options.format.extension();
@@ -149,7 +155,7 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         print_rows(out, composed);
         out << "done.";
         line_break(out);
-        return audio_phase(in, out, err, composed, options, plan, *kit, loading, kit_folder);
+        return audio_phase(in, out, err, composed, options, plan, *kit, loading, kit_folder, threads);
     } catch (const input_ended& e) {
         out << std::flush;
         err << "\ndrumdice: " << e.what() << std::endl;
