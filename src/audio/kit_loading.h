@@ -15,17 +15,23 @@
 // reports[k] with what the load met, as soon as it is made; and, when cymbals are named, after
 // the drums' files, cymbal_kit[k] and cymbal_reports[k] from kCymbalLoadOrder[k] for each
 // file of those cymbals (the others stay empty). None may be touched until wait() returns.
-// What the files hold decides the records, not which thread read them. loaders threads load
-// them, and the one that waits joins them; with none, wait() loads them all.
+// What the files hold decides the records, not which thread read them.
+struct kit_load_options {
+    // Threads that load the files; the one that waits joins them, and with none loads them all.
+    int loaders = 2;
+    // Each record's loudness measured as soon as it is loaded, on the thread that loaded it,
+    // for a run that ranks the variants by it.
+    bool loudness = false;
+};
+
 class kit_load {
 public:
-    static constexpr int kDefaultLoaders = 2;
     kit_load(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports,
-             const std::filesystem::path& folder = {}, int loaders = kDefaultLoaders);
+             const std::filesystem::path& folder = {}, const kit_load_options& options = {});
     kit_load(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports,
              const std::filesystem::path& folder, std::array<sample, kCymbalKitFiles>& cymbal_kit,
              std::array<sample_file_report, kCymbalKitFiles>& cymbal_reports, const std::vector<drum>& cymbals,
-             int loaders = kDefaultLoaders);
+             const kit_load_options& options = {});
     // Leaves the files not yet begun and waits for the ones under way.
     ~kit_load();
     kit_load(const kit_load&) = delete;

@@ -145,7 +145,7 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         // made and printed; nothing is shown of it until its turn comes.
         const auto kit = std::make_unique<run_kit>();
         kit_load loading(kit->drums, kit->drum_reports, kit_folder, kit->cymbals, kit->cymbal_reports,
-                         plan.cymbal_files, loaders);
+                         plan.cymbal_files, {loaders, plan.styled()});
         const std::string longest_suffix = options.stems
                                                ? stem_files::longest_suffix(plan.voices, options.format.stem_layout())
                                                : options.format.extension();
