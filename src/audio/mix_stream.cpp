@@ -25,7 +25,7 @@ struct mix_stream::room {
 mix_stream::mix_stream(mix_record& mix, int threads)
     : mix_(mix),
       blocks_((mix.frames + static_cast<std::int64_t>(kBlockFrames) - 1) / static_cast<std::int64_t>(kBlockFrames)),
-      threads_(std::max(1, threads)),
+      threads_(std::clamp(threads, 1, kMostMixThreads)),
       own_(std::make_unique<room>(mix.track_room_floats())),
       tracks_(own_->tracks.data())
 {

@@ -22,8 +22,8 @@
 // stems. From a read out of order on, every block is made on the spot.
 class mix_stream : public block_source {
 public:
-    // threads: how many threads make blocks at once, the reader's among them; with 1 the
-    // reader makes every block itself.
+    // threads: how many threads make blocks at once, the reader's among them, kMostMixThreads
+    // at most; with 1 the reader makes every block itself.
     explicit mix_stream(mix_record& mix, int threads = run_threads(0));
     ~mix_stream() override;
     mix_stream(const mix_stream&) = delete;
@@ -43,6 +43,9 @@ public:
     // The blocks of one read_converted: 64 K frames, 256 KiB of 16-bit stereo, so that the
     // writer hands the kernel few large writes.
     static constexpr std::int64_t kRunBlocks = 16;
+    // Past four, more threads made an hour's track slower, not faster: the writer sets the
+    // pace there, and the others only wait on one another (docs/performance.md).
+    static constexpr int kMostMixThreads = 4;
 
 private:
     enum class mode { unstarted, floats, converted, on_the_spot };
