@@ -302,6 +302,7 @@ struct refusal_case {
     std::vector<std::string> named;    // the missing files the message names
     bool pedal = false;                // a style's run, which plays the pedal hi-hat
     const char* says = "";             // and what the message says the run needs
+    const char* imports = "";          // the options of the cymbals that drumdice-kit import would add
 };
 
 class KitRefusal : public ::testing::TestWithParam<refusal_case> {};
@@ -325,6 +326,12 @@ TEST_P(KitRefusal, AsksNothingWritesNothingAndNamesTheMissingFilesAndTheCommand)
     EXPECT_EQ(out.str(), "") << c.what;
     for (const std::string& name : c.named) EXPECT_NE(err.str().find(name), std::string::npos) << c.what << ": " << name;
     EXPECT_NE(err.str().find("drumdice-kit synth DIR"), std::string::npos) << err.str();
+    // Or the user's own drums with cymbals, as drumdice-kit import takes them: every drum and the cymbals lacked.
+    EXPECT_NE(err.str().find(std::string("build a kit of your recordings with 'drumdice-kit import DIR --kick FILE... "
+                                         "--snare FILE... --tom1 FILE... --tom2 FILE... --floor FILE...") +
+                             c.imports + "'."),
+              std::string::npos)
+        << err.str();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), files_before) << c.what;
 }
 
@@ -333,17 +340,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         refusal_case{"no open hat", false, {"V_01_hihat_open.txt", "V_02_hihat_open.txt", "V_03_hihat_open.txt",
                                             "V_04_hihat_open.txt", "V_05_hihat_open.txt"},
-                     {"V_01_hihat_open.txt", "V_05_hihat_open.txt"}},
-        refusal_case{"one crash variant", false, {"V_03_crash.txt"}, {"V_03_crash.txt"}},
-        refusal_case{"no ride for --ride", true, {"V_01_ride.txt", "V_04_ride.txt"}, {"V_01_ride.txt", "V_04_ride.txt"}},
+                     {"V_01_hihat_open.txt", "V_05_hihat_open.txt"}, false, "", " --hihat-open FILE..."},
+        refusal_case{"one crash variant", false, {"V_03_crash.txt"}, {"V_03_crash.txt"}, false, "", " --crash FILE..."},
+        refusal_case{"no ride for --ride", true, {"V_01_ride.txt", "V_04_ride.txt"}, {"V_01_ride.txt", "V_04_ride.txt"},
+                     false, "", " --ride FILE..."},
         refusal_case{"no crash for --ride", true, {"V_05_crash.txt"}, {"V_05_crash.txt"}, false,
-                     "--cymbals --ride needs the crash and ride files, and"},
+                     "--cymbals --ride needs the crash and ride files, and", " --crash FILE..."},
+        refusal_case{"no hats nor crash", false,
+                     {"V_01_hihat_closed.txt", "V_02_hihat_open.txt", "V_03_crash.txt"},
+                     {"V_01_hihat_closed.txt", "V_02_hihat_open.txt", "V_03_crash.txt"}, false, "",
+                     " --hihat-closed FILE... --hihat-open FILE... --crash FILE..."},
         refusal_case{"no pedal nor closed hat for --ride with a style", true,
                      {"V_01_hihat_pedal.txt", "V_02_hihat_pedal.txt", "V_03_hihat_pedal.txt",
                       "V_04_hihat_pedal.txt", "V_05_hihat_pedal.txt", "V_02_hihat_closed.txt"},
                      {"V_02_hihat_closed.txt"}, true,
                      "needs the crash and ride files and the pedal hi-hat's (or the closed hi-hat's in their "
-                     "place), and the kit in this folder lacks 1 of them: V_02_hihat_closed.txt."}));
+                     "place), and the kit in this folder lacks 1 of them: V_02_hihat_closed.txt.",
+                     " --hihat-closed FILE..."}));
 
 TEST(CymbalRun, PlaysWithoutTheFilesItDoesNotNeed)
 {

@@ -1,7 +1,9 @@
 // The MIDI writer's files: byte for byte those of small fixtures, and read alike by two readers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -227,5 +229,92 @@ TEST(MidiFile, IsReadAlikeByLibsmfAndMido)
         if (!mido) GTEST_SKIP() << "/usr/bin/python3 with mido (python3-mido) is not installed";
         ASSERT_FALSE(smf.empty()) << file;
         EXPECT_EQ(smf, *mido) << file;
+    }
+}
+
+namespace {
+
+// Per track of a Standard MIDI File read byte by byte: the tick of its End Of Track event and
+// of its last note-off. The writer uses no running status, which this reader relies on.
+struct track_ends {
+    std::int64_t end_of_track = -1;
+    std::int64_t last_note_off = -1;
+};
+
+std::vector<track_ends> ends_of(const std::string& bytes)
+{
+    std::vector<track_ends> tracks;
+    const auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(k)]);
+        return static_cast<std::size_t>(v);
+    };
+    std::size_t at = 8 + u32(4);
+    while (at + 8 <= bytes.size() && bytes.compare(at, 4, "MTrk") == 0) {
+        const std::size_t end = at + 8 + u32(at + 4);
+        std::size_t p = at + 8;
+        std::int64_t tick = 0;
+        track_ends track;
+        const auto number = [&] {
+            std::int64_t v = 0;
+            unsigned char b = 0;
+            do {
+                b = static_cast<unsigned char>(bytes.at(p++));
+                v = v << 7 | (b & 0x7F);
+            } while (b & 0x80);
+            return v;
+        };
+        while (p < end) {
+            tick += number();
+            const auto status = static_cast<unsigned char>(bytes.at(p++));
+            if (status == 0xFF) {
+                const auto type = static_cast<unsigned char>(bytes.at(p++));
+                p += static_cast<std::size_t>(number());
+                if (type == 0x2F) track.end_of_track = tick;
+            } else {
+                if ((status & 0xF0) == 0x80) track.last_note_off = tick;
+                p += 2;
+            }
+        }
+        tracks.push_back(track);
+        at = end;
+    }
+    return tracks;
+}
+
+}  // namespace
+
+TEST(MidiFile, ALoopsMidiFileEndsAtItsWavFilesLastFrameAndNoNoteSoundsPastIt)
+{
+    // Tempos whose slots are no whole number of frames, eighths and a style's sixteenths.
+    const struct {
+        const char* answers;
+        const char* options;
+    } cases[] = {
+        {"97 4 3 2 60 50 50\n", ""},
+        {"133 3 2 2 100 100 100\n", "--meter 7/8"},
+        {"61 2 1 1 80 50 80\n", "--meter 3/4 --swing 60"},
+        {"137 4 3 1 80 60 80\n", "--style jazz"},
+        {"173 2 3 1 100 100 100\n", "--style funk --meter 5/4"},
+    };
+    for (const auto& c : cases) {
+        const temp_dir dir;
+        test_support::write_tiny_kit(dir.path());
+        const auto result = test_support::run_program(DRUMDICE_BINARY, std::string("beat\n") + c.answers, dir.path(), "",
+                                                      std::string("--loop --midi --seed 4 ") + c.options);
+        ASSERT_EQ(result.exit_status, 0) << c.options << ": " << result.err;
+        SF_INFO info{};
+        test_support::read_float_wav(dir / "beat.wav", &info);
+        const int bpm = std::atoi(c.answers);
+        // The frames as ticks at the file's tempo, its whole microseconds a quarter.
+        const double quarter_seconds = std::round(60e6 / bpm) / 1e6;
+        const auto wav_end = static_cast<std::int64_t>(
+            std::llround(static_cast<double>(info.frames) / 44100.0 / quarter_seconds * kTicksPerQuarter));
+        const std::vector<track_ends> tracks = ends_of(read_file(dir / "beat.mid"));
+        ASSERT_GE(tracks.size(), 6u) << c.options;
+        for (std::size_t t = 0; t < tracks.size(); ++t) {
+            EXPECT_EQ(tracks[t].end_of_track, wav_end) << c.options << ", track " << t;
+            EXPECT_LE(tracks[t].last_note_off, wav_end) << c.options << ", track " << t;
+        }
     }
 }

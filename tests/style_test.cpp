@@ -58,7 +58,12 @@ TEST(Styles, EveryStyleOfTheDataIsThereByName)
         EXPECT_NE(style_names().find(name), std::string::npos) << name;
     }
     EXPECT_EQ(parse_style("random"), kRandomStyle);
-    EXPECT_FALSE(parse_style("Rock"));
+    // A name in any case, and nothing more.
+    EXPECT_EQ(parse_style("Rock"), parse_style("rock"));
+    EXPECT_EQ(parse_style("RANDOM"), kRandomStyle);
+    EXPECT_FALSE(parse_style("rock "));
+    EXPECT_FALSE(parse_style("roc"));
+    EXPECT_FALSE(parse_style("r\xc3\xb6" "ck"));
     EXPECT_EQ(style_names().rfind("random, rock, ", 0), 0u);
 }
 
@@ -381,6 +386,53 @@ TEST(StyledLines, OffsetsAreFramesAtThePlansSampleRate)
     }
     EXPECT_GT(off_the_grid, 20);
 }
+
+// The closing hit and the crashes play only where a density plays something: the kick's where
+// its density or a fill (the toms') lays it, the crashes unless every density is 0.
+struct closing_case {
+    int kick, toms, snare, hats;
+    bool loop;
+    bool closing_kick, crashes;
+};
+
+class ClosingHit : public ::testing::TestWithParam<closing_case> {};
+
+TEST_P(ClosingHit, PlaysOnlyWhatTheDensitiesPlay)
+{
+    const closing_case& c = GetParam();
+    const style_table& rock = *parse_style("rock")->table;
+    test_support::set_track(100, 1, 1, 2, kSixteenths);
+    Density_Bass = c.kick;
+    Density_Toms = c.toms;
+    Density_Snare = c.snare;
+    Density_Hats = c.hats;
+    run_srand(4);
+    std::mt19937 cymbal_draws(4);
+    const styled_lines lines =
+        make_styled_lines(test_support::styled_plan(rock, kSixteenths, true, false, c.loop), cymbal_draws);
+    const auto end = static_cast<std::size_t>(track_length);
+    const pattern& kick = lines.of(voice::bass).strikes;
+    const pattern& crash = lines.of(voice::crash).strikes;
+    if (!c.loop) {
+        ASSERT_EQ(kick.size(), end + 1);
+        EXPECT_EQ(kick[end] != kRest, c.closing_kick);
+        EXPECT_EQ(crash[end] != kRest, c.crashes);
+    }
+    EXPECT_EQ(crash[0] != kRest, c.crashes);
+    if (c.kick + c.toms + c.snare + c.hats == 0) {
+        for (const styled_line& line : lines.lines) {
+            EXPECT_TRUE(std::all_of(line.strikes.begin(), line.strikes.end(), [](char s) { return s == kRest; }));
+            EXPECT_TRUE(std::all_of(line.velocities.begin(), line.velocities.end(), [](auto v) { return v == 0; }));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Densities, ClosingHit,
+    ::testing::Values(closing_case{0, 0, 0, 0, false, false, false}, closing_case{0, 0, 0, 0, true, false, false},
+                      closing_case{0, 0, 50, 50, false, false, true}, closing_case{0, 0, 0, 50, false, false, true},
+                      closing_case{50, 0, 0, 0, false, true, true}, closing_case{0, 50, 0, 0, false, true, true},
+                      closing_case{60, 50, 50, 60, false, true, true}));
 
 TEST(Styles, SwungStylesAreRefusedInMetersOfEighths)
 {

@@ -12,6 +12,7 @@ timing and velocity drift from strike to strike. The same data gives the same fi
 import collections
 import os
 import sys
+import tempfile
 
 import numpy as np
 
@@ -507,7 +508,42 @@ def write(tables, fills, out):
     out.write("\n".join(o))
 
 
+def replace_file(target, fill):
+    """Makes target anew from what fill writes into an open text file: into a temporary beside it, renamed
+    over it once whole, so that a failed write (a full disk) leaves the earlier file as it was and no
+    temporary behind. The file keeps its permissions; a new one takes the umask's."""
+    try:
+        mode = os.stat(target).st_mode & 0o7777
+    except FileNotFoundError:
+        umask = os.umask(0)
+        os.umask(umask)
+        mode = 0o666 & ~umask
+    fd, temporary = tempfile.mkstemp(dir=os.path.dirname(os.path.abspath(target)),
+                                     prefix=f".{os.path.basename(target)}.", suffix=".tmp")
+    try:
+        with os.fdopen(fd, "w") as f:
+            fill(f)
+            f.flush()
+            os.fsync(f.fileno())
+        os.chmod(temporary, mode)
+        os.replace(temporary, target)
+    except BaseException:
+        try:
+            os.unlink(temporary)
+        except OSError:
+            pass
+        raise
+
+
+def fail(text):
+    gmd.note(text)
+    sys.exit(1)
+
+
 def main():
+    if len(sys.argv) not in (2, 3):
+        print(__doc__.split("\n\n")[1], file=sys.stderr)
+        sys.exit(2)
     root = sys.argv[1]
     here = os.path.dirname(os.path.abspath(__file__))
     target = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "..", "src", "styles", "style_tables.cpp")
@@ -523,6 +559,9 @@ def main():
             continue
         tables.append(derive(name, [(d, r, ms) for d, r, ms in perfs]))
         print(f"derive_tables: {name}: {tables[-1]['measures']} measures", file=sys.stderr)
+    if not tables:
+        fail(f"no style has the {MIN_MEASURES} measures of 4/4 grooves it needs in the train split of {root}; "
+             f"{target} was left as it was")
     # Each fill passage once in the pooled fills, and in each of its styles' own.
     pooled, by_style_fills = [], collections.defaultdict(list)
     for names, m in fill_passages(root, "train"):
@@ -532,9 +571,14 @@ def main():
     fills = {"pooled": derive_fills("pooled", pooled) if pooled else None,
              "own": {t["name"]: derive_fills(t["name"], by_style_fills[t["name"]]) for t in tables
                      if len(by_style_fills[t["name"]]) >= MIN_FILLS}}
-    with open(target, "w") as f:
-        write(tables, fills, f)
+    try:
+        replace_file(target, lambda f: write(tables, fills, f))
+    except OSError as e:
+        fail(f"{target} could not be written ({e.strerror}); it was left as it was")
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except gmd.DataError as e:
+        fail(f"{e}; no tables were written")

@@ -7,6 +7,7 @@ tempo, bar 1 at tick 0, the strikes neither quantised nor edited.
 import collections
 import csv
 import os
+import sys
 
 import mido
 
@@ -25,14 +26,53 @@ CRASH = "crash"
 # and above the middle of the MIDI range.
 GHOST_BELOW = 64
 STEPS = 16
+# The drums' channel: General MIDI's channel 10, counted from 0 as mido counts; every note of the data set
+# is on it, as is every note drumdice writes. A note on another channel is not a drum.
+DRUM_CHANNEL = 9
+# info.csv's columns that are read.
+COLUMNS = ["drummer", "style", "beat_type", "time_signature", "midi_filename", "split"]
+PROGRAM = os.path.splitext(os.path.basename(sys.argv[0]))[0]
+
+
+class DataError(Exception):
+    """A file of the data set that cannot be learned from: its path and what is wrong with it."""
+
+    def __init__(self, path, what):
+        super().__init__(printable(f"{path} {what}"))
+
+
+def printable(text):
+    """The text with each control or unprintable character (from a file name, say) shown as its escape."""
+    return "".join(c if c.isprintable() else repr(c)[1:-1] for c in text)
+
+
+def note(text):
+    """A line on stderr, after the program's name."""
+    print(f"{PROGRAM}: {printable(text)}", file=sys.stderr)
 
 
 def rows(root, split, beat_type="beat"):
     """The 4/4 files of a split, in info.csv's order."""
-    with open(os.path.join(root, "info.csv")) as f:
-        for row in csv.DictReader(f):
-            if row["split"] == split and row["beat_type"] == beat_type and row["time_signature"] == "4-4":
-                yield row
+    path = os.path.join(root, "info.csv")
+    try:
+        with open(path) as f:
+            reader = csv.DictReader(f)
+            missing = [c for c in COLUMNS if c not in (reader.fieldnames or [])]
+            if missing:
+                raise DataError(path, f"lacks the column{'s' if len(missing) > 1 else ''} {', '.join(missing)}: "
+                                      "it is not the Groove MIDI Dataset's list of performances")
+            for row in reader:
+                short = [c for c in COLUMNS if row.get(c) is None]
+                if short:
+                    raise DataError(path, f"line {reader.line_num} has no field for {', '.join(short)}: "
+                                          "each line gives every column of the header")
+                if row["split"] == split and row["beat_type"] == beat_type and row["time_signature"] == "4-4":
+                    yield row
+    except OSError as e:
+        raise DataError(path, f"cannot be read ({e.strerror}): give the folder of the Groove MIDI Dataset, "
+                              "which holds info.csv") from None
+    except (UnicodeDecodeError, csv.Error) as e:
+        raise DataError(path, f"is not a CSV text file ({e})") from None
 
 
 def swing_grid(ratio):
@@ -40,12 +80,34 @@ def swing_grid(ratio):
     return [0.0, ratio / 2, ratio, (1 + ratio) / 2]
 
 
+def midi_file(path):
+    """The MIDI file at path, read by mido; DataError names what is wrong where it cannot be learned from."""
+    try:
+        f = mido.MidiFile(path)
+    except EOFError:
+        raise DataError(path, "ends before its MIDI data does: a cut-off or empty file") from None
+    except OSError as e:
+        if e.errno is not None:
+            raise DataError(path, f"cannot be read ({e.strerror})") from None
+        raise DataError(path, f"is not a MIDI file that can be read ({e})") from None
+    except Exception as e:  # mido's parts raise their own kinds on malformed data (IndexError, KeySignatureError)
+        raise DataError(path, f"is not a MIDI file that can be read ({e})") from None
+    # The header's division: mido reads it signed, so a negative one is SMPTE time, frames and not beats.
+    if f.ticks_per_beat == 0:
+        raise DataError(path, "gives 0 ticks per beat in its header, where a MIDI file gives 1 or more")
+    if f.ticks_per_beat < 0:
+        raise DataError(path, "counts its time in SMPTE frames, not in beats")
+    return f
+
+
 def strikes_of(path):
-    """(beat position, key, velocity) of every strike, and the milliseconds of a beat."""
-    f = mido.MidiFile(path)
+    """(beat position, key, velocity) of every strike on the drums' channel, and the milliseconds of a beat;
+    the notes on other channels are left out, and said to be."""
+    f = midi_file(path)
     q = f.ticks_per_beat
     tempo = 500000
     out = []
+    elsewhere = collections.Counter()
     for track in f.tracks:
         tick = 0
         for m in track:
@@ -53,7 +115,13 @@ def strikes_of(path):
             if m.type == "set_tempo" and tick == 0:
                 tempo = m.tempo
             if m.type == "note_on" and m.velocity > 0:
-                out.append((tick / q, m.note, m.velocity))
+                if m.channel == DRUM_CHANNEL:
+                    out.append((tick / q, m.note, m.velocity))
+                else:
+                    elsewhere[m.channel + 1] += 1
+    if elsewhere:
+        counts = ", ".join(f"{n} note{'s' if n > 1 else ''} on channel {ch}" for ch, n in sorted(elsewhere.items()))
+        note(f"{path}: {counts} left out: the drums are on channel {DRUM_CHANNEL + 1}")
     out.sort()
     return out, tempo / 1000.0
 

@@ -244,4 +244,8 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except gmd.DataError as e:
+        gmd.note(str(e))
+        sys.exit(1)

@@ -12,10 +12,14 @@
 
 // How a style plays a line's strikes: at the velocities given, each playing the variant of its
 // loudness, and off the grid by the offsets given, which take the jitter's place. Without
-// velocities every strike plays a drawn variant as recorded.
+// velocities every strike plays a drawn variant as recorded. With the mean velocity of each
+// strike's place, the humanize amount scales how far each strike lies from its place and from
+// that mean (see humanized_offset and humanized_velocity): 1 as drawn, 0 on the place at the mean.
 struct strike_dynamics {
     const velocity_line* velocities = nullptr;
     const offset_line* offsets = nullptr;  // frames added to each slot's start; negative: ahead
+    const velocity_line* means = nullptr;  // each slot's place's mean velocity; none: velocities as drawn
+    double humanize = 1.0;                 // the amount the offsets and velocities stray by
 };
 
 // Where a slot line's strikes start on a track of timing's frames, drawing through draw() (a
@@ -42,7 +46,8 @@ strike_line place_strikes(const pattern& line, const track_timing& timing, int s
         const std::int64_t nominal_start = i * timing.frames_per_slot + swing_shift(i, slots_per_quarter, swing_delay);
         std::int64_t start = 0;
         if (offsets != nullptr) {
-            start = nominal_start + (static_cast<std::size_t>(i) < offsets->size() ? (*offsets)[i] : 0);
+            const int drawn = static_cast<std::size_t>(i) < offsets->size() ? (*offsets)[i] : 0;
+            start = nominal_start + humanized_offset(drawn, dynamics.humanize);
         } else if (nominal_start != 0) {
             const auto k = static_cast<int>(draw() % 100);
             start = static_cast<std::int64_t>((k / 100.0) * timing.jitter_range - timing.jitter_range / 2.0 +
@@ -58,8 +63,11 @@ strike_line place_strikes(const pattern& line, const track_timing& timing, int s
         // A strike cannot come before the track's first frame: it stays there.
         start = std::max<std::int64_t>(0, start);
         const auto at = static_cast<std::size_t>(i);
-        const int velocity = at < velocities->size() ? (*velocities)[at] : 0;
-        if (start >= frames || velocity == 0) continue;
+        const int drawn = at < velocities->size() ? (*velocities)[at] : 0;
+        if (start >= frames || drawn == 0) continue;
+        const velocity_line* const means = dynamics.means;
+        const int velocity =
+            means != nullptr && at < means->size() ? humanized_velocity((*means)[at], drawn, dynamics.humanize) : drawn;
         placed.push_back({static_cast<std::int32_t>(start), static_cast<std::int16_t>(open + layer_of_velocity(velocity)),
                           static_cast<std::int16_t>(velocity)});
     }

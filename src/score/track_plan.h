@@ -41,6 +41,7 @@ struct track_plan {
     bool loop = false;               // the files loop seamlessly; no closing hit
     bool cymbals = false;            // the ninth question is asked; the crash marks each block
     const style_table* style = nullptr;  // a learned style's tables; none: random thinning
+    double humanize = 1.0;               // a style's strikes stray from their places: 1 as drawn, 0 not at all
     int sample_rate = kFramesPerSecond;
 
     // From the answers.

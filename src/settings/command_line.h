@@ -26,6 +26,7 @@ struct run_options {
     // closed hi-hat's; no command-line option sets it, the styles whose drummers play it do.
     bool pedal_hat = false;
     style groove = kRandomStyle;        // the grooves a learned style draws; random: uniform thinning
+    double humanize = 100.0;            // with a learned style: percent of each strike's drawn offset and velocity swing
     sound_format format;                // the files' format and rate; by default the 16-bit WAV at 44100 Hz
     bool play = false;                  // play the mix through the sound server once the files are written
     int threads = 0;                    // at most this many threads at once; 0: as many as help
@@ -47,5 +48,8 @@ std::optional<int> parse_threads(std::string_view text);
 
 // A swing percentage as typed: digits with at most one decimal point, from 50 to 75.
 std::optional<double> parse_swing(std::string_view text);
+
+// A humanize percentage as typed: digits with at most one decimal point, from 0 to 200.
+std::optional<double> parse_humanize(std::string_view text);
 
 command_line parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "output/file_capacity.h"
 #include "settings/console_input.h"
 #include "score/meter.h"
 
@@ -19,6 +20,8 @@ public:
 // The name leaves room for the longest ending of the files the run writes (".wav", or
 // "-floor.wav" with the stems). The measures are of the given meter, which the third prompt names.
 // With cymbals a ninth question asks the hi-hat's density. The track's file is the name with
-// extension (".wav", or ".flac").
+// extension (".wav", or ".flac"). The structure's answers are asked again where they make a
+// track longer than the run's files can hold.
 void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, std::string_view longest_suffix = ".wav",
-                const meter& measure = kFourFour, bool cymbals = false, std::string_view extension = ".wav");
+                const meter& measure = kFourFour, bool cymbals = false, std::string_view extension = ".wav",
+                const track_capacity& capacity = {});

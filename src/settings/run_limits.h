@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <string>
 
-// The RIFF chunk size, 4 x frames + 36, is a signed 32-bit field.
-inline constexpr std::int64_t kMaxWavFrames = (INT32_MAX - 36) / 4;
+#include "output/file_capacity.h"
+#include "score/meter.h"
 
 // A one-line reason why answers so far cannot make a track (the questions not yet answered
-// counting as 1) of measures of slots_per_measure eighth notes, or the empty text when they can.
+// counting as 1) of measures of the meter, on its grid of eighths or sixteenths, or the empty
+// text when they can: the track must fit the capacity of the run's files, the described WAV
+// file's by default.
 std::string track_size_problem(int bpm, std::int64_t measures, std::int64_t phrase_reps,
-                               std::int64_t complete_reps, std::int64_t slots_per_measure = 8);
+                               std::int64_t complete_reps, const meter& measure = kFourFour,
+                               const track_capacity& capacity = {});

@@ -239,6 +239,24 @@ int groove_feel::crash_velocity(const groove_draw& draw) const
     return std::clamp(static_cast<int>(std::lround(v)), 1, 127);
 }
 
+namespace {
+
+int velocity_of(double mean) { return std::clamp(static_cast<int>(std::lround(mean)), 1, 127); }
+
+}  // namespace
+
+int groove_feel::mean_velocity(groove_part part, int step) const
+{
+    return velocity_of(family_.velocity[at(part)][at(step)]);
+}
+
+int groove_feel::mean_velocity(groove_part part, int step, const fill_family& fill) const
+{
+    return velocity_of(fill.velocity[at(part)][at(step)]);
+}
+
+int groove_feel::mean_crash_velocity() const { return velocity_of(table_.crash_velocity); }
+
 double groove_feel::offset_ms(groove_part part, int step, const groove_draw& draw, bool in_fill)
 {
     in_fill = in_fill && table_.fills != nullptr;

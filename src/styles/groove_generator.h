@@ -96,6 +96,10 @@ public:
     int velocity(groove_part part, int step, const groove_draw& draw, const fill_family& fill);
     // The crash's velocity from 1 to 127: three draws.
     int crash_velocity(const groove_draw& draw) const;
+    // The mean velocities those draw around, from 1 to 127, rounded: no draw.
+    int mean_velocity(groove_part part, int step) const;
+    int mean_velocity(groove_part part, int step, const fill_family& fill) const;
+    int mean_crash_velocity() const;
     // Milliseconds off the grid, negative ahead: three draws. In a fill, around the fills' figures.
     double offset_ms(groove_part part, int step, const groove_draw& draw, bool in_fill = false);
 

@@ -13,8 +13,10 @@ score compose_styled(const track_plan& plan, std::mt19937& cymbal_draws)
     made.rows = std::move(styled.rows);
     for (const voice which : plan.voices) {
         const styled_line& line = styled.of(which);
-        // Offsets take the jitter's place and velocities the variant's: nothing is drawn.
-        made.of(which) = place_strikes(line.strikes, plan, {&line.velocities, &line.offsets}, [] { return 0u; });
+        // Offsets take the jitter's place and velocities the variant's, each as far from its place
+        // and its mean as the plan's humanize amount says: nothing is drawn.
+        made.of(which) = place_strikes(line.strikes, plan,
+                                       {&line.velocities, &line.offsets, &line.means, plan.humanize}, [] { return 0u; });
     }
     return made;
 }

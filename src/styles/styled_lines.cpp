@@ -225,17 +225,20 @@ void styled_track::lay_fill(std::size_t block)
     lay_kick(next < size_.all_slots ? next : 0);
 }
 
-// The track ends on the kick one slot past its lines, the downbeat after the last fill.
+// The track ends on the kick one slot past its lines, the downbeat after the last fill: the
+// fill lays it where there is one, and at the kick's density 0 there is no other.
 void styled_track::lay_closing_hit()
 {
-    if (closing_hit_) lay_kick(size_.slots);
+    if (closing_hit_ && plan_.answers.kick_density > 0) lay_kick(size_.slots);
 }
 
 // The crash on each block's first slot and on the closing hit, the hands off the hi-hat and the
-// ride there.
+// ride there; none in a track whose every density is 0, which plays nothing.
 void styled_track::lay_crashes()
 {
-    if (!plan_.cymbals) return;
+    const track_answers& a = plan_.answers;
+    if (!plan_.cymbals || (a.kick_density == 0 && a.snare_density == 0 && a.toms_density == 0 && a.hats_density == 0))
+        return;
     for (std::size_t start = 0; start < size_.all_slots; start += size_.block_slots) {
         lines_[at(voice::crash)].strikes[start] = kCrashLetter;
         lines_[at(voice::hihat)].strikes[start] = lines_[at(voice::ride)].strikes[start] = kRest;
@@ -275,6 +278,7 @@ void styled_track::play_strike(groove_feel& feel, voice line, std::size_t slot, 
     if (role == voice_role::crash) {
         made.offsets[slot] = out.of(voice::bass).offsets[slot];
         made.velocities[slot] = static_cast<std::uint8_t>(feel.crash_velocity(draw));
+        made.means[slot] = static_cast<std::uint8_t>(feel.mean_crash_velocity());
         return;
     }
     const auto part = static_cast<groove_part>(lines_[at(line)].part[slot]);
@@ -282,6 +286,8 @@ void styled_track::play_strike(groove_feel& feel, voice line, std::size_t slot, 
     const fill_family* fill = fill_at_[slot];
     const int velocity = fill != nullptr ? feel.velocity(part, step, draw, *fill) : feel.velocity(part, step, draw);
     made.velocities[slot] = static_cast<std::uint8_t>(std::clamp(velocity, 1, 127));
+    made.means[slot] = static_cast<std::uint8_t>(fill != nullptr ? feel.mean_velocity(part, step, *fill)
+                                                                 : feel.mean_velocity(part, step));
     made.offsets[slot] = frames_of(feel.offset_ms(part, step, draw, fill != nullptr));
 }
 
@@ -292,6 +298,7 @@ void styled_track::play(styled_lines& out)
     for (styled_line& line : out.lines) {
         line.velocities.assign(size_.all_slots, 0);
         line.offsets.assign(size_.all_slots, 0);
+        line.means.assign(size_.all_slots, 0);
     }
     for (std::size_t i = 0; i < size_.all_slots; ++i) {
         feel.next_slot(drums_);

@@ -5,6 +5,7 @@ Groove MIDI Dataset, where it is at hand, gives the committed tables byte for by
 usage: derivation_test.py PROJECT_ROOT GMD_FOLDER   (exit 77: the data set is not there; the rest passed)"""
 import os
 import re
+import resource
 import subprocess
 import sys
 import tempfile
@@ -19,16 +20,23 @@ import derive_tables  # noqa: E402
 import gmd  # noqa: E402
 
 TPQ = 480
+DERIVE = os.path.join(ROOT, "scripts", "grooves", "derive_tables.py")
 
 
-def write_events(path, events, bpm):
-    """A type-0 file of the strikes (tick, key, velocity), each 10 ticks long, at one tempo."""
+def derive(folder, target, **kwargs):
+    """The derivation run on the data set in folder, writing target: the finished process, its output as text."""
+    return subprocess.run([sys.executable, DERIVE, folder, target], capture_output=True, text=True, **kwargs)
+
+
+def write_events(path, events, bpm, channel=9):
+    """A type-0 file of the strikes (tick, key, velocity), each 10 ticks long, at one tempo, on channel (mido's
+    count from 0: 9 is the drums' channel 10)."""
     messages = sorted([(t, 1, k, v) for t, k, v in events] + [(t + 10, 0, k, 0) for t, k, _ in events])
     track = mido.MidiTrack()
     track.append(mido.MetaMessage("set_tempo", tempo=mido.bpm2tempo(bpm), time=0))
     last = 0
     for tick, on, key, vel in messages:
-        track.append(mido.Message("note_on" if on else "note_off", channel=9, note=key, velocity=vel,
+        track.append(mido.Message("note_on" if on else "note_off", channel=channel, note=key, velocity=vel,
                                   time=tick - last))
         last = tick
     f = mido.MidiFile(type=0, ticks_per_beat=TPQ)
@@ -36,10 +44,10 @@ def write_events(path, events, bpm):
     f.save(path)
 
 
-def write_groove(path, bars, bpm=120, late_ticks=0, swing=None, beats_late=0):
+def write_groove(path, bars, bpm=120, late_ticks=0, swing=None, beats_late=0, channel=9, velocity=None):
     """A type-0 file of bars measures of one rock beat: kick on 1 and 3, snare on 2 and 4, hi-hat on the
     eighths, each strike late_ticks late; with swing, the off-beat eighths at that share of the beat;
-    beats_late quarter notes of silence first."""
+    beats_late quarter notes of silence first; on channel; every strike at velocity where it is given."""
     events = []
     for bar in range(bars):
         for eighth in range(8):
@@ -51,7 +59,9 @@ def write_groove(path, bars, bpm=120, late_ticks=0, swing=None, beats_late=0):
                 events.append((tick, 36, 100))
             if eighth in (2, 6):
                 events.append((tick, 38, 110))
-    write_events(path, events, bpm)
+    if velocity is not None:
+        events = [(t, k, velocity) for t, k, _ in events]
+    write_events(path, events, bpm, channel)
 
 
 def write_fill(path, bpm=120):
@@ -100,10 +110,16 @@ class TinyDataSet(unittest.TestCase):
             ("b.mid", "rock", "train", {"bars": 40, "beats_late": 1, "late_ticks": 5}),
             ("c.mid", "jazz", "train", {"bars": 100, "swing": 0.66}),
             ("d.mid", "rock", "validation", {"bars": 200, "late_ticks": 100}),
+            # Not drums: the beat on channel 1.
+            ("e.mid", "funk", "train", {"bars": 100, "channel": 0}),
         ], fills=[(f"f{k}.mid", "rock", "train") for k in range(30)] + [("g.mid", "rock", "validation")])
         out = os.path.join(cls.dir.name, "tables.cpp")
-        subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "grooves", "derive_tables.py"), cls.dir.name,
-                        out], check=True, capture_output=True)
+        with open(out, "w") as f:
+            f.write("// the tables before\n")
+        os.chmod(out, 0o640)
+        cls.before = set(os.listdir(cls.dir.name))
+        cls.derivation = derive(cls.dir.name, out, check=True)
+        cls.mode = os.stat(out).st_mode & 0o7777
         with open(out) as f:
             cls.text = f.read()
 
@@ -115,6 +131,16 @@ class TinyDataSet(unittest.TestCase):
         self.assertIn('{"rock", 50.0000f,', self.text)
         self.assertIn('{"jazz", 66.0000f,', self.text)  # its swing, as played
         self.assertNotIn('"funk"', self.text)
+
+    def test_notes_off_the_drums_channel_are_not_learned_and_are_said_to_be_left_out(self):
+        self.assertNotIn("k_funk", self.text)
+        self.assertIn("e.mid: 1200 notes on channel 1 left out: the drums are on channel 10\n", self.derivation.stderr)
+        self.assertEqual(self.derivation.stderr.count("left out: the drums"), 1)
+
+    def test_the_tables_replace_the_file_whole_keeping_its_permissions_and_leaving_no_temporary(self):
+        self.assertTrue(self.text.startswith("// The style tables"))
+        self.assertEqual(self.mode, 0o640)
+        self.assertEqual(set(os.listdir(self.dir.name)), self.before)
 
     def test_every_family_strikes_where_the_beat_does_and_nowhere_else(self):
         rock = table_of(self.text, "rock")
@@ -181,14 +207,109 @@ class TinyDataSet(unittest.TestCase):
         self.assertRegex(rock, r"k_rock_families, 2,\n     \{\{\n         \{15, ")
 
 
+def midi_bytes(bars=100):
+    """The bytes of a file of the rock beat that derives a table."""
+    with tempfile.TemporaryDirectory() as d:
+        write_groove(os.path.join(d, "x.mid"), bars)
+        with open(os.path.join(d, "x.mid"), "rb") as f:
+            return f.read()
+
+
+def with_division(data, division):
+    """A MIDI file's bytes with its header's division (ticks per beat) replaced."""
+    return data[:12] + division.to_bytes(2, "big") + data[14:]
+
+
+HEADER = "drummer,session,id,style,bpm,beat_type,time_signature,midi_filename,audio_filename,duration,split\n"
+ROW = "drummer1,s,a,rock,120,beat,4-4,a.mid,,60,train\n"
+OLD_TABLES = b"// the committed tables\nconstexpr int kept = 1;\n"
+
+
+class BadData(unittest.TestCase):
+    """Data no table can be made from is refused with a message that names the file and what is wrong,
+    and the tables already there stay as they were."""
+
+    # (what, info.csv or None, a.mid's bytes or None, writer arguments for a.mid, the message's words)
+    CASES = [
+        ("an empty info.csv", "", None, None,
+         r"/info\.csv lacks the columns drummer, style, beat_type, time_signature, midi_filename, split: "
+         r"it is not the Groove MIDI Dataset's list of performances; no tables were written"),
+        ("no info.csv", None, None, None,
+         r"/info\.csv cannot be read \(No such file or directory\): give the folder of the Groove MIDI Dataset"),
+        ("an info.csv without its split column", HEADER.replace(",split", "") + ROW.rsplit(",", 1)[0] + "\n",
+         None, {"bars": 100}, r"/info\.csv lacks the column split: "),
+        ("an info.csv with a short line", HEADER + "drummer1,s,a,rock\n", None, None,
+         r"/info\.csv line 2 has no field for beat_type, time_signature, midi_filename, split: each line gives"),
+        ("an info.csv of its header alone", HEADER, None, None,
+         r"no style has the 90 measures of 4/4 grooves it needs in the train split of .*; .*tables\.cpp was left "
+         r"as it was"),
+        ("one short file", HEADER + ROW, None, {"bars": 10},
+         r"rock has too few measures to learn from; left out\n(.*\n)*.*: no style has the 90 measures"),
+        ("a file of velocity-0 notes", HEADER + ROW, None, {"bars": 100, "velocity": 0}, r"no style has the 90"),
+        ("a file of notes on channel 1", HEADER + ROW, None, {"bars": 100, "channel": 0},
+         r"/a\.mid: 1200 notes on channel 1 left out: the drums are on channel 10\n(.*\n)*.*: no style has"),
+        ("a file that is not MIDI", HEADER + ROW, b"drum grooves\n", None,
+         r"/a\.mid is not a MIDI file that can be read \(MThd not found\. Probably not a MIDI file\); "
+         r"no tables were written"),
+        ("an empty file", HEADER + ROW, b"", None, r"/a\.mid ends before its MIDI data does: a cut-off or empty file"),
+        ("a cut-off file", HEADER + ROW, midi_bytes()[:1000], None, r"/a\.mid ends before its MIDI data does"),
+        ("a file of 0 ticks per beat", HEADER + ROW, with_division(midi_bytes(), 0), None,
+         r"/a\.mid gives 0 ticks per beat in its header, where a MIDI file gives 1 or more"),
+        ("a file in SMPTE time", HEADER + ROW, with_division(midi_bytes(), 0xE728), None,
+         r"/a\.mid counts its time in SMPTE frames, not in beats"),
+        ("a file info.csv names that is not there", HEADER + ROW, None, None,
+         r"/a\.mid cannot be read \(No such file or directory\)"),
+    ]
+
+    def test_each_is_refused_with_its_message_and_the_tables_left_byte_for_byte(self):
+        for what, info, data, groove, message in self.CASES:
+            with self.subTest(what), tempfile.TemporaryDirectory() as d:
+                if info is not None:
+                    with open(os.path.join(d, "info.csv"), "w") as f:
+                        f.write(info)
+                if data is not None:
+                    with open(os.path.join(d, "a.mid"), "wb") as f:
+                        f.write(data)
+                if groove is not None:
+                    write_groove(os.path.join(d, "a.mid"), **groove)
+                target = os.path.join(d, "tables.cpp")
+                with open(target, "wb") as f:
+                    f.write(OLD_TABLES)
+                before = sorted(os.listdir(d))
+                run = derive(d, target)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertRegex(run.stderr, r"derive_tables: .*" + message)
+                self.assertNotIn("Traceback", run.stderr)
+                with open(target, "rb") as f:
+                    self.assertEqual(f.read(), OLD_TABLES)
+                self.assertEqual(sorted(os.listdir(d)), before)
+
+    def test_a_write_that_fails_part_way_leaves_the_tables_as_they_were_and_no_temporary(self):
+        # The file size limit makes the write fail after 4 KiB, as a full disk does, here too where the
+        # tests run as root (for whom a read-only folder is writable).
+        with tempfile.TemporaryDirectory() as d:
+            tiny_data_set(d, [("a.mid", "rock", "train", {"bars": 100})])
+            target = os.path.join(d, "tables.cpp")
+            with open(target, "wb") as f:
+                f.write(OLD_TABLES)
+            before = sorted(os.listdir(d))
+            run = derive(d, target, env=dict(os.environ, PYTHONDONTWRITEBYTECODE="1"),
+                         preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096)))
+            self.assertEqual(run.returncode, 1, run.stderr)
+            self.assertRegex(run.stderr, r"derive_tables: .*/tables\.cpp could not be written \(File too large\); "
+                                         r"it was left as it was\n$")
+            with open(target, "rb") as f:
+                self.assertEqual(f.read(), OLD_TABLES)
+            self.assertEqual(sorted(os.listdir(d)), before)
+
+
 class CommittedTables(unittest.TestCase):
     def test_the_data_set_makes_the_committed_tables_again(self):
         if not os.path.exists(os.path.join(DATA, "info.csv")):
             self.skipTest(f"no data set at {DATA}")
         with tempfile.TemporaryDirectory() as d:
             out = os.path.join(d, "tables.cpp")
-            subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "grooves", "derive_tables.py"), DATA, out],
-                           check=True, capture_output=True)
+            derive(DATA, out, check=True)
             with open(out) as f, open(os.path.join(ROOT, "src", "styles", "style_tables.cpp")) as g:
                 self.assertEqual(f.read(), g.read(), "src/styles/style_tables.cpp is not what the data makes")
 
