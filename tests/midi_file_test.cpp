@@ -164,42 +164,53 @@ TEST(MidiFile, TracksLongerThanTheBufferGetTheirLengthsByASeekBack)
 
 TEST(MidiFile, ATrackWhoseLengthFieldStraddlesTheBufferGetsItsLength)
 {
-    // The second track's tag starts six bytes before the buffer's end, so its length field
-    // lies half in the bytes already written and half in the buffer.
-    const temp_dir dir;
-    replacement_file file((dir / "edge.mid").string());
-    ASSERT_EQ(file.create(), "");
-    smf_stream smf(file);
-    smf.header(1, 2, kTicksPerQuarter);
-    smf.begin_track();
-    // 14 header bytes, 8 of the tag, the meta event's 1 + 2 + 3 and the end's 4, and the text.
-    const std::string text(smf_stream::kBufferBytes - 6 - 32, 't');
-    smf.meta(0, 0x01, text.data(), text.size());
-    smf.meta(0, 0x2F, nullptr, 0);
-    smf.end_track();
-    smf.begin_track();
-    const unsigned char note[] = {0x99, 38, 100};
-    smf.delta(480);
-    smf.bytes(note, sizeof note);
-    smf.meta(0, 0x2F, nullptr, 0);
-    smf.end_track();
-    ASSERT_EQ(smf.finish(), "");
-    ASSERT_EQ(file.commit(), "");
+    // The second track's tag starts from nine bytes before the buffer's end to one past it, so
+    // that its length field lies wholly in the bytes already written, partly there and partly
+    // in the buffer, or wholly in the buffer. The track is over 256 bytes long, so that its
+    // length's last two bytes are not zero wherever they lie: a hundred notes.
+    for (std::size_t before_the_end = 0; before_the_end <= 9; ++before_the_end) {
+        SCOPED_TRACE("the tag starts " + std::to_string(before_the_end) + " bytes before the buffer's end");
+        const temp_dir dir;
+        replacement_file file((dir / "edge.mid").string());
+        ASSERT_EQ(file.create(), "");
+        smf_stream smf(file);
+        smf.header(1, 2, kTicksPerQuarter);
+        smf.begin_track();
+        // 14 header bytes, 8 of the tag, the meta event's 1 + 2 + 3 and the end's 4, and the text.
+        const std::string text(smf_stream::kBufferBytes - before_the_end - 32, 't');
+        smf.meta(0, 0x01, text.data(), text.size());
+        smf.meta(0, 0x2F, nullptr, 0);
+        smf.end_track();
+        smf.begin_track();
+        std::vector<read_note> expected;
+        for (int k = 1; k <= 100; ++k) {
+            const unsigned char note[] = {0x99, 38, static_cast<unsigned char>(k)};
+            smf.delta(12);
+            smf.bytes(note, sizeof note);
+            expected.push_back({1, 12L * k, 9, 38, k});
+        }
+        smf.meta(0, 0x2F, nullptr, 0);
+        smf.end_track();
+        ASSERT_EQ(smf.finish(), "");
+        ASSERT_EQ(file.commit(), "");
 
-    // The chunks' lengths tile the file exactly.
-    const std::string bytes = read_file(dir / "edge.mid");
-    const auto length_at = [&](std::size_t at) {
-        return std::size_t{static_cast<unsigned char>(bytes[at])} << 24 |
-               std::size_t{static_cast<unsigned char>(bytes[at + 1])} << 16 |
-               std::size_t{static_cast<unsigned char>(bytes[at + 2])} << 8 | static_cast<unsigned char>(bytes[at + 3]);
-    };
-    const std::size_t second = 14 + 8 + length_at(18);
-    ASSERT_EQ(second, smf_stream::kBufferBytes - 6);
-    ASSERT_EQ(bytes.compare(second, 4, "MTrk"), 0);
-    EXPECT_EQ(length_at(second + 4), 2u + 3u + 4u);
-    EXPECT_EQ(second + 8 + length_at(second + 4), bytes.size());
-    const std::vector<read_note> notes = read_with_libsmf(dir / "edge.mid");
-    EXPECT_EQ(notes, (std::vector<read_note>{{1, 480, 9, 38, 100}}));
+        // The chunks' lengths tile the file exactly.
+        const std::string bytes = read_file(dir / "edge.mid");
+        const auto length_at = [&](std::size_t at) {
+            return std::size_t{static_cast<unsigned char>(bytes[at])} << 24 |
+                   std::size_t{static_cast<unsigned char>(bytes[at + 1])} << 16 |
+                   std::size_t{static_cast<unsigned char>(bytes[at + 2])} << 8 |
+                   static_cast<unsigned char>(bytes[at + 3]);
+        };
+        const std::size_t second = 14 + 8 + length_at(18);
+        ASSERT_EQ(second, smf_stream::kBufferBytes - before_the_end);
+        ASSERT_EQ(bytes.compare(second, 4, "MTrk"), 0);
+        // The notes' 1 + 3 bytes each and the end's 4.
+        ASSERT_EQ(length_at(second + 4), 100u * 4u + 4u);
+        ASSERT_EQ(second + 8 + length_at(second + 4), bytes.size());
+        const std::vector<read_note> notes = read_with_libsmf(dir / "edge.mid");
+        EXPECT_EQ(notes, expected);
+    }
 }
 
 TEST(MidiFile, WholeRunsAreByteForByteTheFilesOfTheEarlierWriter)
