@@ -55,10 +55,19 @@ std::vector<unsigned char> pcm_of(const sample& held)
     return bytes;
 }
 
-// A mix whose block at failing_from throws, on whichever thread makes it.
+// The mix of another, but that its block at failing_block throws, on whichever thread makes it.
 class failing_mix : public mix_record {
 public:
-    std::int64_t failing_from = 0;
+    failing_mix(const mix_record& of, std::int64_t failing_block)
+        : failing_from(failing_block * static_cast<std::int64_t>(kBlockFrames))
+    {
+        inputs = of.inputs;
+        left_gains = of.left_gains;
+        right_gains = of.right_gains;
+        frames = of.frames;
+        header = of.header;
+    }
+    const std::int64_t failing_from;
     void mix_into(std::int64_t from, std::size_t n, float* left, float* right, float* tracks) const override
     {
         if (from == failing_from) throw std::runtime_error("the test's block fails");
@@ -120,13 +129,7 @@ TEST(MixThreads, BlocksAndTheirTracksAreTheSameAtAnyThreadCount)
 TEST(MixThreads, ABlockThatFailsOnAWorkerEndsTheReadWithItsReason)
 {
     busy_mix m;
-    failing_mix failing;
-    failing.inputs = m.mix.inputs;
-    failing.left_gains = m.mix.left_gains;
-    failing.right_gains = m.mix.right_gains;
-    failing.frames = m.mix.frames;
-    failing.header = m.mix.header;
-    failing.failing_from = 40 * static_cast<std::int64_t>(kBlockFrames);  // in the third run
+    failing_mix failing(m.mix, 40);  // in the third run
     for (const int threads : {1, 2, 4}) {
         mix_stream stream(failing, threads);
         std::int64_t from = 0;
@@ -145,13 +148,7 @@ TEST(MixThreads, ABlockThatFailsOnAWorkerEndsTheReadWithItsReason)
 TEST(MixThreads, AWavFileWhoseBlockFailsOnAWorkerIsNotWritten)
 {
     busy_mix m;
-    failing_mix failing;
-    failing.inputs = m.mix.inputs;
-    failing.left_gains = m.mix.left_gains;
-    failing.right_gains = m.mix.right_gains;
-    failing.frames = m.mix.frames;
-    failing.header = m.mix.header;
-    failing.failing_from = 70 * static_cast<std::int64_t>(kBlockFrames);
+    failing_mix failing(m.mix, 70);
     const test_support::temp_dir dir;
     for (const int threads : {1, 2, 4}) {
         const std::filesystem::path target = dir / ("t" + std::to_string(threads) + ".wav");

@@ -108,7 +108,8 @@ int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const
         placings.push_back({track_path, [&wav] { return wav.place() ? std::string() : wav.error(); }});
     } else {
         other_format.emplace(track_path, files.format.mix_layout());
-        if (const std::string failure = other_format->save_unplaced(*source, mix.frames, plan.loop, encode_apart); !failure.empty())
+        if (const std::string failure = other_format->save_unplaced(*source, mix.frames, plan.loop, encode_apart);
+            !failure.empty())
             return report(failure, nothing_written);
         placings.push_back({track_path, [&other_format] { return other_format->place(); }});
     }

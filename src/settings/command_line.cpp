@@ -191,7 +191,7 @@ struct given_text {
     CLI::Option* rate_option = nullptr;
 };
 
-// --seed, --midi, --stems and --kit.
+// --seed, --midi, --stems, --kit and --threads.
 void add_run_options(CLI::App& app, run_options& options, given_text& given)
 {
     given.seed_option =
