@@ -131,18 +131,22 @@ void mix_stream::work(std::size_t worker)
         work_changed_.wait(lock, [&] { return may_take() || stopping_ || !failure_.empty() || next_taken_ >= blocks_; });
         --idle_workers_;
         if (!may_take()) return;
+        // Woken one at a time: each wakes the next while there is room for more, so that the
+        // reader, which sets the pace, pays for one wake-up a run.
+        if (idle_workers_ > 0 && next_taken_ + 1 < std::min(blocks_, released_ + static_cast<std::int64_t>(ring_)))
+            work_changed_.notify_one();
         make_taken(lock, own);
     }
 }
 
-// Under the lock. Wakes the idle workers once half the ring is free again, not at every
-// block: each wake-up is a system call.
+// Under the lock. Wakes an idle worker once half the ring is free again, not at every block:
+// each wake-up is a system call.
 void mix_stream::release_before(std::int64_t block)
 {
     released_ = std::max(released_, block);
     const std::int64_t free = released_ + static_cast<std::int64_t>(ring_) - next_taken_;
     if (idle_workers_ > 0 && next_taken_ < blocks_ && free >= static_cast<std::int64_t>(ring_ / 2))
-        work_changed_.notify_all();
+        work_changed_.notify_one();
 }
 
 // Under the lock: until every block before end is made, making the next one here when no
