@@ -11,11 +11,7 @@
 #include "audio/sample.h"
 #include "audio/sample_file.h"
 
-// Starts filling kit[k] from kKitLoadOrder[k] in folder (empty: the working directory), and
-// reports[k] with what the load met, as soon as it is made; and, when cymbals are named, after
-// the drums' files, cymbal_kit[k] and cymbal_reports[k] from kCymbalLoadOrder[k] for each
-// file of those cymbals (the others stay empty). None may be touched until wait() returns.
-// What the files hold decides the records, not which thread read them.
+// How a kit is loaded.
 struct kit_load_options {
     // Threads that load the files; the one that waits joins them, and with none loads them all.
     int loaders = 2;
@@ -24,6 +20,11 @@ struct kit_load_options {
     bool loudness = false;
 };
 
+// Starts filling kit[k] from kKitLoadOrder[k] in folder (empty: the working directory), and
+// reports[k] with what the load met, as soon as it is made; and, when cymbals are named, after
+// the drums' files, cymbal_kit[k] and cymbal_reports[k] from kCymbalLoadOrder[k] for each
+// file of those cymbals (the others stay empty). None may be touched until wait() returns.
+// What the files hold decides the records, not which thread read them.
 class kit_load {
 public:
     kit_load(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports,
