@@ -164,9 +164,12 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
     // leave the drums' rand() sequence as it is without them.
     std::mt19937 cymbal_draws(seed);
     // The threads the run keeps busy at once, the main one among them. Unless told otherwise,
-    // the kit loads on a thread of its own even on one core, while the answers are typed.
+    // the kit loads on a thread of its own even on one core, while the answers are typed, and
+    // on two beside the main one on two cores: a loader waiting on the kernel (reading, the
+    // pages of its channels) leaves its core to another, and a styled minute took a sixth
+    // less so.
     const int threads = run_threads(options.threads);
-    const int loaders = options.threads > 0 ? threads - 1 : std::max(1, threads - 1);
+    const int loaders = options.threads > 0 ? threads - 1 : std::max(threads - 1, std::min(threads, 2));
     try {
         // The kit loads on other threads while the questions are answered and the patterns
         // made and printed; nothing is shown of it until its turn comes.
