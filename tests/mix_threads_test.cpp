@@ -151,7 +151,7 @@ TEST(MixThreads, AWavFileWhoseBlockFailsOnAWorkerIsNotWritten)
     failing_mix failing(m.mix, 70);
     const test_support::temp_dir dir;
     for (const int threads : {1, 2, 4}) {
-        const std::filesystem::path target = dir / ("t" + std::to_string(threads) + ".wav");
+        const std::filesystem::path target = dir / std::filesystem::path("t").concat(std::to_string(threads)).concat(".wav");
         filename2 = target.string();
         mix_stream stream(failing, threads);
         WavFileForIO wav;
@@ -173,13 +173,14 @@ TEST(MixThreads, WholeRunsWriteTheSameFilesWithOneTwoAndTheDefaultThreads)
         std::vector<std::string> files;
         for (const std::string threads : {"--threads 1", "--threads 2", ""}) {
             const test_support::temp_dir dir;
-            const auto result = test_support::run_program(
-                DRUMDICE_BINARY, "beat\n120 4 3 2 60 50 50 80\n", dir.path(), "",
-                options + " " + threads + " --seed 5 --kit '" DRUMDICE_DEFAULT_KIT "'");
+            std::string arguments = options;
+            arguments.append(" ").append(threads).append(" --seed 5 --kit '" DRUMDICE_DEFAULT_KIT "'");
+            const auto result = test_support::run_program(DRUMDICE_BINARY, "beat\n120 4 3 2 60 50 50 80\n", dir.path(),
+                                                          "", arguments);
             ASSERT_EQ(result.exit_status, 0) << options << " " << threads << ": " << result.err;
             std::string all;
             for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-                all += entry.path().filename().string() + ":" + test_support::read_file(entry.path()) + "\n";
+                all.append(entry.path().filename().string()).append(":").append(test_support::read_file(entry.path()));
             files.push_back(all);
         }
         ASSERT_GT(files[0].size(), 1000u);

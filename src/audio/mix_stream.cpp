@@ -27,7 +27,8 @@ mix_stream::mix_stream(mix_record& mix, int threads)
       blocks_((mix.frames + static_cast<std::int64_t>(kBlockFrames) - 1) / static_cast<std::int64_t>(kBlockFrames)),
       threads_(std::clamp(threads, 1, kMostMixThreads)),
       own_(std::make_unique<room>(mix.track_room_floats())),
-      tracks_(own_->tracks.data())
+      tracks_(own_->tracks.data()),
+      made_limit_(blocks_)
 {
 }
 
@@ -78,8 +79,7 @@ void mix_stream::stop()
 
 bool mix_stream::may_take() const
 {
-    return next_taken_ < blocks_ && next_taken_ < released_ + static_cast<std::int64_t>(ring_) && failure_.empty() &&
-           !stopping_;
+    return next_taken_ < made_limit_ && next_taken_ < released_ + static_cast<std::int64_t>(ring_) && !stopping_;
 }
 
 std::string mix_stream::make(std::int64_t block, room& own)
@@ -111,7 +111,11 @@ void mix_stream::make_taken(std::unique_lock<std::mutex>& lock, room& own)
     std::string failed = make(block, own);
     lock.lock();
     if (!failed.empty()) {
-        if (failure_.empty()) failure_ = std::move(failed);
+        // The blocks before it are still made and read; none after it is.
+        if (block < made_limit_) {
+            made_limit_ = block;
+            failure_ = std::move(failed);
+        }
         work_changed_.notify_all();
         made_.notify_one();
         return;
@@ -119,7 +123,7 @@ void mix_stream::make_taken(std::unique_lock<std::mutex>& lock, room& own)
     made_block_[static_cast<std::size_t>(block) % ring_] = block;
     while (made_until_ < next_taken_ && made_block_[static_cast<std::size_t>(made_until_) % ring_] == made_until_)
         ++made_until_;
-    if (reader_wants_ >= 0 && made_until_ >= reader_wants_) made_.notify_one();
+    if (reader_wants_ >= 0 && (made_until_ >= reader_wants_ || made_until_ >= made_limit_)) made_.notify_one();
 }
 
 void mix_stream::work(std::size_t worker)
@@ -128,12 +132,12 @@ void mix_stream::work(std::size_t worker)
     std::unique_lock lock(mutex_);
     for (;;) {
         ++idle_workers_;
-        work_changed_.wait(lock, [&] { return may_take() || stopping_ || !failure_.empty() || next_taken_ >= blocks_; });
+        work_changed_.wait(lock, [&] { return may_take() || stopping_ || next_taken_ >= made_limit_; });
         --idle_workers_;
         if (!may_take()) return;
         // Woken one at a time: each wakes the next while there is room for more, so that the
         // reader, which sets the pace, pays for one wake-up a run.
-        if (idle_workers_ > 0 && next_taken_ + 1 < std::min(blocks_, released_ + static_cast<std::int64_t>(ring_)))
+        if (idle_workers_ > 0 && next_taken_ + 1 < std::min(made_limit_, released_ + static_cast<std::int64_t>(ring_)))
             work_changed_.notify_one();
         make_taken(lock, own);
     }
@@ -145,7 +149,7 @@ void mix_stream::release_before(std::int64_t block)
 {
     released_ = std::max(released_, block);
     const std::int64_t free = released_ + static_cast<std::int64_t>(ring_) - next_taken_;
-    if (idle_workers_ > 0 && next_taken_ < blocks_ && free >= static_cast<std::int64_t>(ring_ / 2))
+    if (idle_workers_ > 0 && next_taken_ < made_limit_ && free >= static_cast<std::int64_t>(ring_ / 2))
         work_changed_.notify_one();
 }
 
@@ -154,7 +158,7 @@ void mix_stream::release_before(std::int64_t block)
 bool mix_stream::wait_until_made(std::unique_lock<std::mutex>& lock, std::int64_t end)
 {
     while (made_until_ < end) {
-        if (!failure_.empty()) return false;
+        if (made_until_ >= made_limit_) return false;
         if (may_take()) {
             make_taken(lock, *own_);
             continue;

@@ -80,10 +80,11 @@ private:
     std::int64_t next_taken_ = 0;           // the first block no thread has taken
     std::int64_t released_ = 0;             // the reader is done with the blocks before this
     std::int64_t made_until_ = 0;           // every block before this is made
+    std::int64_t made_limit_;               // no block from this one on is made: the end, or one that failed
     std::int64_t reader_wants_ = -1;        // the reader sleeps until made_until_ passes this
     int idle_workers_ = 0;
     bool stopping_ = false;
-    std::string failure_;
+    std::string failure_;                   // why the block at made_limit_ failed
     std::vector<std::thread> workers_;
 
     std::int64_t next_block_ = 0;  // what the reader asks for next, when it reads in order
