@@ -191,7 +191,7 @@ struct given_text {
     CLI::Option* rate_option = nullptr;
 };
 
-// --seed, --midi, --stems, --kit and --threads.
+// --seed, --midi, --stems, --onsets, --kit and --threads.
 void add_run_options(CLI::App& app, run_options& options, given_text& given)
 {
     given.seed_option =
@@ -208,6 +208,10 @@ void add_run_options(CLI::App& app, run_options& options, given_text& given)
     app.add_flag("--midi", options.midi,
                  "Also write NAME.mid: the strikes as General MIDI drum notes, a track per drum (and per cymbal)");
     app.add_flag("--stems", options.stems, stems_help());
+    app.add_flag("--onsets", options.onsets,
+                 "Also write NAME.onsets.csv: a line per strike with the frame of the track's file where its "
+                 "sound starts, that time in seconds, the voice, its MIDI key, its velocity and the kit file "
+                 "played, as labels for a transcription data set");
     given.kit_option = app.add_option("--kit", given.kit,
                    "Play the kit in the folder DIR instead of looking for one; the files written still go "
                    "where their names say, from the working directory")
@@ -441,7 +445,8 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
                  "$XDG_DATA_HOME (~/.local/share) or a folder of $XDG_DATA_DIRS (/usr/local/share:/usr/share); "
                  "drumdice-kit makes them.",
                  "drumdice");
-    app.footer("Answers may be piped in, several numbers to a line: printf 'beat\\n120 4 3 2 60 50 50\\n' | drumdice");
+    app.footer("Answers may be piped in, several numbers to a line: printf 'beat\\n120 4 3 2 60 50 50\\n' | drumdice\n"
+               "drumdice batch MANIFEST.csv --out DIR renders a manifest of runs ('drumdice batch --help').");
     app.set_version_flag("--version", "drumdice " DRUMDICE_VERSION, "Print the version and exit");
 
     run_options options;

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "audio/run_kit.h"
 #include "kit_tool/drum_options.h"
 #include "output/file_capacity.h"
+#include "output/onset_file.h"
 #include "output/run_files.h"
 #include "output/stem_files.h"
 #include "patterns/random_composer.h"
@@ -112,10 +114,10 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const s
     out << "creating " << options.format.extension() << " file (" << filename2 << ")...";
     line_break(out);
     const auto wav = std::make_unique<WavFileForIO>();
+    file_request files{options.midi, options.stems, options.format, options.onsets, &tracks,
+                       [&kit](const sample* record) { return kit_file_name_of(kit, record); }, threads};
     std::string other_summary;
-    if (const int status = write_run_files(err, *wav, mix, plan, composed,
-                                           {options.midi, options.stems, options.format, threads}, &other_summary);
-        status != 0)
+    if (const int status = write_run_files(err, *wav, mix, plan, composed, files, &other_summary); status != 0)
         return status;
 
     const std::unique_ptr<char[]> summary = wav->getSummary();
@@ -176,9 +178,11 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         const auto kit = std::make_unique<run_kit>();
         kit_load loading(kit->drums, kit->drum_reports, kit_folder, kit->cymbals, kit->cymbal_reports,
                          plan.cymbal_files, {loaders, plan.styled()});
-        const std::string longest_suffix = options.stems
-                                               ? stem_files::longest_suffix(plan.voices, options.format.stem_layout())
-                                               : options.format.extension();
+        std::string longest_suffix = options.stems
+                                         ? stem_files::longest_suffix(plan.voices, options.format.stem_layout())
+                                         : options.format.extension();
+        if (options.onsets && longest_suffix.size() < std::string_view(kOnsetsSuffix).size())
+            longest_suffix = kOnsetsSuffix;
         Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals, options.format.extension(),
                    run_capacity(options.format, options.stems));
         plan.take_answers(track_answers::from_settings());
