@@ -255,10 +255,14 @@ void add_groove_options(CLI::App& app, run_options& options, given_text& given)
                    "drumming (the Groove MIDI Dataset): on a grid of sixteenths, their strikes, velocities "
                    "and timing are drawn from what the style's drummers play, a density of 1 plays the "
                    "backbone, 50 a typical measure and 100 a busy one, and the toms play in fills and where "
-                   "the style's grooves use them. "
+                   "the style's grooves use them. Each measure follows on from the one before as the "
+                   "style's drummers' do, so the printed rows are the phrase's first play. "
                    "With --cymbals the hi-hat, the ride (where the kit has it) and the foot's hi-hat play "
-                   "where the style's drummers play them. shuffle and jazz swing as their drummers do unless "
-                   "--swing is given, and not with a meter in eighths")
+                   "where the style's drummers play them, keeping time in every measure, and the crash "
+                   "lands after a fill and on other downbeats as often as they crash there. shuffle and "
+                   "jazz swing as their drummers do unless --swing is given, and not with a meter in "
+                   "eighths. The styles' drummers played at these tempos (beats a minute; a tempo outside "
+                   "gets a note): " + style_tempos())
         ->type_name("NAME")
         ->check(value_check(parse_style, "is not a style; give one of " + style_names(), "STYLE"));
     given.humanize_option =
@@ -299,9 +303,10 @@ void add_sound_options(CLI::App& app, run_options& options, given_text& given)
 void add_cymbal_options(CLI::App& app, run_options& options)
 {
     app.add_flag("--cymbals", options.cymbals,
-                 "Also play a hi-hat that keeps time and a crash on each new section, and ask a ninth "
-                 "question, the hi-hat's density; the kit needs the cymbal files (drumdice-kit synth DIR "
-                 "writes them, drumdice-kit import DIR builds them from your recordings)");
+                 "Also play a hi-hat that keeps time and a crash on each new section (with a learned --style, "
+                 "where its drummers crash), and ask a ninth question, the hi-hat's density; the kit needs the "
+                 "cymbal files (drumdice-kit synth DIR writes them, drumdice-kit import DIR builds them from your "
+                 "recordings)");
     app.add_flag("--ride", options.ride, "With --cymbals: keep time on the ride instead of the hi-hat");
 }
 

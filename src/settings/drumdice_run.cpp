@@ -39,6 +39,7 @@
 #include "settings/run_plan.h"
 #include "settings/track_settings.h"
 #include "styles/styled_composer.h"
+#include "styles/styles.h"
 #include "text/printable.h"
 #include "wav/wav_file.h"
 
@@ -186,6 +187,9 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals, options.format.extension(),
                    run_capacity(options.format, options.stems));
         plan.take_answers(track_answers::from_settings());
+        if (plan.styled())
+            if (const std::string note = tempo_note(*plan.style, plan.answers.bpm); !note.empty())
+                err << "drumdice: note: " << note << std::endl;
         const score composed = plan.styled() ? compose_styled(plan, cymbal_draws) : compose_random(plan, cymbal_draws);
         print_rows(out, composed);
         out << "done.";

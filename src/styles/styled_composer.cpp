@@ -16,7 +16,8 @@ score compose_styled(const track_plan& plan, std::mt19937& cymbal_draws)
         // Offsets take the jitter's place and velocities the variant's, each as far from its place
         // and its mean as the plan's humanize amount says: nothing is drawn.
         made.of(which) = place_strikes(line.strikes, plan,
-                                       {&line.velocities, &line.offsets, &line.means, plan.humanize}, [] { return 0u; });
+                                       {&line.velocities, &line.offsets, &line.means, plan.humanize, &line.floors},
+                                       [] { return 0u; });
     }
     return made;
 }
