@@ -92,7 +92,10 @@ int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const
             !failure.empty())
             return report(failure, nothing_written);
     }
-    mix_stream stream(mix);
+    // Another format is encoded on a thread of its own, where the run may have two or more:
+    // the encoder is the slowest of the stages, so it gets one from the mix's.
+    const bool encode_apart = !files.format.is_default() && files.threads >= 2;
+    mix_stream stream(mix, encode_apart ? files.threads - 1 : files.threads);
     std::optional<stem_files> stems;
     std::optional<mix_with_stems> mix_and_stems;
     block_source* source = &stream;
@@ -114,7 +117,8 @@ int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const
         placings.push_back({track_path, [&wav] { return wav.place() ? std::string() : wav.error(); }});
     } else {
         other_format.emplace(track_path, files.format.mix_layout());
-        if (const std::string failure = other_format->save_unplaced(*source, mix.frames, plan.loop); !failure.empty())
+        if (const std::string failure = other_format->save_unplaced(*source, mix.frames, plan.loop, encode_apart);
+            !failure.empty())
             return report(failure, nothing_written);
         placings.push_back({track_path, [&other_format] { return other_format->place(); }});
     }

@@ -92,9 +92,9 @@ std::int64_t sound_file::write_bytes(const void* data, std::int64_t size)
     return size;
 }
 
-std::string sound_file::open()
+std::string sound_file::open(bool at_file_rate)
 {
-    if (layout_.rate != kMixRate) {
+    if (layout_.rate != kMixRate && !at_file_rate) {
         resampler_ = std::make_unique<stream_resampler>(kMixRate, layout_.rate);
         if (!resampler_->error().empty()) return failed("resample the audio for", resampler_->error().c_str());
     }

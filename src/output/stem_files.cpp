@@ -100,7 +100,10 @@ std::vector<replacement_file*> stem_files::files()
 
 bool mix_with_stems::read_block(std::int64_t from, std::size_t n, float* left, float* right)
 {
-    mix_.read_block(from, n, left, right);
+    if (!mix_.read_block(from, n, left, right)) {
+        failure_ = mix_.failure();
+        return false;
+    }
     failure_ = stems_.add_block(mix_, n);
     return failure_.empty();
 }

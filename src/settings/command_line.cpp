@@ -62,6 +62,20 @@ std::optional<double> parse_swing(std::string_view text) { return decimal_betwee
 
 std::optional<double> parse_humanize(std::string_view text) { return decimal_between(text, 0.0, 200.0); }
 
+std::optional<int> parse_threads(std::string_view text)
+{
+    // Digits only, as for --seed; leading zeros change nothing.
+    if (text.empty()) return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > kMostThreads) return std::nullopt;
+    }
+    if (value < 1) return std::nullopt;
+    return value;
+}
+
 namespace {
 
 // Items as a sentence lists them: "a and b", "a, b and c"; with the serial comma "a, b, and c".
@@ -165,8 +179,9 @@ std::string stems_help()
 
 // What the command line gives as text, and the options that took it, until it is resolved.
 struct given_text {
-    std::string seed, kit, swing, meter, style, humanize, format, rate;
+    std::string seed, kit, swing, meter, style, humanize, format, rate, threads;
     CLI::Option* seed_option = nullptr;
+    CLI::Option* threads_option = nullptr;
     CLI::Option* kit_option = nullptr;
     CLI::Option* swing_option = nullptr;
     CLI::Option* meter_option = nullptr;
@@ -176,7 +191,7 @@ struct given_text {
     CLI::Option* rate_option = nullptr;
 };
 
-// --seed, --midi, --stems, --onsets and --kit.
+// --seed, --midi, --stems, --onsets, --kit and --threads.
 void add_run_options(CLI::App& app, run_options& options, given_text& given)
 {
     given.seed_option =
@@ -201,6 +216,15 @@ void add_run_options(CLI::App& app, run_options& options, given_text& given)
                    "Play the kit in the folder DIR instead of looking for one; the files written still go "
                    "where their names say, from the working directory")
         ->type_name("DIR");
+    given.threads_option =
+        app.add_option("--threads", given.threads,
+                       "Use at most N threads at once (1: the main one alone), as when running one drumdice a "
+                       "core; by default as many as make the run faster, up to the cores it may use. The files "
+                       "are the same at any N")
+            ->type_name("N")
+            ->check(value_check(parse_threads,
+                                "is not a thread count; give a whole number from 1 to " + std::to_string(kMostThreads),
+                                "THREADS"));
 }
 
 // --swing, --meter, --loop, --style and --humanize.
@@ -329,6 +353,7 @@ void resolve(run_options& options, const given_text& given)
     }
     if (*given.seed_option) options.seed = seed_from_text(given.seed);
     if (*given.kit_option) options.kit = given.kit;
+    if (*given.threads_option) options.threads = *parse_threads(given.threads);
 }
 
 // The words a user may try as an option for an answer ("--tempo"), and the questions that take it.
@@ -455,7 +480,7 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
         err << "drumdice: "
             << given_more_than_once({given.seed_option, given.kit_option, given.swing_option, given.meter_option,
                                       given.style_option, given.humanize_option, given.format_option,
-                                      given.rate_option},
+                                      given.rate_option, given.threads_option},
                                      e.what())
             << "\nRun 'drumdice --help' for the options." << std::endl;
         result.exit_status = 2;

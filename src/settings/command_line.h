@@ -30,6 +30,7 @@ struct run_options {
     double humanize = 100.0;            // with a learned style: percent of each strike's drawn offset and velocity swing
     sound_format format;                // the files' format and rate; by default the 16-bit WAV at 44100 Hz
     bool play = false;                  // play the mix through the sound server once the files are written
+    int threads = 0;                    // at most this many threads at once; 0: as many as help
 };
 
 // What the command line asks for: the options of a run, or an exit status when it was
@@ -41,6 +42,10 @@ struct command_line {
 
 // A seed as typed: decimal digits for a number from 0 to 4294967295, leading zeros allowed.
 std::optional<std::uint32_t> seed_from_text(std::string_view text);
+
+// A thread count as typed: decimal digits for a number from 1 to kMostThreads.
+inline constexpr int kMostThreads = 1024;
+std::optional<int> parse_threads(std::string_view text);
 
 // A swing percentage as typed: digits with at most one decimal point, from 50 to 75.
 std::optional<double> parse_swing(std::string_view text);

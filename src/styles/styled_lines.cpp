@@ -144,8 +144,9 @@ private:
     std::vector<bool> landing_;
     // The drift of the measures' busyness, in spreads of the style's; none before the first measure.
     std::optional<double> busyness_;
-    // Per line and slot, how many spreads about its level each groove strike's velocity lay: the strike
-    // a measure later at the same place repeats it as the style's drummers do.
+    // Per line and place in the measure, how many spreads about its level the last groove strike's
+    // velocity lay there: the strike a measure later at the same place repeats it as the style's
+    // drummers do. A measure's worth, not the track's, so that memory stays flat with its length.
     std::vector<std::vector<double>> residuals_;
 };
 
@@ -330,9 +331,9 @@ void styled_track::play_strike(groove_feel& feel, voice line, std::size_t slot, 
     const line_in_making& made_line = lines_[at(line)];
     if (fill == nullptr && !landing_[slot] && slot >= size_.per_measure && fill_at_[before] == nullptr &&
         made_line.strikes[before] != kRest && made_line.part[before] == made_line.part[slot] && !landing_[before])
-        feel.hold(residuals_[at(line)][before]);
+        feel.hold(residuals_[at(line)][before % size_.per_measure]);
     const int velocity = fill != nullptr ? feel.velocity(part, step, draw, *fill) : feel.velocity(part, step, draw);
-    residuals_[at(line)][slot] = feel.last_residual();
+    residuals_[at(line)][slot % size_.per_measure] = feel.last_residual();
     // No softer than the style's drummers strike the part, nor a landing than their downbeat crashes.
     const int floor = std::max<int>(1, landing_[slot] ? std::max(table_.velocity_floor[at(part)], table_.landing_floor)
                                                       : table_.velocity_floor[at(part)]);
@@ -348,7 +349,7 @@ void styled_track::play(styled_lines& out)
 {
     groove_feel feel(table_, groove_.family());
     feel.draw_levels(drums_, cymbals_drawn_);
-    residuals_.assign(kVoices, std::vector<double>(size_.all_slots, 0.0));
+    residuals_.assign(kVoices, std::vector<double>(size_.per_measure, 0.0));
     for (styled_line& line : out.lines) {
         line.velocities.assign(size_.all_slots, 0);
         line.offsets.assign(size_.all_slots, 0);
