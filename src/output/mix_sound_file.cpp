@@ -3,11 +3,13 @@
 
 #include <algorithm>
 
-std::string mix_sound_file::save_unplaced(block_source& source, std::int64_t frames, bool loop)
+std::string mix_sound_file::save_unplaced(block_source& source, std::int64_t frames, bool loop,
+                                          const std::vector<cue_point>& cues)
 {
     std::string failure = file_.create();
     if (failure.empty()) failure = sound_.open();
     if (failure.empty() && loop) failure = sound_.loop_whole(frames);
+    if (failure.empty()) failure = sound_.mark_cues(cues);
     float left[kBlockFrames];
     float right[kBlockFrames];
     float interleaved[2 * kBlockFrames];

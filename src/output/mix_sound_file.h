@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "audio/block_source.h"
 #include "files/file_replace.h"
@@ -17,7 +18,8 @@ public:
     // Reads the source's first frames block by block into the file beside its final name,
     // complete and on disk when this returns the empty text; otherwise what failed. With a
     // loop, the whole file is marked as a loop the way its format marks one.
-    std::string save_unplaced(block_source& source, std::int64_t frames, bool loop);
+    std::string save_unplaced(block_source& source, std::int64_t frames, bool loop,
+                              const std::vector<cue_point>& cues = {});
     // Renames the finished file into place.
     std::string place() { return file_.place(); }
     // The frames in the file: more than the mix's at a higher rate.

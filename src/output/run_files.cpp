@@ -27,9 +27,13 @@ std::string write_midi(replacement_file& file, const track_plan& plan, const sco
     // A loop's MIDI file ends where the loop does, a slot being a quarter's ticks over its slots.
     const std::int64_t end_tick =
         plan.loop ? std::int64_t{plan.answers.track_length} * (kTicksPerQuarter / plan.slots_per_quarter()) : 0;
+    // A song's sections, each at its first slot's tick.
+    std::vector<midi_marker> markers;
+    for (const section_mark& m : composed.marks)
+        markers.push_back({m.slot * (kTicksPerQuarter / plan.slots_per_quarter()), m.label});
     std::string failure = file.create();
     if (failure.empty())
-        failure = write_drum_midi(file, plan.answers.name, plan.answers.bpm, parts, plan.measure, end_tick);
+        failure = write_drum_midi(file, plan.answers.name, plan.answers.bpm, parts, plan.measure, end_tick, markers);
     if (failure.empty()) failure = file.finish();
     return failure;
 }
@@ -57,6 +61,9 @@ int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const
         if (const std::string failure = write_midi(*midi, plan, composed); !failure.empty())
             return report(failure, nothing_written);
     }
+    // A song's sections, as cue points at their first frames.
+    std::vector<cue_point> cues;
+    for (const section_mark& m : composed.marks) cues.push_back({static_cast<std::uint32_t>(m.frame), m.label});
     mix_stream stream(mix);
     std::optional<stem_files> stems;
     std::optional<mix_with_stems> mix_and_stems;
@@ -64,6 +71,7 @@ int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const
     if (files.stems) {
         stems.emplace(plan.answers.name, plan.voices, files.format.stem_layout());
         if (const std::string failure = stems->create(); !failure.empty()) return report(failure, nothing_written);
+        if (const std::string failure = stems->mark_cues(cues); !failure.empty()) return report(failure, nothing_written);
         if (plan.loop)
             if (const std::string failure = stems->loop_whole(mix.frames); !failure.empty())
                 return report(failure, nothing_written);
@@ -72,6 +80,7 @@ int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const
 
     // The summary describes the 16-bit layout whatever the format: the header is read all the same.
     wav.setLoop(plan.loop);
+    wav.setCues(cues);
     if (!wav.importSample(*source)) return report(wav.error(), nothing_written);
     std::optional<mix_sound_file> other_format;
     if (files.format.is_default()) {
@@ -79,7 +88,8 @@ int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const
         placings.emplace_back([&wav] { return wav.place() ? std::string() : wav.error(); });
     } else {
         other_format.emplace(track_path, files.format.mix_layout());
-        if (const std::string failure = other_format->save_unplaced(*source, mix.frames, plan.loop); !failure.empty())
+        if (const std::string failure = other_format->save_unplaced(*source, mix.frames, plan.loop, cues);
+            !failure.empty())
             return report(failure, nothing_written);
         placings.emplace_back([&other_format] { return other_format->place(); });
     }

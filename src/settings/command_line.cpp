@@ -2,7 +2,10 @@
 #include "settings/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <fstream>
 #include <initializer_list>
 #include <ostream>
 #include <string>
@@ -10,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/run_limits.h"
 #include "text/printable.h"
 #include "text/word_list.h"
 
@@ -29,6 +33,38 @@ std::optional<std::uint32_t> seed_from_text(std::string_view text)
         if (value > 4294967295u) return std::nullopt;
     }
     return static_cast<std::uint32_t>(value);
+}
+
+std::vector<song_section> form_from_text(const std::string& text)
+{
+    // A form's file is a few lines: more than this is not one, and is not read whole into memory.
+    constexpr std::streamsize kMostFormFileBytes = 1 << 20;
+    std::string written = text;
+    const bool in_file = !text.empty() && text[0] == '@';
+    if (in_file) {
+        const std::string path = text.substr(1);
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+            throw CLI::ValidationError("--form", "cannot read the form's file " + quoted_path(path) + ": " +
+                                                     std::strerror(errno) + "; give @ and the path of a text file");
+        written.assign(static_cast<std::size_t>(kMostFormFileBytes) + 1, '\0');
+        file.read(written.data(), kMostFormFileBytes + 1);
+        if (file.bad())
+            throw CLI::ValidationError("--form", "cannot read the form's file " + quoted_path(path) + ": " +
+                                                     std::strerror(errno));
+        written.resize(static_cast<std::size_t>(file.gcount()));
+        if (written.size() > static_cast<std::size_t>(kMostFormFileBytes))
+            throw CLI::ValidationError("--form", "the form's file " + quoted_path(path) +
+                                                     " is larger than 1 MiB: it is not a form; give a file of "
+                                                     "sections, one a line");
+        const parsed_form form = parse_form(written, true);
+        if (!form.problem.empty())
+            throw CLI::ValidationError("--form", "in " + quoted_path(path) + ", " + form.problem);
+        return form.sections;
+    }
+    const parsed_form form = parse_form(written);
+    if (!form.problem.empty()) throw CLI::ValidationError("--form", form.problem);
+    return form.sections;
 }
 
 namespace {
@@ -141,7 +177,7 @@ CLI::Validator value_check(Parse parse, std::string why, std::string name)
 
 // What the command line gives as text, and the options that took it, until it is resolved.
 struct given_text {
-    std::string seed, kit, swing, meter, style, humanize, format, rate;
+    std::string seed, kit, swing, meter, style, humanize, format, rate, form;
     CLI::Option* seed_option = nullptr;
     CLI::Option* kit_option = nullptr;
     CLI::Option* swing_option = nullptr;
@@ -150,6 +186,7 @@ struct given_text {
     CLI::Option* humanize_option = nullptr;
     CLI::Option* format_option = nullptr;
     CLI::Option* rate_option = nullptr;
+    CLI::Option* form_option = nullptr;
 };
 
 // --seed, --midi, --stems and --kit.
@@ -222,6 +259,16 @@ void add_groove_options(CLI::App& app, run_options& options, given_text& given)
             ->type_name("PERCENT")
             ->check(value_check(parse_humanize, "is not a humanize amount from 0 to 200; give one such as 50",
                                 "HUMANIZE"));
+    given.form_option =
+        app.add_option("--form", given.form,
+                       "With a learned --style, play a song of these sections in turn instead of the answers' "
+                       "phrases: FORM is sections separated by commas, each a kind (" + section_kind_names() +
+                       "), its measures and any of the words " + section_words() +
+                       " and +N or -N, as in \"count-in 1, intro 4, verse 8, chorus 8 ride, verse 8 -10, "
+                       "breakdown 4 kick hat, chorus 8, ending 2\"; @FILE reads them from a file, one a line, "
+                       "'#' starting a comment. Plays the cymbals (as --cymbals), asks the name, the tempo and "
+                       "the densities, and marks each section in the MIDI file and the WAV files. Not with --loop")
+            ->type_name("FORM|@FILE");
 }
 
 // --format, --rate and --play.
@@ -249,14 +296,29 @@ void add_sound_options(CLI::App& app, run_options& options, given_text& given)
 // --cymbals and --ride.
 void add_cymbal_options(CLI::App& app, run_options& options)
 {
-    CLI::Option* cymbals_option =
-        app.add_flag("--cymbals", options.cymbals,
+    app.add_flag("--cymbals", options.cymbals,
                      "Also play a hi-hat that keeps time and a crash on each new section, and ask a ninth "
                      "question, the hi-hat's density; the kit needs the cymbal files (drumdice-kit synth DIR "
                      "writes them)");
     app.add_flag("--ride", options.ride,
-                 "With --cymbals: keep time on the ride instead of the hi-hat")
-        ->needs(cymbals_option);
+                 "With --cymbals (or --form): keep time on the ride instead of the hi-hat");
+}
+
+// --form: the sections, which need a learned style, play the cymbals, and do not loop; a form
+// that no tempo fits into a WAV file is refused before any question.
+void resolve_form(run_options& options, const given_text& given)
+{
+    options.form = form_from_text(given.form);
+    if (!options.groove.learned())
+        throw CLI::ValidationError("--form", "needs a learned --style such as rock: the sections play the style's "
+                                             "grooves and fills, which --style random has none of");
+    if (options.loop)
+        throw CLI::ValidationError("--form", "cannot be used with --loop: a song runs from its first section to "
+                                             "its closing hit, where a loop has no end");
+    options.cymbals = true;
+    if (const std::string problem = form_size_problem(500, form_measures(options.form), options.measure);
+        !problem.empty())
+        throw CLI::ValidationError("--form", "even at the fastest tempo, " + problem + "; give fewer measures");
 }
 
 // The options as parsed, resolved into the run's: the meter and the style, a style's grid, feet
@@ -268,6 +330,8 @@ void resolve(run_options& options, const given_text& given)
     if (!given.style.empty()) options.groove = *parse_style(given.style);
     // A learned style grooves on sixteenths, and its drummers' feet play the hi-hat.
     options.measure.sixteenths = options.groove.learned();
+    if (*given.form_option) resolve_form(options, given);
+    if (options.ride && !options.cymbals) throw CLI::RequiresError("--ride", "--cymbals");
     options.pedal_hat = options.groove.learned() && options.cymbals;
     if (const std::optional<double> swing = style_swing(options.groove)) {
         if (options.measure.unit == 8)
@@ -336,7 +400,7 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
         err << "drumdice: "
             << given_more_than_once({given.seed_option, given.kit_option, given.swing_option, given.meter_option,
                                       given.style_option, given.humanize_option, given.format_option,
-                                      given.rate_option},
+                                      given.rate_option, given.form_option},
                                      e.what())
             << "\nRun 'drumdice --help' for the options." << std::endl;
         result.exit_status = 2;

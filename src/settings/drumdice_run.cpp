@@ -32,6 +32,7 @@
 #include "settings/key_wait.h"
 #include "settings/run_plan.h"
 #include "settings/track_settings.h"
+#include "styles/song_composer.h"
 #include "styles/styled_composer.h"
 #include "text/printable.h"
 #include "wav/wav_file.h"
@@ -143,9 +144,12 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         const std::string longest_suffix = options.stems
                                                ? stem_files::longest_suffix(plan.voices, options.format.stem_layout())
                                                : options.format.extension();
-        Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals, options.format.extension());
+        Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals, options.format.extension(),
+                   form_measures(plan.form));
         plan.take_answers(track_answers::from_settings());
-        const score composed = plan.styled() ? compose_styled(plan, cymbal_draws) : compose_random(plan, cymbal_draws);
+        const score composed = plan.song()     ? compose_song(plan, cymbal_draws)
+                               : plan.styled() ? compose_styled(plan, cymbal_draws)
+                                               : compose_random(plan, cymbal_draws);
         print_rows(out, composed);
         out << "done.";
         line_break(out);

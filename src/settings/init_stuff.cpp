@@ -132,23 +132,35 @@ void ask_name(console_input& in, std::ostream& out, std::ostream& err, std::stri
 }  // namespace
 
 void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, std::string_view longest_suffix,
-                const meter& measure, bool cymbals, std::string_view extension)
+                const meter& measure, bool cymbals, std::string_view extension, std::int64_t form_measures)
 {
     ask_name(in, out, err, longest_suffix, extension);
 
-    BPM = ask_int(in, out, err, "Tempo (BPM):", [](int v) { return v >= 20 && v <= 500; }, no_problem);
+    const auto form_fits = [&](int bpm) {
+        const std::string problem = form_size_problem(bpm, form_measures, measure);
+        return problem.empty() ? problem : problem + "; type a faster tempo.";
+    };
+    BPM = ask_int(in, out, err, "Tempo (BPM):", [](int v) { return v >= 20 && v <= 500; },
+                  form_measures > 0 ? std::function<std::string(int)>(form_fits) : no_problem);
     const auto positive = [](int v) { return v > 0; };
     const int slots = measure.slots_per_measure();
-    const std::string measures_prompt = "Number of measures (" + measure.label() + ") in drum phrase:";
-    Number_of_Measures = ask_int(in, out, err, measures_prompt.c_str(), positive,
-                                 [&](int v) { return track_size_problem(BPM, v, 1, 1, slots); });
-    Number_of_phrase_reps =
-        ask_int(in, out, err, "Number of phrase repetitions before drum fill:", positive,
-                [&](int v) { return track_size_problem(BPM, Number_of_Measures, v, 1, slots); });
-    Number_of_complete_reps = ask_int(
-        in, out, err, "Number of complete phrase repetitions in track:", positive, [&](int v) {
-            return track_size_problem(BPM, Number_of_Measures, Number_of_phrase_reps, v, slots);
-        });
+    if (form_measures > 0) {
+        // The form gives the phrase structure: one phrase of all its measures, played once.
+        Number_of_Measures = static_cast<int>(form_measures);
+        Number_of_phrase_reps = 0;
+        Number_of_complete_reps = 1;
+    } else {
+        const std::string measures_prompt = "Number of measures (" + measure.label() + ") in drum phrase:";
+        Number_of_Measures = ask_int(in, out, err, measures_prompt.c_str(), positive,
+                                     [&](int v) { return track_size_problem(BPM, v, 1, 1, slots); });
+        Number_of_phrase_reps =
+            ask_int(in, out, err, "Number of phrase repetitions before drum fill:", positive,
+                    [&](int v) { return track_size_problem(BPM, Number_of_Measures, v, 1, slots); });
+        Number_of_complete_reps = ask_int(
+            in, out, err, "Number of complete phrase repetitions in track:", positive, [&](int v) {
+                return track_size_problem(BPM, Number_of_Measures, Number_of_phrase_reps, v, slots);
+            });
+    }
 
     const auto percent = [](int v) { return v >= 0 && v <= 100; };
     Density_Bass = ask_int(in, out, err, "Bass drums--density (0-100%):", percent, no_problem);

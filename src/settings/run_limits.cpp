@@ -19,3 +19,15 @@ std::string track_size_problem(int bpm, std::int64_t measures, std::int64_t phra
                "type a smaller number.";
     return {};
 }
+
+std::string form_size_problem(int bpm, std::int64_t measures, const meter& measure)
+{
+    // Each section has at most 100000 measures of at most 60 slots, so this stays in 64 bits.
+    const std::int64_t slots = measures * measure.slots_per_measure();
+    const double frames =
+        slots > INT32_MAX ? static_cast<double>(kMaxWavFrames) + 1.0
+                          : exact_track_frames(bpm, static_cast<double>(slots) / measure.slots_per_quarter());
+    if (frames <= static_cast<double>(kMaxWavFrames)) return {};
+    return "the form's " + std::to_string(measures) + " measures at " + std::to_string(bpm) +
+           " beats a minute make the track longer than a WAV file can hold (about 3 hours 22 minutes)";
+}

@@ -128,6 +128,13 @@ void groove_generator::choose_family(const groove_draw& draw)
     if (family_ != fitted) fit_exponents();
 }
 
+void groove_generator::use_family(int family)
+{
+    const int fitted = family_;
+    family_ = family;
+    if (family_ != fitted) fit_exponents();
+}
+
 double groove_generator::chance(groove_part part, int slot) const
 {
     return chance_at(part, slot, exponent_[at(voice_of_part(part))]);

@@ -44,6 +44,8 @@ public:
     // The family the track grooves in: one draw, weighted by the families' shares. The densities
     // play that family's own percentiles of strikes.
     void choose_family(const groove_draw& draw);
+    // Grooves in that family, drawing nothing.
+    void use_family(int family);
     int family() const { return family_; }
 
     // A part of a measure drawn afresh: one draw per slot whose chance lies between 0 and 1.

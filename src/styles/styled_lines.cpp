@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "patterns/cymbal_patterns.h"
@@ -106,6 +107,7 @@ public:
     styled_track& operator=(const styled_track&) = delete;
 
     styled_lines make();
+    styled_lines make_song(std::span<const song_groove> grooves, std::span<const song_measure> measures);
 
 private:
     int step_at(std::size_t slot) const;
@@ -113,6 +115,10 @@ private:
     void lay(const groove_measure& m, std::size_t start, std::size_t from);
     void lay_grooves(std::size_t block, std::vector<groove_measure>& last);
     void lay_fill(std::size_t block);
+    void lay_fill_at(const fill_generator& fills, std::size_t last_measure, std::size_t landing,
+                     std::uint16_t parts = kEveryPart);
+    int busier_family() const;
+    void lay_crash(std::size_t slot);
     void lay_kick(std::size_t slot);
     void lay_closing_hit();
     void lay_crashes();
@@ -137,6 +143,9 @@ private:
     std::vector<line_in_making> lines_;
     // The fill a slot plays, where it plays one: its strikes sound from the fill's tables.
     std::vector<const fill_family*> fill_at_;
+    // The letter every hi-hat strike laid takes (a song's open time, a count's closed), drawing
+    // nothing; 0: as the style opens it.
+    char hat_letter_ = 0;
 };
 
 styled_track::styled_track(const track_plan& plan, std::mt19937& cymbal_draws)
@@ -168,6 +177,7 @@ char styled_track::letter_at(std::size_t part, std::size_t slot) const
 {
     const char letter = places_[part].letter;
     if (letter != kHatLetter || part != at(groove_part::hat)) return letter;
+    if (hat_letter_ != 0) return hat_letter_;
     const int open = family_.open_chance[at(step_at(slot))];
     return open > 0 && uniform_of(cymbal_draw_()) < open / 255.0 ? kOpenStrike : letter;
 }
@@ -211,18 +221,27 @@ void styled_track::lay_grooves(std::size_t block, std::vector<groove_measure>& l
 // the first.
 void styled_track::lay_fill(std::size_t block)
 {
-    if (fills_.length() == 0) return;
-    const drawn_fill fill = fills_.draw(drums_, cymbals_drawn_);
-    const std::size_t last_measure = block + size_.block_slots - size_.per_measure;
-    const auto from = at(fills_.first_slot());
+    const std::size_t next = block + size_.block_slots;
+    lay_fill_at(fills_, next - size_.per_measure, next < size_.all_slots ? next : 0);
+}
+
+// A fill over the last slots of the measure at last_measure, of the parts given, and the kick
+// landing after it.
+void styled_track::lay_fill_at(const fill_generator& fills, std::size_t last_measure, std::size_t landing,
+                               std::uint16_t parts)
+{
+    if (fills.length() == 0) return;
+    drawn_fill fill = fills.draw(drums_, cymbals_drawn_);
+    for (std::size_t p = 0; p < kGrooveParts; ++p)
+        if (((parts >> p) & 1u) == 0) fill.strikes[p] = 0;
+    const auto from = at(fills.first_slot());
     for (std::size_t s = from; s < size_.per_measure; ++s) {
         fill_at_[last_measure + s] = fill.family;
         for (const voice_entry& v : kVoiceTable)
             if (v.role != voice_role::crash) lines_[at(v.which)].set(last_measure + s, kRest, 0);
     }
     lay(fill.strikes, last_measure, from);
-    const std::size_t next = block + size_.block_slots;
-    lay_kick(next < size_.all_slots ? next : 0);
+    lay_kick(landing);
 }
 
 // The track ends on the kick one slot past its lines, the downbeat after the last fill.
@@ -236,10 +255,13 @@ void styled_track::lay_closing_hit()
 void styled_track::lay_crashes()
 {
     if (!plan_.cymbals) return;
-    for (std::size_t start = 0; start < size_.all_slots; start += size_.block_slots) {
-        lines_[at(voice::crash)].strikes[start] = kCrashLetter;
-        lines_[at(voice::hihat)].strikes[start] = lines_[at(voice::ride)].strikes[start] = kRest;
-    }
+    for (std::size_t start = 0; start < size_.all_slots; start += size_.block_slots) lay_crash(start);
+}
+
+void styled_track::lay_crash(std::size_t slot)
+{
+    lines_[at(voice::crash)].strikes[slot] = kCrashLetter;
+    lines_[at(voice::hihat)].strikes[slot] = lines_[at(voice::ride)].strikes[slot] = kRest;
 }
 
 pattern styled_track::phrase_at(std::size_t from, voice line) const
@@ -323,7 +345,108 @@ styled_lines styled_track::make()
     return out;
 }
 
+constexpr std::size_t kMedian = kCountPercentiles / 2;
+
+// How busy a family's measures are: the median strikes of the kick, the snare and the hands' cymbals.
+double busyness(const groove_family& family)
+{
+    double strikes = 0.0;
+    for (const density_voice v : {density_voice::kick, density_voice::snare, density_voice::hat, density_voice::ride})
+        strikes += family.count_percentiles[at(v)][kMedian];
+    return strikes;
+}
+
+// A family busier than the song's, weighted by the families' shares (one draw of the run's
+// generator); the song's own where none is busier. A family that grooves on the toms is another
+// feel, not a lift: one whose toms strike more than once more a measure than the song's is left out.
+int styled_track::busier_family() const
+{
+    const double u = uniform_of(drums_());
+    const double own = busyness(family_);
+    const double own_toms = family_.count_percentiles[at(density_voice::toms)][kMedian];
+    const auto lifts = [&](const groove_family& f) {
+        return busyness(f) > own && f.count_percentiles[at(density_voice::toms)][kMedian] <= own_toms + 1.0;
+    };
+    double total = 0.0;
+    for (int f = 0; f < table_.family_count; ++f)
+        if (lifts(table_.families[f])) total += table_.families[f].weight;
+    if (total <= 0.0) return groove_.family();
+    double sum = 0.0;
+    int chosen = groove_.family();
+    for (int f = 0; f < table_.family_count; ++f) {
+        if (!lifts(table_.families[f])) continue;
+        chosen = f;
+        sum += table_.families[f].weight / total;
+        if (u < sum) break;
+    }
+    return chosen;
+}
+
+// A song's measures as asked, then the closing hit and the crashes, then how each strike is played.
+styled_lines styled_track::make_song(std::span<const song_groove> grooves, std::span<const song_measure> measures)
+{
+    std::vector<groove_generator> made;
+    made.reserve(grooves.size());
+    for (const song_groove& g : grooves) {
+        made.emplace_back(table_, plan_.measure, g.densities);
+        made.back().use_family(g.busier ? busier_family() : groove_.family());
+    }
+    const bool plays_ride = plan_.plays(voice::ride);
+    const std::size_t count_part = at(plan_.plays(voice::hihat) ? groove_part::hat : groove_part::pedal);
+    std::uint64_t eighths = 0;
+    for (int s = 0; s < groove_.slots(); ++s)
+        if (groove_.step_of(s) % 2 == 0) eighths |= std::uint64_t{1} << s;
+    std::vector<std::optional<groove_measure>> last(made.size());
+    for (std::size_t k = 0; k < measures.size(); ++k) {
+        const song_measure& asked = measures[k];
+        const std::size_t start = k * size_.per_measure;
+        if (asked.count != 0) {
+            groove_measure count{};
+            count[count_part] = asked.count;
+            hat_letter_ = kHatLetter;
+            lay(count, start, 0);
+            continue;
+        }
+        std::optional<groove_measure>& before = last[at(asked.groove)];
+        groove_measure m = made[at(asked.groove)].next_measure(before ? &*before : nullptr, drums_, cymbals_drawn_);
+        before = m;
+        for (std::size_t p = 0; p < kGrooveParts; ++p)
+            if (((asked.parts >> p) & 1u) == 0) m[p] = 0;
+        // The ride's time where the kit has one, else the open hi-hat's: the hands' cymbals both on it.
+        const section_time time = asked.time == section_time::ride && !plays_ride ? section_time::open_hat : asked.time;
+        std::uint64_t& hat = m[at(groove_part::hat)];
+        std::uint64_t& ride = m[at(groove_part::ride)];
+        if (time == section_time::ride) {
+            ride |= hat;
+            hat = 0;
+        } else if (time == section_time::open_hat) {
+            // An open hi-hat rings to the next strike: drummers open it on the eighths, not between.
+            hat = (hat | ride) & eighths;
+            ride = 0;
+        }
+        hat_letter_ = time == section_time::open_hat ? kOpenStrike : 0;
+        lay(m, start, 0);
+        if (asked.fill > 0)
+            lay_fill_at(fill_generator(table_, plan_.measure, asked.fill), start, start + size_.per_measure,
+                        asked.parts);
+    }
+    hat_letter_ = 0;
+    lay_closing_hit();
+    for (std::size_t k = 0; k < measures.size(); ++k)
+        if (measures[k].crash) lay_crash(k * size_.per_measure);
+    if (closing_hit_) lay_crash(size_.slots);
+    styled_lines out;
+    play(out);
+    return out;
+}
+
 }  // namespace
+
+styled_lines make_song_lines(const track_plan& plan, std::span<const song_groove> grooves,
+                             std::span<const song_measure> measures, std::mt19937& cymbal_draws)
+{
+    return styled_track(plan, cymbal_draws).make_song(grooves, measures);
+}
 
 styled_lines make_styled_lines(const track_plan& plan, std::mt19937& cymbal_draws)
 {
