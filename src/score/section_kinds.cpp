@@ -11,15 +11,15 @@ using enum section_time;
 
 // name, kick, toms, snare, hats, time, crash, fill into, returns, busier, count-in, last
 constexpr std::array kKinds{
-    section_kind{"count-in", 0, 0, 0, 0, hat, false, 0, false, false, true, false},
-    section_kind{"intro", -10, -20, -10, -10, hat, true, 0, true, false, false, false},
-    section_kind{"verse", 0, 0, 0, 0, hat, false, 0, true, false, false, false},
-    section_kind{"prechorus", 10, 0, 5, 10, hat, false, 10, true, false, false, false},
+    section_kind{"count-in", 0, 0, 0, 0, style, false, 0, false, false, true, false},
+    section_kind{"intro", -10, -20, -10, -10, style, true, 0, true, false, false, false},
+    section_kind{"verse", 0, 0, 0, 0, style, false, 0, true, false, false, false},
+    section_kind{"prechorus", 10, 0, 5, 10, style, false, 10, true, false, false, false},
     section_kind{"chorus", 15, 10, 10, 15, open_hat, true, 30, true, true, false, false},
     section_kind{"bridge", 0, 15, 0, 0, ride, true, 20, false, false, false, false},
-    section_kind{"breakdown", -30, -30, -30, -20, hat, false, -20, true, false, false, false},
+    section_kind{"breakdown", -30, -30, -30, -20, style, false, -20, true, false, false, false},
     section_kind{"solo", 5, 0, 0, 0, ride, true, 20, false, false, false, false},
-    section_kind{"outro", -5, 0, -5, 0, hat, true, 10, true, false, false, false},
+    section_kind{"outro", -5, 0, -5, 0, style, true, 10, true, false, false, false},
     section_kind{"ending", 10, 10, 10, 10, open_hat, true, 20, false, true, false, true},
 };
 

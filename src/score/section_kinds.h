@@ -5,10 +5,11 @@
 #include <span>
 #include <string_view>
 
-// What keeps a section's time: the hi-hat as the style plays it (closed, opening where its
-// drummers open it), the hi-hat open throughout, or the ride. Where the kit has no ride, the
-// ride's time falls to the open hi-hat.
-enum class section_time { hat, open_hat, ride };
+// What keeps a section's time: the cymbals as the style plays them (the hi-hat, opening where its
+// drummers open it, and the ride where they ride), the hands' cymbals all on the hi-hat as the
+// style opens it, on the hi-hat open, or on the ride. Where the kit has no ride, the ride's time
+// falls to the open hi-hat.
+enum class section_time { style, hat, open_hat, ride };
 
 struct section_kind {
     const char* name;  // as a form writes it

@@ -40,6 +40,13 @@ std::vector<std::string_view> split_blanks(std::string_view text)
     return words;
 }
 
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && (is_blank(text.front()) || text.front() == '\n')) text.remove_prefix(1);
+    while (!text.empty() && (is_blank(text.back()) || text.back() == '\n')) text.remove_suffix(1);
+    return text;
+}
+
 std::string lower(std::string_view text)
 {
     std::string out(text);
@@ -156,7 +163,7 @@ parsed_form parse_form(std::string_view text, bool one_a_line)
         std::size_t end = at;
         while (end < text.size() && text[end] != ',' && !(one_a_line && (text[end] == '\n' || text[end] == '#')))
             ++end;
-        const std::string_view piece = text.substr(at, end - at);
+        const std::string_view piece = trimmed(text.substr(at, end - at));
         if (split_blanks(piece).empty()) {
             // In a file a blank line or a comment is nothing; on the command line an empty
             // section is a slip, unless the form is empty altogether.

@@ -419,6 +419,9 @@ styled_lines styled_track::make_song(std::span<const song_groove> grooves, std::
         if (time == section_time::ride) {
             ride |= hat;
             hat = 0;
+        } else if (time == section_time::hat) {
+            hat |= ride;
+            ride = 0;
         } else if (time == section_time::open_hat) {
             // An open hi-hat rings to the next strike: drummers open it on the eighths, not between.
             hat = (hat | ride) & eighths;

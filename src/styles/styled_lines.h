@@ -72,7 +72,7 @@ inline constexpr std::uint16_t kEveryPart = (1u << kGrooveParts) - 1;
 // How one measure of a song plays, as a song's composer asks for it.
 struct song_measure {
     int groove = 0;                       // the groove it draws from, following on from that groove's last measure
-    section_time time = section_time::hat;  // what keeps its time
+    section_time time = section_time::style;  // what keeps its time
     std::uint16_t parts = kEveryPart;     // the groove parts that play, a bit per part; its fill's too
     bool crash = false;                   // the crash strikes its downbeat
     int fill = 0;                         // a fill ends it, as long as this toms' density makes one; 0: none

@@ -1,0 +1,556 @@
+// Songs: the form's grammar, its refusals, each kind of section as it plays, and the sections'
+// markers and cue points as other programs read them back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <numeric>
+#include <optional>
+#include <random>
+#include <smf.h>
+#include <sndfile.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <CLI/Error.hpp>
+
+#include "patterns/cymbal_patterns.h"
+#include "score/drum_kit.h"
+#include "score/random_generator.h"
+#include "score/song_form.h"
+#include "settings/command_line.h"
+#include "settings/drumdice_run.h"
+#include "settings/init_stuff.h"
+#include "settings/track_settings.h"
+#include "styles/song_composer.h"
+#include "styles/styles.h"
+#include "test_support.h"
+#include "wav/cue_chunks.h"
+#include "written_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::scripted_input;
+using test_support::temp_dir;
+using test_support::working_dir;
+using test_support::write_file;
+
+const fs::path kFixtures = DRUMDICE_MIDI_FIXTURES;
+
+std::vector<std::string> labels_of(const std::vector<song_section>& sections)
+{
+    std::vector<std::string> labels;
+    for (const song_section& s : sections) labels.push_back(s.label + " " + std::to_string(s.measures));
+    return labels;
+}
+
+}  // namespace
+
+TEST(SongForm, ReadsGoodFormsAndNamesWhatIsWrongWithBadOnes)
+{
+    const struct {
+        const char* text;
+        std::vector<std::string> sections;  // "label measures" each; none: refused
+        const char* problem;                // a part of the refusal
+    } cases[] = {
+        {"count-in 1, intro 4, verse 8, chorus 8, verse 8, chorus 8, bridge 4, chorus 8, ending 2",
+         {"count-in 1", "intro 4", "verse 8", "chorus 8", "verse 8", "chorus 8", "bridge 4", "chorus 8", "ending 2"},
+         ""},
+        {"  verse 8 ,chorus\t8  ", {"verse 8", "chorus 8"}, ""},
+        {"Chorus 8 RIDE", {"Chorus 8"}, ""},
+        {"count-in 2, prechorus 2, breakdown 4 kick hat, solo 8 -10, outro 4 +5", {"count-in 2", "prechorus 2",
+                                                                                     "breakdown 4", "solo 8",
+                                                                                     "outro 4"},
+         ""},
+        {"", {}, "names no section"},
+        {"verse 0", {}, "\"verse 0\" has no measures"},
+        {"verse", {}, "gives no number of measures"},
+        {"verse eight", {}, "\"eight\" is not a number of measures"},
+        {"verse -8", {}, "\"-8\" is not a number of measures"},
+        {"verse 8.5", {}, "\"8.5\" is not a number of measures"},
+        {"verse 99999999999999999999", {}, "more measures than a WAV file holds"},
+        {"chourus 8", {}, "\"chourus\" is not a kind of section; give one of count-in, intro"},
+        {"verse 8 loud", {}, "\"loud\" is not a word a section takes"},
+        {"verse 8 +0", {}, "changes the densities by 1 to 100"},
+        {"verse 8 -101", {}, "changes the densities by 1 to 100"},
+        {"verse 8 hat ride", {}, "keeps time on one cymbal"},
+        {"verse 8,,chorus 8", {}, "section 2 is empty"},
+        {"verse 8,", {}, "section 2 is empty"},
+        {"count-in 3, verse 4", {}, "a count-in counts 1 or 2 measures"},
+        {"count-in 1 hat, verse 4", {}, "a count-in is only the count"},
+        {"verse 4, count-in 1", {}, "the count-in comes first"},
+        {"ending 2, verse 4", {}, "the ending closes the song"},
+        {"count-in 2", {}, "nothing to play after the count-in"},
+    };
+    for (const auto& c : cases) {
+        const parsed_form form = parse_form(c.text);
+        EXPECT_EQ(labels_of(form.sections), c.sections) << c.text;
+        if (c.sections.empty()) {
+            EXPECT_NE(form.problem.find(c.problem), std::string::npos) << c.text << ": " << form.problem;
+        } else {
+            EXPECT_EQ(form.problem, "") << c.text;
+        }
+    }
+}
+
+TEST(SongForm, TakesEachSectionsWordsAsTheyAreWritten)
+{
+    const parsed_form form = parse_form("breakdown 4 kick hat, verse 8 -10 +5, chorus 8 ride, bridge 2 open toms");
+    ASSERT_EQ(form.sections.size(), 4u) << form.problem;
+    EXPECT_EQ(form.sections[0].drums, unsigned{kKeepKick});
+    EXPECT_EQ(form.sections[0].time, section_time::hat);
+    EXPECT_EQ(form.sections[1].density_offset, -5);
+    EXPECT_EQ(form.sections[1].drums, 0u);
+    EXPECT_EQ(form.sections[1].time, std::nullopt);
+    EXPECT_EQ(form.sections[2].time, section_time::ride);
+    EXPECT_EQ(form.sections[2].drums, 0u);
+    EXPECT_EQ(form.sections[3].drums, unsigned{kKeepToms});
+    EXPECT_EQ(form.sections[3].time, section_time::open_hat);
+    EXPECT_EQ(form_measures(form.sections), 22);
+}
+
+TEST(SongForm, ReadsAFileOneSectionALineWithCommentsAndNamesTheLineOfAMistake)
+{
+    temp_dir dir;
+    write_file(dir / "song.txt", "# a song\r\nintro 4   # softly\n\n  verse 8\nchorus 8 ride, verse 8\n");
+    EXPECT_EQ(labels_of(form_from_text("@" + (dir / "song.txt").string())),
+              (std::vector<std::string>{"intro 4", "verse 8", "chorus 8", "verse 8"}));
+
+    write_file(dir / "bad.txt", "verse 8\n# then\nchorus x\n");
+    const auto refusal = [](const std::string& text) {
+        try {
+            form_from_text(text);
+        } catch (const CLI::ValidationError& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    const std::string bad = refusal("@" + (dir / "bad.txt").string());
+    EXPECT_NE(bad.find("bad.txt"), std::string::npos) << bad;
+    EXPECT_NE(bad.find("line 3: \"chorus x\""), std::string::npos) << bad;
+    const std::string missing = refusal("@" + (dir / "none.txt").string());
+    EXPECT_NE(missing.find("cannot read the form's file"), std::string::npos) << missing;
+    EXPECT_NE(missing.find("none.txt"), std::string::npos) << missing;
+}
+
+namespace {
+
+// Every kit file a song plays, drums and cymbals, two quiet frames each.
+void write_song_kit(const fs::path& dir)
+{
+    test_support::write_tiny_kit(dir);
+    for (const kit_entry& e : kCymbalLoadOrder) write_file(dir / e.file_name, "[tiny kit]\n0.1\n-0.1\n0.05\n-0.05\n");
+}
+
+command_line parsed(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "drumdice");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    return parse_command_line(static_cast<int>(argv.size()), argv.data(), out, err);
+}
+
+}  // namespace
+
+TEST(SongOptions, PlaysTheCymbalsAndTheRideWithTheFormAndKeepsTheFormsSections)
+{
+    const command_line line = parsed({"--style", "rock", "--form", "intro 4, chorus 8", "--ride"});
+    ASSERT_TRUE(line.run);
+    EXPECT_TRUE(line.run->cymbals);
+    EXPECT_TRUE(line.run->pedal_hat);
+    EXPECT_TRUE(line.run->ride);
+    EXPECT_EQ(labels_of(line.run->form), (std::vector<std::string>{"intro 4", "chorus 8"}));
+    // Without the form, --ride still needs --cymbals.
+    EXPECT_EQ(parsed({"--ride"}).exit_status, 2);
+    EXPECT_TRUE(parsed({"--style", "rock"}).run->form.empty());
+}
+
+TEST(SongProgram, RefusesEveryBadFormWithExitTwoAskingNothingAndWritingNothing)
+{
+    const struct {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"--form 'verse 8'", "needs a learned --style"},
+        {"--style random --form 'verse 8'", "needs a learned --style"},
+        {"--style rock --loop --form 'verse 8'", "cannot be used with --loop"},
+        {"--style rock --form 'verse 0'", "has no measures"},
+        {"--style rock --form 'verse 8, versus 8'", "\"versus\" is not a kind of section"},
+        {"--style rock --form 'verse 8 louder'", "\"louder\" is not a word a section takes"},
+        {"--style rock --form 'verse eight'", "\"eight\" is not a number of measures"},
+        {"--style rock --form 'verse 60000, chorus 60000'", "even at the fastest tempo"},
+        {"--style rock --form @missing.txt", "cannot read the form's file 'missing.txt'"},
+    };
+    for (const auto& c : cases) {
+        temp_dir dir;
+        write_song_kit(dir.path());
+        const auto before = std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
+        const test_support::process_result r =
+            test_support::run_program(DRUMDICE_BINARY, "beat\n120 50 50 50 50\n", dir.path(), "", c.arguments);
+        EXPECT_EQ(r.exit_status, 2) << c.arguments;
+        EXPECT_EQ(r.out, "") << c.arguments;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), before) << c.arguments;
+    }
+}
+
+TEST(SongDialogue, AsksTheNameTheTempoAndTheFourDensitiesAndATempoTooSlowAgain)
+{
+    std::ostringstream out, err;
+    // 5000 measures of 4/4 at 20 beats a minute last 16 hours; at 400, 50 minutes.
+    scripted_input input("song\n20 400 60 40 55 70\n");
+    Init_Stuff(input.in(), out, err, ".wav", meter{4, 4, true}, true, ".wav", 5000);
+    EXPECT_EQ(out.str(), "Name this file:Tempo (BPM):Tempo (BPM):Bass drums--density (0-100%):"
+                         "Toms--------density (0-100%):Snares------density (0-100%):Hi-hats-----density (0-100%):");
+    EXPECT_NE(err.str().find("the form's 5000 measures at 20 beats a minute"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("type a faster tempo"), std::string::npos);
+    EXPECT_EQ(BPM, 400);
+    EXPECT_EQ(Density_Bass, 60);
+    EXPECT_EQ(Density_Toms, 40);
+    EXPECT_EQ(Density_Snare, 55);
+    EXPECT_EQ(Density_Hats, 70);
+    EXPECT_EQ(track_length, 5000 * 16);
+}
+
+namespace {
+
+// A song's plan of the style and the form, at the densities given, its answers in the track settings.
+track_plan song_plan(const char* style, const char* form, meter measure = meter{4, 4, true}, int density = 50,
+                     bool ride = true)
+{
+    const std::vector<song_section> sections = parse_form(form).sections;
+    EXPECT_FALSE(sections.empty()) << form;
+    test_support::set_track(110, static_cast<int>(form_measures(sections)), 0, 1, measure);
+    Density_Bass = Density_Toms = Density_Snare = Density_Hats = density;
+    track_plan plan = test_support::styled_plan(*parse_style(style)->table, measure, true, ride);
+    plan.form = sections;
+    return plan;
+}
+
+styled_lines song_lines(const track_plan& plan, unsigned seed)
+{
+    run_srand(seed);
+    std::mt19937 cymbals(seed);
+    const song_request song = request_song(plan);
+    return make_song_lines(plan, song.grooves, song.measures, cymbals);
+}
+
+// The strikes of a voice over a measure.
+int strikes_in(const styled_line& line, std::size_t from, std::size_t slots)
+{
+    int n = 0;
+    for (std::size_t s = from; s < from + slots; ++s) n += line.strikes[s] != kRest;
+    return n;
+}
+
+constexpr voice kHands[] = {voice::bass, voice::tom1, voice::tom2, voice::floor_tom, voice::snare,
+                            voice::hihat, voice::ride, voice::pedal_hat};
+
+}  // namespace
+
+TEST(SongComposer, CountsInOnTheClosedHatOnTheMetersBeatsAndNothingElse)
+{
+    const struct {
+        meter measure;
+        std::vector<int> first, second;  // the count's slots in each measure (sixteenths)
+    } cases[] = {
+        {meter{4, 4, true}, {0, 8}, {0, 4, 8, 12}},
+        {meter{3, 4, true}, {0, 4, 8}, {0, 4, 8}},
+        {meter{6, 8, true}, {0, 6}, {0, 6}},  // 6/8's two pulses
+        {meter{7, 8, true}, {0, 4, 8}, {0, 4, 8}},  // 2+2+3: three beats, none left out
+    };
+    for (const auto& c : cases) {
+        const track_plan plan = song_plan("funk", "count-in 2, verse 4", c.measure);
+        const styled_lines lines = song_lines(plan, 3);
+        const auto per = static_cast<std::size_t>(c.measure.slots_per_measure());
+        for (int m = 0; m < 2; ++m) {
+            std::vector<int> hat;
+            for (std::size_t s = 0; s < per; ++s) {
+                const std::size_t slot = static_cast<std::size_t>(m) * per + s;
+                if (lines.of(voice::hihat).strikes[slot] != kRest) {
+                    hat.push_back(static_cast<int>(s));
+                    EXPECT_EQ(lines.of(voice::hihat).strikes[slot], kHatLetter) << "closed";
+                }
+                for (const voice other : {voice::bass, voice::tom1, voice::tom2, voice::floor_tom, voice::snare,
+                                          voice::crash, voice::ride, voice::pedal_hat})
+                    EXPECT_EQ(lines.of(other).strikes[slot], kRest) << c.measure.label() << " measure " << m;
+            }
+            EXPECT_EQ(hat, m == 0 ? c.first : c.second) << c.measure.label() << " measure " << m;
+        }
+    }
+}
+
+TEST(SongComposer, PlaysTheFormsMeasuresExactlyAndEndsOnTheClosingKickAndCrash)
+{
+    for (const meter measure : {meter{4, 4, true}, meter{6, 8, true}, meter{5, 4, true}}) {
+        const track_plan plan = song_plan("rock", "intro 2, verse 4, chorus 4, ending 2", measure);
+        const styled_lines lines = song_lines(plan, 11);
+        const auto slots = static_cast<std::size_t>(12 * measure.slots_per_measure());
+        EXPECT_EQ(plan.answers.track_length, static_cast<int>(slots));
+        EXPECT_EQ(lines.of(voice::bass).strikes.size(), slots + 1) << "and the closing hit";
+        EXPECT_NE(lines.of(voice::bass).strikes[slots], kRest);
+        EXPECT_EQ(lines.of(voice::crash).strikes[slots], kCrashLetter);
+        // The ending's last measure leads into it with a fill.
+        EXPECT_GT(request_song(plan).measures.back().fill, 0);
+    }
+}
+
+TEST(SongComposer, OpensAChorusOnTheCrashAfterAFillBiggerThanIntoAVerse)
+{
+    const track_plan plan = song_plan("rock", "intro 4, verse 8, chorus 8, verse 8, chorus 8, bridge 4, outro 4");
+    const song_request song = request_song(plan);
+    const int per = plan.measure.slots_per_measure();
+    // The measures each section starts at.
+    const std::vector<int> starts = {0, 4, 12, 20, 28, 36, 40};
+    const int into_chorus = song.measures[11].fill, into_verse = song.measures[19].fill;
+    EXPECT_GT(into_chorus, into_verse) << "a chorus takes a bigger fill than a second verse";
+    EXPECT_GT(song.measures[35].fill, 0) << "a fill into the bridge";
+    EXPECT_GT(song.measures[7].fill, 0) << "and at the end of a phrase of four inside a section";
+    EXPECT_EQ(song.measures[8].fill, 0);
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        const styled_lines lines = song_lines(plan, seed);
+        for (std::size_t k = 0; k < starts.size(); ++k) {
+            const char crash = lines.of(voice::crash).strikes[static_cast<std::size_t>(starts[k] * per)];
+            const bool opens = plan.form[k].kind->crash;
+            EXPECT_EQ(crash == kCrashLetter, opens) << plan.form[k].label << " at measure " << starts[k];
+        }
+        // The fills before the choruses play the snare or the toms in their last half.
+        for (const int before : {11, 27}) {
+            const auto last_half = static_cast<std::size_t>((before + 1) * per - per / 2);
+            int hands = 0;
+            for (const voice v : {voice::snare, voice::tom1, voice::tom2, voice::floor_tom})
+                hands += strikes_in(lines.of(v), last_half, per / 2);
+            EXPECT_GT(hands, 0) << "seed " << seed << ", measure " << before;
+        }
+    }
+}
+
+TEST(SongComposer, PlaysChorusesBusierThanVersesOrOnAnotherCymbal)
+{
+    for (const char* style : {"rock", "funk", "pop", "hiphop"}) {
+        const track_plan plan = song_plan(style, "verse 8, chorus 8, verse 8, chorus 8", meter{4, 4, true}, 40);
+        const auto per = static_cast<std::size_t>(plan.measure.slots_per_measure());
+        double verse = 0, chorus = 0;
+        int open_or_ride = 0, chorus_hat_strikes = 0;
+        for (unsigned seed = 1; seed <= 10; ++seed) {
+            const styled_lines lines = song_lines(plan, seed);
+            for (std::size_t m = 0; m < 32; ++m) {
+                int n = 0;
+                for (const voice v : kHands) n += strikes_in(lines.of(v), m * per, per);
+                ((m / 8) % 2 == 0 ? verse : chorus) += n;
+                if ((m / 8) % 2 == 1)
+                    for (std::size_t s = m * per; s < (m + 1) * per; ++s) {
+                        chorus_hat_strikes += lines.of(voice::hihat).strikes[s] != kRest;
+                        open_or_ride += lines.of(voice::hihat).strikes[s] == kOpenStrike;
+                    }
+            }
+        }
+        EXPECT_GT(chorus, verse) << style;
+        EXPECT_EQ(open_or_ride, chorus_hat_strikes) << style << ": a chorus keeps time on the open hi-hat";
+    }
+}
+
+TEST(SongComposer, KeepsOnlyTheVoicesABreakdownNamesAndMovesTheTimeAsAsked)
+{
+    const track_plan plan = song_plan("rock", "breakdown 4 kick hat, verse 4 ride, verse 4");
+    const auto per = static_cast<std::size_t>(plan.measure.slots_per_measure());
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+        const styled_lines lines = song_lines(plan, seed);
+        for (const voice v : {voice::tom1, voice::tom2, voice::floor_tom, voice::snare, voice::ride})
+            EXPECT_EQ(strikes_in(lines.of(v), 0, 4 * per), 0) << "breakdown, voice " << static_cast<int>(v);
+        EXPECT_GT(strikes_in(lines.of(voice::bass), 0, 4 * per), 0);
+        // "verse 4 ride": the hands' time on the ride, none on the hi-hat (the fill is in the fourth measure).
+        EXPECT_EQ(strikes_in(lines.of(voice::hihat), 4 * per, 3 * per), 0);
+    }
+}
+
+TEST(SongComposer, ReturnsToAKindsGrooveAndMakesTheSameLinesForTheSameSeed)
+{
+    const track_plan plan = song_plan("rock", "verse 4, chorus 4, verse 4, verse 4 -20, bridge 2, bridge 2");
+    const song_request song = request_song(plan);
+    ASSERT_EQ(song.measures.size(), 20u);
+    EXPECT_EQ(song.measures[0].groove, song.measures[8].groove) << "the second verse returns to the first's groove";
+    EXPECT_NE(song.measures[0].groove, song.measures[4].groove);
+    EXPECT_NE(song.measures[8].groove, song.measures[12].groove) << "a verse 20 lower is a groove of its own";
+    EXPECT_NE(song.measures[16].groove, song.measures[18].groove) << "each bridge its own";
+    const styled_lines a = song_lines(plan, 5), b = song_lines(plan, 5);
+    for (const voice v : kHands) {
+        EXPECT_EQ(a.of(v).strikes, b.of(v).strikes);
+        EXPECT_EQ(a.of(v).velocities, b.of(v).velocities);
+        EXPECT_EQ(a.of(v).offsets, b.of(v).offsets);
+    }
+}
+
+TEST(CueChunks, LaysTheCuePointsAndTheirLabelsOutFieldByFieldInMultiplesOfFour)
+{
+    const std::vector<unsigned char> bytes = cue_chunks_bytes({{0, "intro"}, {70560, "verse"}});
+    const std::string expected = std::string("cue ") + std::string("\x34\0\0\0", 4) + std::string("\x02\0\0\0", 4) +
+                                 std::string("\x01\0\0\0\0\0\0\0data\0\0\0\0\0\0\0\0\0\0\0\0", 24) +
+                                 std::string("\x02\0\0\0\xa0\x13\x01\0data\0\0\0\0\0\0\0\0\xa0\x13\x01\0", 24) +
+                                 std::string("LIST\x2c\0\0\0adtl", 12) +
+                                 std::string("labl\x0c\0\0\0\x01\0\0\0intro\0\0\0", 20) +
+                                 std::string("labl\x0c\0\0\0\x02\0\0\0verse\0\0\0", 20);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+    // A label of 4n - 1 characters takes its NUL alone, one of 4n a word of NULs more.
+    for (const std::string label : {"abc", "abcd", "count-in", "a"}) {
+        const std::vector<unsigned char> body = label_list_body({{0, label}});
+        EXPECT_EQ(body.size() % 4, 0u) << label;
+        EXPECT_GT(body.size(), 4 + 12 + label.size()) << label;
+    }
+}
+
+namespace {
+
+// A song run in-process with every file, the answers name, tempo 120 and densities.
+struct song_run {
+    temp_dir dir;
+    int status = -1;
+    std::string out, err;
+    song_run(const std::string& form, std::vector<std::string> more = {})
+    {
+        write_song_kit(dir.path());
+        std::vector<std::string> args = {"--style", "rock", "--midi", "--stems", "--form", form};
+        args.insert(args.end(), more.begin(), more.end());
+        const command_line line = parsed(args);
+        EXPECT_TRUE(line.run);
+        const working_dir here(dir.path());
+        scripted_input input("song\n120 50 40 50 60\n");
+        std::ostringstream o, e;
+        status = run_drumdice(input.in(), o, e, 9, *line.run);
+        out = o.str();
+        err = e.str();
+    }
+};
+
+struct cue {
+    std::uint32_t frame;
+    std::string label;
+    bool operator==(const cue&) const = default;
+};
+
+[[maybe_unused]] std::ostream& operator<<(std::ostream& out, const cue& c) { return out << c.frame << " " << c.label; }
+
+// The frames of a measure of 4/4 at 120 beats a minute: sixteen sixteenths of 5512 frames.
+constexpr std::uint32_t kMeasureFrames = 16 * 5512;
+
+// The cue points libsndfile reads from a file; none when it cannot open it or finds none.
+std::optional<std::vector<cue>> cues_of(const fs::path& path, int* rate = nullptr)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) return std::nullopt;
+    if (rate != nullptr) *rate = info.samplerate;
+    SF_CUES cues{};
+    std::optional<std::vector<cue>> read;
+    if (sf_command(file, SFC_GET_CUE, &cues, sizeof cues) == SF_TRUE) {
+        read.emplace();
+        for (std::uint32_t k = 0; k < cues.cue_count; ++k)
+            read->push_back({cues.cue_points[k].sample_offset, cues.cue_points[k].name});
+    }
+    sf_close(file);
+    return read;
+}
+
+// The markers of a MIDI file's first track, as libsmf reads them: tick and text.
+std::vector<std::pair<long, std::string>> smf_markers(const fs::path& path)
+{
+    std::vector<std::pair<long, std::string>> markers;
+    const auto smf = test_support::load_midi(path);
+    if (!smf) return markers;
+    smf_track_t* track = smf_get_track_by_number(smf.get(), 1);
+    smf_event_t* event;
+    while ((event = smf_track_get_next_event(track)) != nullptr) {
+        if (event->midi_buffer_length > 1 && event->midi_buffer[0] == 0xFF && event->midi_buffer[1] == 0x06) {
+            char* text = smf_event_extract_text(event);
+            markers.emplace_back(static_cast<long>(event->time_pulses), text != nullptr ? text : "");
+            free(text);
+        }
+    }
+    return markers;
+}
+
+// The same as mido reads them; none when Debian's Python or its mido are not there.
+std::optional<std::vector<std::pair<long, std::string>>> mido_markers(const fs::path& path)
+{
+    const std::string command =
+        "/usr/bin/python3 " + (kFixtures / "mido_markers.py").string() + " '" + path.string() + "' 2>/dev/null";
+    FILE* const pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    std::string text;
+    char chunk[4096];
+    while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) text.append(chunk, n);
+    if (::pclose(pipe) != 0) return std::nullopt;
+    std::vector<std::pair<long, std::string>> markers;
+    std::istringstream lines(text);
+    long tick = 0;
+    std::string label;
+    while (lines >> tick >> label) markers.emplace_back(tick, label);
+    return markers;
+}
+
+}  // namespace
+
+TEST(SongFiles, MarkEachSectionInTheMidiFileAndAsCuePointsInTheMixAndEveryStem)
+{
+    const song_run run("count-in 1, intro 2, verse 4, Chorus 4, ending 2");
+    ASSERT_EQ(run.status, 0) << run.err;
+    // A 4/4 measure is 3840 ticks.
+    const std::vector<std::pair<long, std::string>> markers = {
+        {0, "count-in"}, {3840, "intro"}, {3 * 3840, "verse"}, {7 * 3840, "Chorus"}, {11 * 3840, "ending"}};
+    EXPECT_EQ(smf_markers(run.dir / "song.mid"), markers);
+    if (const auto mido = mido_markers(run.dir / "song.mid")) {
+        EXPECT_EQ(*mido, markers);
+    } else {
+        ADD_FAILURE() << "/usr/bin/python3 with mido (python3-mido) could not read the markers";
+    }
+    const std::vector<cue> cues = {{0, "count-in"},
+                                   {kMeasureFrames, "intro"},
+                                   {3 * kMeasureFrames, "verse"},
+                                   {7 * kMeasureFrames, "Chorus"},
+                                   {11 * kMeasureFrames, "ending"}};
+    for (const char* name : {"song.wav", "song-kick.wav", "song-hihat.wav", "song-crash.wav", "song-hihat-pedal.wav"})
+        EXPECT_EQ(cues_of(run.dir / name), cues) << name;
+    // The print-out: each section under its name.
+    for (const char* title : {"\ncount-in 1:\n", "\nintro 2:\n", "\nverse 4:\n", "\nChorus 4:\n", "\nending 2:\n"})
+        EXPECT_NE(run.out.find(title), std::string::npos) << title;
+    EXPECT_EQ(run.out.find("Fill data:"), std::string::npos);
+}
+
+TEST(SongFiles, PutTheCuePointsAtTheFilesRateAndLeaveThemToTheMidiFileInFlac)
+{
+    {
+        const song_run run("intro 2, verse 2", {"--format", "wav24", "--rate", "48000"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        int rate = 0;
+        // Two measures' frames at 44100, to the nearest at 48000.
+        const auto verse = static_cast<std::uint32_t>((2 * kMeasureFrames * 48000ull + 22050) / 44100);
+        EXPECT_EQ(cues_of(run.dir / "song.wav", &rate), (std::vector<cue>{{0, "intro"}, {verse, "verse"}}));
+        EXPECT_EQ(rate, 48000);
+        EXPECT_EQ(cues_of(run.dir / "song-snare.wav"), (std::vector<cue>{{0, "intro"}, {verse, "verse"}}));
+    }
+    {
+        const song_run run("intro 2, verse 2", {"--format", "flac"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(cues_of(run.dir / "song.flac").value_or(std::vector<cue>{}), std::vector<cue>{});
+        EXPECT_EQ(smf_markers(run.dir / "song.mid").size(), 2u);
+    }
+}
+
+TEST(SongFiles, PlaySwungAndInSixEightAndGiveTheSameFilesForTheSameSeed)
+{
+    const song_run swung("intro 2, chorus 2", {"--swing", "60"});
+    const song_run again("intro 2, chorus 2", {"--swing", "60"});
+    ASSERT_EQ(swung.status, 0) << swung.err;
+    for (const char* name : {"song.wav", "song.mid", "song-snare.wav"})
+        EXPECT_EQ(read_file(swung.dir / name), read_file(again.dir / name)) << name;
+    const song_run six("count-in 1, verse 2", {"--meter", "6/8"});
+    ASSERT_EQ(six.status, 0) << six.err;
+    // A 6/8 measure is three quarters: 2880 ticks, twelve sixteenths of 5512 frames.
+    EXPECT_EQ(smf_markers(six.dir / "song.mid"), (std::vector<std::pair<long, std::string>>{{0, "count-in"},
+                                                                                           {2880, "verse"}}));
+    EXPECT_EQ(cues_of(six.dir / "song.wav"), (std::vector<cue>{{0, "count-in"}, {12 * 5512, "verse"}}));
+}
