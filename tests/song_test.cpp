@@ -2,6 +2,7 @@
 // markers and cue points as other programs read them back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <numeric>
@@ -231,11 +232,20 @@ track_plan song_plan(const char* style, const char* form, meter measure = meter{
     return plan;
 }
 
+// Draws from the run's generator, as a run's composer draws.
+std::uint32_t run_draw() { return static_cast<std::uint32_t>(run_rand()); }
+
+song_request requested(const track_plan& plan, unsigned seed = 1)
+{
+    run_srand(seed);
+    return request_song(plan, run_draw);
+}
+
 styled_lines song_lines(const track_plan& plan, unsigned seed)
 {
     run_srand(seed);
     std::mt19937 cymbals(seed);
-    const song_request song = request_song(plan);
+    const song_request song = request_song(plan, run_draw);
     return make_song_lines(plan, song.grooves, song.measures, cymbals);
 }
 
@@ -295,22 +305,20 @@ TEST(SongComposer, PlaysTheFormsMeasuresExactlyAndEndsOnTheClosingKickAndCrash)
         EXPECT_NE(lines.of(voice::bass).strikes[slots], kRest);
         EXPECT_EQ(lines.of(voice::crash).strikes[slots], kCrashLetter);
         // The ending's last measure leads into it with a fill.
-        EXPECT_GT(request_song(plan).measures.back().fill, 0);
+        EXPECT_GT(requested(plan).measures.back().fill, 0);
     }
 }
 
 TEST(SongComposer, OpensAChorusOnTheCrashAfterAFillBiggerThanIntoAVerse)
 {
     const track_plan plan = song_plan("rock", "intro 4, verse 8, chorus 8, verse 8, chorus 8, bridge 4, outro 4");
-    const song_request song = request_song(plan);
+    const song_request song = requested(plan);
     const int per = plan.measure.slots_per_measure();
     // The measures each section starts at.
     const std::vector<int> starts = {0, 4, 12, 20, 28, 36, 40};
     const int into_chorus = song.measures[11].fill, into_verse = song.measures[19].fill;
     EXPECT_GT(into_chorus, into_verse) << "a chorus takes a bigger fill than a second verse";
     EXPECT_GT(song.measures[35].fill, 0) << "a fill into the bridge";
-    EXPECT_GT(song.measures[7].fill, 0) << "and at the end of a phrase of four inside a section";
-    EXPECT_EQ(song.measures[8].fill, 0);
     for (unsigned seed = 1; seed <= 6; ++seed) {
         const styled_lines lines = song_lines(plan, seed);
         for (std::size_t k = 0; k < starts.size(); ++k) {
@@ -331,7 +339,8 @@ TEST(SongComposer, OpensAChorusOnTheCrashAfterAFillBiggerThanIntoAVerse)
 
 TEST(SongComposer, PlaysChorusesBusierThanVersesOrOnAnotherCymbal)
 {
-    for (const char* style : {"rock", "funk", "pop", "hiphop"}) {
+    for (const style_table& table : style_tables()) {
+        const char* style = table.name;
         const track_plan plan = song_plan(style, "verse 8, chorus 8, verse 8, chorus 8", meter{4, 4, true}, 40);
         const auto per = static_cast<std::size_t>(plan.measure.slots_per_measure());
         double verse = 0, chorus = 0;
@@ -339,8 +348,10 @@ TEST(SongComposer, PlaysChorusesBusierThanVersesOrOnAnotherCymbal)
         for (unsigned seed = 1; seed <= 10; ++seed) {
             const styled_lines lines = song_lines(plan, seed);
             for (std::size_t m = 0; m < 32; ++m) {
+                // The kick and the snare: the hands' time moves to the open hi-hat's eighths.
                 int n = 0;
-                for (const voice v : kHands) n += strikes_in(lines.of(v), m * per, per);
+                for (const voice v : {voice::bass, voice::snare})
+                    n += strikes_in(lines.of(v), m * per, per);
                 ((m / 8) % 2 == 0 ? verse : chorus) += n;
                 if ((m / 8) % 2 == 1)
                     for (std::size_t s = m * per; s < (m + 1) * per; ++s) {
@@ -352,6 +363,28 @@ TEST(SongComposer, PlaysChorusesBusierThanVersesOrOnAnotherCymbal)
         EXPECT_GT(chorus, verse) << style;
         EXPECT_EQ(open_or_ride, chorus_hat_strikes) << style << ": a chorus keeps time on the open hi-hat";
     }
+}
+
+TEST(SongComposer, PlaysFillsInsideASectionAsFarApartAsDrummersDoNeverTwoInARow)
+{
+    const track_plan plan = song_plan("funk", "verse 32, chorus 32");
+    std::vector<int> gaps;
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        const song_request song = requested(plan, seed);
+        int last = -1;
+        for (int m = 0; m < 64; ++m) {
+            if (song.measures[static_cast<std::size_t>(m)].fill == 0) continue;
+            if (last >= 0) gaps.push_back(m - last);
+            last = m;
+        }
+    }
+    ASSERT_GT(gaps.size(), 100u);
+    for (const int g : gaps) EXPECT_GE(g, 2);
+    // The drummers' most common gaps, two and four measures, are the song's too.
+    const auto share = [&](int g) { return static_cast<double>(std::count(gaps.begin(), gaps.end(), g)) / gaps.size(); };
+    EXPECT_GT(share(2), 0.2);
+    EXPECT_GT(share(4), 0.12);
+    EXPECT_LT(share(8), 0.1);
 }
 
 TEST(SongComposer, KeepsOnlyTheVoicesABreakdownNamesAndMovesTheTimeAsAsked)
@@ -371,7 +404,7 @@ TEST(SongComposer, KeepsOnlyTheVoicesABreakdownNamesAndMovesTheTimeAsAsked)
 TEST(SongComposer, ReturnsToAKindsGrooveAndMakesTheSameLinesForTheSameSeed)
 {
     const track_plan plan = song_plan("rock", "verse 4, chorus 4, verse 4, verse 4 -20, bridge 2, bridge 2");
-    const song_request song = request_song(plan);
+    const song_request song = requested(plan);
     ASSERT_EQ(song.measures.size(), 20u);
     EXPECT_EQ(song.measures[0].groove, song.measures[8].groove) << "the second verse returns to the first's groove";
     EXPECT_NE(song.measures[0].groove, song.measures[4].groove);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "score/random_generator.h"
+#include "styles/fill_gaps.h"
 #include "styles/styled_composer.h"
 
 namespace {
@@ -12,11 +14,6 @@ std::size_t at(auto e) { return static_cast<std::size_t>(e); }
 
 std::uint16_t bit(groove_part part) { return static_cast<std::uint16_t>(1u << at(part)); }
 
-// A section's fills inside it fall at the ends of its phrases of this many measures. In the
-// Groove MIDI Dataset's train split a drummer's fills (measures whose toms rise above both
-// neighbours') come most often 2 and 4 measures apart (30 % and 20 % of the gaps), then 1 and 3;
-// a song's sections are phrased in fours, and a fill every two measures would leave no groove.
-constexpr int kPhraseMeasures = 4;
 // Most measures of a section printed.
 constexpr int kPrintedMeasures = 4;
 
@@ -65,9 +62,25 @@ int fill_into(const track_answers& a, const song_section& from, const song_secti
     return held(a.toms_density + next->kind->fill_into + (next->kind == from.kind ? kFillIntoSameKind : 0));
 }
 
+// The measures to the next fill after one: a gap of the drummers' (fill_gap_shares) of 2 measures
+// or more, one draw; 0 for one longer than they are counted to.
+int next_fill_gap(const groove_draw& draw)
+{
+    const std::span<const float> shares = fill_gap_shares();
+    double total = 0.0;
+    for (std::size_t g = 1; g < shares.size(); ++g) total += shares[g];
+    const double u = uniform_of(draw()) * total;
+    double sum = 0.0;
+    for (std::size_t g = 1; g + 1 < shares.size(); ++g) {
+        sum += shares[g];
+        if (u < sum) return static_cast<int>(g + 1);
+    }
+    return 0;
+}
+
 }  // namespace
 
-song_request request_song(const track_plan& plan)
+song_request request_song(const track_plan& plan, const groove_draw& draw)
 {
     song_request song;
     const track_answers& a = plan.answers;
@@ -102,17 +115,23 @@ song_request request_song(const track_plan& plan)
             song.grooves.push_back({densities, s.kind->busier});
             if (s.kind->returns) grooves_of_kinds.push_back({s.kind, densities, groove});
         }
+        const std::size_t first = song.measures.size();
         for (int m = 0; m < s.measures; ++m) {
             song_measure measure;
             measure.groove = groove;
             measure.time = s.time.value_or(s.kind->time);
             measure.parts = parts_of(s);
             measure.crash = m == 0 && s.kind->crash;
-            if (m + 1 == s.measures)
-                measure.fill = fill_into(a, s, next);
-            else if ((m + 1) % kPhraseMeasures == 0)
-                measure.fill = densities.toms;
             song.measures.push_back(measure);
+        }
+        song.measures.back().fill = fill_into(a, s, next);
+        // The fill before the section ended the measure before its first; the fill after it ends
+        // its last, so the last inside it comes two measures before that at the latest.
+        for (int at_fill = -1;;) {
+            const int gap = next_fill_gap(draw);
+            if (gap == 0 || at_fill + gap > s.measures - 3) break;
+            at_fill += gap;
+            song.measures[first + static_cast<std::size_t>(at_fill)].fill = densities.toms;
         }
     }
     return song;
@@ -120,7 +139,7 @@ song_request request_song(const track_plan& plan)
 
 score compose_song(const track_plan& plan, std::mt19937& cymbal_draws)
 {
-    const song_request song = request_song(plan);
+    const song_request song = request_song(plan, [] { return static_cast<std::uint32_t>(run_rand()); });
     styled_lines lines = make_song_lines(plan, song.grooves, song.measures, cymbal_draws);
 
     // What is printed of each section: its first measures, the drums' rows, then the played

@@ -116,7 +116,8 @@ private:
     void lay_grooves(std::size_t block, std::vector<groove_measure>& last);
     void lay_fill(std::size_t block);
     void lay_fill_at(const fill_generator& fills, std::size_t last_measure, std::size_t landing,
-                     std::uint16_t parts = kEveryPart);
+                     const song_measure* asked = nullptr);
+    void shape(groove_measure& m, const song_measure& asked);
     int busier_family() const;
     void lay_crash(std::size_t slot);
     void lay_kick(std::size_t slot);
@@ -225,15 +226,14 @@ void styled_track::lay_fill(std::size_t block)
     lay_fill_at(fills_, next - size_.per_measure, next < size_.all_slots ? next : 0);
 }
 
-// A fill over the last slots of the measure at last_measure, of the parts given, and the kick
-// landing after it.
+// A fill over the last slots of the measure at last_measure, and the kick landing after it; in a
+// song, of the parts and on the time its measure asks for.
 void styled_track::lay_fill_at(const fill_generator& fills, std::size_t last_measure, std::size_t landing,
-                               std::uint16_t parts)
+                               const song_measure* asked)
 {
     if (fills.length() == 0) return;
     drawn_fill fill = fills.draw(drums_, cymbals_drawn_);
-    for (std::size_t p = 0; p < kGrooveParts; ++p)
-        if (((parts >> p) & 1u) == 0) fill.strikes[p] = 0;
+    if (asked != nullptr) shape(fill.strikes, *asked);
     const auto from = at(fills.first_slot());
     for (std::size_t s = from; s < size_.per_measure; ++s) {
         fill_at_[last_measure + s] = fill.family;
@@ -347,11 +347,12 @@ styled_lines styled_track::make()
 
 constexpr std::size_t kMedian = kCountPercentiles / 2;
 
-// How busy a family's measures are: the median strikes of the kick, the snare and the hands' cymbals.
+// How busy a family's measures are: the median strikes of the kick and the snare, where a lift is
+// heard (a song's time may move to another cymbal).
 double busyness(const groove_family& family)
 {
     double strikes = 0.0;
-    for (const density_voice v : {density_voice::kick, density_voice::snare, density_voice::hat, density_voice::ride})
+    for (const density_voice v : {density_voice::kick, density_voice::snare})
         strikes += family.count_percentiles[at(v)][kMedian];
     return strikes;
 }
@@ -382,6 +383,33 @@ int styled_track::busier_family() const
     return chosen;
 }
 
+// A song's measure as asked: only its parts, its hands' time on the cymbal it names (the ride's
+// on the open hi-hat where the kit has no ride), the hi-hat's letter as that time strikes it.
+void styled_track::shape(groove_measure& m, const song_measure& asked)
+{
+    for (std::size_t p = 0; p < kGrooveParts; ++p)
+        if (((asked.parts >> p) & 1u) == 0) m[p] = 0;
+    const section_time time =
+        asked.time == section_time::ride && !plan_.plays(voice::ride) ? section_time::open_hat : asked.time;
+    std::uint64_t& hat = m[at(groove_part::hat)];
+    std::uint64_t& ride = m[at(groove_part::ride)];
+    if (time == section_time::ride) {
+        ride |= hat;
+        hat = 0;
+    } else if (time == section_time::hat) {
+        hat |= ride;
+        ride = 0;
+    } else if (time == section_time::open_hat) {
+        // An open hi-hat rings to the next strike: drummers open it on the eighths, not between.
+        std::uint64_t eighths = 0;
+        for (int s = 0; s < groove_.slots(); ++s)
+            if (groove_.step_of(s) % 2 == 0) eighths |= std::uint64_t{1} << s;
+        hat = (hat | ride) & eighths;
+        ride = 0;
+    }
+    hat_letter_ = time == section_time::open_hat ? kOpenStrike : 0;
+}
+
 // A song's measures as asked, then the closing hit and the crashes, then how each strike is played.
 styled_lines styled_track::make_song(std::span<const song_groove> grooves, std::span<const song_measure> measures)
 {
@@ -391,11 +419,7 @@ styled_lines styled_track::make_song(std::span<const song_groove> grooves, std::
         made.emplace_back(table_, plan_.measure, g.densities);
         made.back().use_family(g.busier ? busier_family() : groove_.family());
     }
-    const bool plays_ride = plan_.plays(voice::ride);
     const std::size_t count_part = at(plan_.plays(voice::hihat) ? groove_part::hat : groove_part::pedal);
-    std::uint64_t eighths = 0;
-    for (int s = 0; s < groove_.slots(); ++s)
-        if (groove_.step_of(s) % 2 == 0) eighths |= std::uint64_t{1} << s;
     std::vector<std::optional<groove_measure>> last(made.size());
     for (std::size_t k = 0; k < measures.size(); ++k) {
         const song_measure& asked = measures[k];
@@ -410,28 +434,10 @@ styled_lines styled_track::make_song(std::span<const song_groove> grooves, std::
         std::optional<groove_measure>& before = last[at(asked.groove)];
         groove_measure m = made[at(asked.groove)].next_measure(before ? &*before : nullptr, drums_, cymbals_drawn_);
         before = m;
-        for (std::size_t p = 0; p < kGrooveParts; ++p)
-            if (((asked.parts >> p) & 1u) == 0) m[p] = 0;
-        // The ride's time where the kit has one, else the open hi-hat's: the hands' cymbals both on it.
-        const section_time time = asked.time == section_time::ride && !plays_ride ? section_time::open_hat : asked.time;
-        std::uint64_t& hat = m[at(groove_part::hat)];
-        std::uint64_t& ride = m[at(groove_part::ride)];
-        if (time == section_time::ride) {
-            ride |= hat;
-            hat = 0;
-        } else if (time == section_time::hat) {
-            hat |= ride;
-            ride = 0;
-        } else if (time == section_time::open_hat) {
-            // An open hi-hat rings to the next strike: drummers open it on the eighths, not between.
-            hat = (hat | ride) & eighths;
-            ride = 0;
-        }
-        hat_letter_ = time == section_time::open_hat ? kOpenStrike : 0;
+        shape(m, asked);
         lay(m, start, 0);
         if (asked.fill > 0)
-            lay_fill_at(fill_generator(table_, plan_.measure, asked.fill), start, start + size_.per_measure,
-                        asked.parts);
+            lay_fill_at(fill_generator(table_, plan_.measure, asked.fill), start, start + size_.per_measure, &asked);
     }
     hat_letter_ = 0;
     lay_closing_hit();
