@@ -511,14 +511,10 @@ std::optional<std::vector<std::pair<long, std::string>>> mido_markers(const fs::
 {
     const std::string command =
         "/usr/bin/python3 " + (kFixtures / "mido_markers.py").string() + " '" + path.string() + "' 2>/dev/null";
-    FILE* const pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return std::nullopt;
-    std::string text;
-    char chunk[4096];
-    while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) text.append(chunk, n);
-    if (::pclose(pipe) != 0) return std::nullopt;
+    const std::optional<std::string> text = test_support::command_output(command);
+    if (!text) return std::nullopt;
     std::vector<std::pair<long, std::string>> markers;
-    std::istringstream lines(text);
+    std::istringstream lines(*text);
     long tick = 0;
     std::string label;
     while (lines >> tick >> label) markers.emplace_back(tick, label);
