@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "score/voices.h"
 #include "settings/command_line.h"
 #include "test_support.h"
 
@@ -145,7 +146,37 @@ INSTANTIATE_TEST_SUITE_P(
                     false, false, "--meter 12/8"},
         option_case{"UnknownStyle", {"--style", "polka"}, 2, false, std::nullopt, false, false,
                     "'polka' is not a style; give one of random, rock, halftime, disco, funk, shuffle, soul"},
-        option_case{"StyleInCapitals", {"--style", "Rock"}, 2, false, std::nullopt, false, false, "'Rock'"},
+        // A style's name in any case.
+        option_case{"StyleInCapitals", {"--style", "Rock"}, 0, true, std::nullopt, false, false, "", 50.0,
+                    meter{4, 4, true}, false, std::nullopt, *parse_style("rock")},
+        option_case{"StyleInUpperCase", {"--style=HIPHOP"}, 0, true, std::nullopt, false, false, "", 50.0,
+                    meter{4, 4, true}, false, std::nullopt, *parse_style("hiphop")},
+        option_case{"UnknownStyleQuotedAsTyped", {"--style", "Polka"}, 2, false, std::nullopt, false, false,
+                    "'Polka' is not a style"},
+        option_case{"ShuffleInCapitalsWithAMeterInEighths", {"--style", "SHUFFLE", "--meter", "6/8"}, 2, false,
+                    std::nullopt, false, false, "cannot be shuffle with --meter 6/8"},
+        // The answers are questions, not options: the message says so and how to pipe them.
+        option_case{"TempoAsAnOption", {"--tempo", "120"}, 2, false, std::nullopt, false, false,
+                    "drumdice: --tempo is not an option: the tempo is the second question drumdice asks.\n"
+                    "drumdice: answer the questions when asked, or pipe the answers in, several numbers to a line: "
+                    "printf 'beat\\n120 4 3 2 60 50 50\\n' | drumdice\nRun 'drumdice --help' for the options.\n"},
+        option_case{"BpmWithEquals", {"--bpm=120"}, 2, false, std::nullopt, false, false,
+                    "--bpm is not an option: the tempo is the second question drumdice asks."},
+        option_case{"DensityAsAnOption", {"--midi", "--Density", "50"}, 2, false, std::nullopt, false, false,
+                    "--Density is not an option: the densities are the sixth to ninth questions drumdice asks (the "
+                    "ninth with --cymbals)."},
+        option_case{"HatsAsAnOption", {"--hihat", "40"}, 2, false, std::nullopt, false, false,
+                    "the hi-hats' density is the ninth question drumdice asks with --cymbals."},
+        option_case{"NameAsAnArgument", {"beat", "120"}, 2, false, std::nullopt, false, false,
+                    "drumdice: these arguments were not expected: beat and 120; drumdice takes its answers from the "
+                    "questions it asks.\ndrumdice: answer the questions when asked, or pipe"},
+        option_case{"NameAsAnOptionAndAStrayArgument", {"--name", "beat", "7"}, 2, false, std::nullopt, false, false,
+                    "drumdice: --name is not an option: the file's name is the first question drumdice asks.\n"
+                    "drumdice: this argument was not expected: 7; drumdice takes"},
+        option_case{"DashesWithoutAName", {"--=5"}, 2, false, std::nullopt, false, false,
+                    "The following argument was not expected: --=5"},
+        option_case{"RideWithoutCymbals", {"--ride"}, 2, false, std::nullopt, false, false,
+                    "drumdice: --ride requires --cymbals: the ride is one of the cymbals; add --cymbals\n"},
         option_case{"StyleTwice", {"--style", "rock", "--style", "funk"}, 2, false, std::nullopt, false, false,
                     "--style was given twice: rock and funk; give it once"},
         option_case{"MeterTwice", {"--meter", "3/4", "--meter", "nonsense"}, 2, false, std::nullopt, false, false,
@@ -177,6 +208,22 @@ INSTANTIATE_TEST_SUITE_P(
         option_case{"HumanizeTwice", {"--style", "rock", "--humanize", "0", "--humanize", "50"}, 2, false,
                     std::nullopt, false, false, "--humanize was given twice: 0 and 50; give it once"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, HelpNamesEveryStemAndReadsAsAMusicianExpects)
+{
+    const char* argv[] = {"drumdice", "--help"};
+    std::ostringstream out, err;
+    ASSERT_EQ(parse_command_line(2, argv, out, err).exit_status, 0);
+    const std::string help = out.str();
+    const std::size_t stems = help.find("  --stems");
+    const std::string stems_line = help.substr(stems, help.find('\n', stems) - stems);
+    for (const voice_entry& v : kVoiceTable)
+        EXPECT_NE(stems_line.find("NAME-" + std::string(v.stem_name) + ".wav"), std::string::npos) << v.stem_name;
+    EXPECT_NE(help.find("  --seed N  "), std::string::npos) << help;
+    // The parser's own notation: a type after a colon, the options an option needs.
+    EXPECT_EQ(help.find("N:N"), std::string::npos) << help;
+    EXPECT_EQ(help.find("Needs:"), std::string::npos) << help;
+}
 
 TEST(CommandLine, BuiltProgramAsksNothingForHelpAndRefusesAMistakeBeforeAnyQuestion)
 {

@@ -14,6 +14,7 @@
 #include "score/drum_kit.h"
 #include "settings/command_line.h"
 #include "settings/drumdice_run.h"
+#include "styles/styles.h"
 #include "test_support.h"
 #include "written_files.h"
 
@@ -83,7 +84,7 @@ struct cymbal_run {
 
 struct note {
     long tick;
-    int status, key;
+    int status, key, velocity;
     bool operator==(const note&) const = default;
 };
 
@@ -109,7 +110,7 @@ std::vector<midi_track> read_midi(const std::filesystem::path& path)
                 free(text);
             } else if (!smf_event_is_metadata(event) && (event->midi_buffer[0] & 0xF0) == 0x90) {
                 read.notes.push_back({static_cast<long>(event->time_pulses), event->midi_buffer[0],
-                                      event->midi_buffer[1]});
+                                      event->midi_buffer[1], event->midi_buffer[2]});
             }
         }
         tracks.push_back(read);
@@ -117,8 +118,8 @@ std::vector<midi_track> read_midi(const std::filesystem::path& path)
     return tracks;
 }
 
-// The console text less what the cymbals add: the ninth prompt, the time-keeper's rows and
-// the summary's frame count, which their ringing may raise.
+// The console text less what the cymbals add: the ninth prompt, the time-keepers' and the
+// pedal's rows and the summary's frame count, which their ringing may raise.
 std::string without_cymbal_text(const std::string& out)
 {
     std::string text = out;
@@ -127,7 +128,8 @@ std::string without_cymbal_text(const std::string& out)
     std::istringstream lines(text);
     std::string line, kept;
     while (std::getline(lines, line))
-        if (!line.starts_with("Hi-Hat   :") && !line.starts_with("Ride     :") && !line.starts_with(" DataSize:"))
+        if (!line.starts_with("Hi-Hat   :") && !line.starts_with("Ride     :") && !line.starts_with("Pedal Hat:") &&
+            !line.starts_with(" DataSize:"))
             kept += line + "\n";
     return kept;
 }
@@ -139,19 +141,31 @@ constexpr const char* kDrumStems[] = {"kick", "tom1", "tom2", "floor", "snare"};
 
 TEST(CymbalRun, LeavesTheFiveDrumsPatternsTimingsVariantsNotesAndStemsAsTheyAre)
 {
-    for (const unsigned seed : {31u, 2024u}) {
-        const cymbal_run plain(seed, kAnswers, cymbal_options(false, false));
+    // Random thinning, and a learned style's grooves with their velocities and offsets.
+    for (const auto& [seed, style_name] : {std::pair{31u, "random"}, std::pair{2024u, "random"}, std::pair{31u, "funk"},
+                                           std::pair{7u, "afrobeat"}}) {
+        SCOPED_TRACE(std::string(style_name) + " seed " + std::to_string(seed));
+        const auto options = [&](bool cymbals, bool ride) {
+            run_options o = cymbal_options(cymbals, ride);
+            o.groove = *parse_style(style_name);
+            // As the command line resolves a style: on sixteenths, its drummers' feet on the hi-hat.
+            o.measure.sixteenths = o.groove.learned();
+            o.pedal_hat = o.groove.learned() && cymbals;
+            return o;
+        };
+        const cymbal_run plain(seed, kAnswers, options(false, false));
         ASSERT_EQ(plain.status, 0) << plain.err;
         const std::vector<midi_track> plain_midi = read_midi(plain.dir / "groove.mid");
         ASSERT_EQ(plain_midi.size(), 5u);
         for (const bool ride : {false, true}) {
-            const cymbal_run with(seed, std::string(kAnswers) + "80\n", cymbal_options(true, ride));
+            const cymbal_run with(seed, std::string(kAnswers) + "80\n", options(true, ride));
             ASSERT_EQ(with.status, 0) << with.err;
             EXPECT_EQ(with.err, "");
             EXPECT_EQ(without_cymbal_text(with.out), without_cymbal_text(plain.out)) << "ride " << ride;
 
+            // The cymbals' tracks follow the drums': the time-keepers, the crash, a style's pedal.
             const std::vector<midi_track> midi = read_midi(with.dir / "groove.mid");
-            ASSERT_EQ(midi.size(), 7u);
+            ASSERT_GE(midi.size(), 7u);
             for (std::size_t d = 0; d < 5; ++d) {
                 EXPECT_EQ(midi[d].name, plain_midi[d].name);
                 EXPECT_TRUE(midi[d].notes == plain_midi[d].notes) << "MIDI track of " << midi[d].name;
@@ -302,6 +316,7 @@ struct refusal_case {
     std::vector<std::string> named;    // the missing files the message names
     bool pedal = false;                // a style's run, which plays the pedal hi-hat
     const char* says = "";             // and what the message says the run needs
+    const char* imports = "";          // the options of the cymbals that drumdice-kit import would add
 };
 
 class KitRefusal : public ::testing::TestWithParam<refusal_case> {};
@@ -325,6 +340,12 @@ TEST_P(KitRefusal, AsksNothingWritesNothingAndNamesTheMissingFilesAndTheCommand)
     EXPECT_EQ(out.str(), "") << c.what;
     for (const std::string& name : c.named) EXPECT_NE(err.str().find(name), std::string::npos) << c.what << ": " << name;
     EXPECT_NE(err.str().find("drumdice-kit synth DIR"), std::string::npos) << err.str();
+    // Or the user's own drums with cymbals, as drumdice-kit import takes them: every drum and the cymbals lacked.
+    EXPECT_NE(err.str().find(std::string("build a kit of your recordings with 'drumdice-kit import DIR --kick FILE... "
+                                         "--snare FILE... --tom1 FILE... --tom2 FILE... --floor FILE...") +
+                             c.imports + "'."),
+              std::string::npos)
+        << err.str();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), files_before) << c.what;
 }
 
@@ -333,17 +354,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         refusal_case{"no open hat", false, {"V_01_hihat_open.txt", "V_02_hihat_open.txt", "V_03_hihat_open.txt",
                                             "V_04_hihat_open.txt", "V_05_hihat_open.txt"},
-                     {"V_01_hihat_open.txt", "V_05_hihat_open.txt"}},
-        refusal_case{"one crash variant", false, {"V_03_crash.txt"}, {"V_03_crash.txt"}},
-        refusal_case{"no ride for --ride", true, {"V_01_ride.txt", "V_04_ride.txt"}, {"V_01_ride.txt", "V_04_ride.txt"}},
+                     {"V_01_hihat_open.txt", "V_05_hihat_open.txt"}, false, "", " --hihat-open FILE..."},
+        refusal_case{"one crash variant", false, {"V_03_crash.txt"}, {"V_03_crash.txt"}, false, "", " --crash FILE..."},
+        refusal_case{"no ride for --ride", true, {"V_01_ride.txt", "V_04_ride.txt"}, {"V_01_ride.txt", "V_04_ride.txt"},
+                     false, "", " --ride FILE..."},
         refusal_case{"no crash for --ride", true, {"V_05_crash.txt"}, {"V_05_crash.txt"}, false,
-                     "--cymbals --ride needs the crash and ride files, and"},
+                     "--cymbals --ride needs the crash and ride files, and", " --crash FILE..."},
+        refusal_case{"no hats nor crash", false,
+                     {"V_01_hihat_closed.txt", "V_02_hihat_open.txt", "V_03_crash.txt"},
+                     {"V_01_hihat_closed.txt", "V_02_hihat_open.txt", "V_03_crash.txt"}, false, "",
+                     " --hihat-closed FILE... --hihat-open FILE... --crash FILE..."},
         refusal_case{"no pedal nor closed hat for --ride with a style", true,
                      {"V_01_hihat_pedal.txt", "V_02_hihat_pedal.txt", "V_03_hihat_pedal.txt",
                       "V_04_hihat_pedal.txt", "V_05_hihat_pedal.txt", "V_02_hihat_closed.txt"},
                      {"V_02_hihat_closed.txt"}, true,
                      "needs the crash and ride files and the pedal hi-hat's (or the closed hi-hat's in their "
-                     "place), and the kit in this folder lacks 1 of them: V_02_hihat_closed.txt."}));
+                     "place), and the kit in this folder lacks 1 of them: V_02_hihat_closed.txt.",
+                     " --hihat-closed FILE..."}));
 
 TEST(CymbalRun, PlaysWithoutTheFilesItDoesNotNeed)
 {

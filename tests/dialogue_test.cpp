@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings/init_stuff.h"
 #include "settings/track_settings.h"
@@ -26,17 +27,20 @@ struct dialogue_run {
     std::string out;
     std::string err;
     bool ended = false;
+    std::string why_ended;  // what the run says when the input ended
 };
 
-dialogue_run ask(const std::string& input, std::string_view longest_suffix = ".wav")
+dialogue_run ask(const std::string& input, std::string_view longest_suffix = ".wav", const meter& measure = kFourFour,
+                 bool cymbals = false)
 {
     scripted_input script(input);
     std::ostringstream out, err;
     dialogue_run run;
     try {
-        Init_Stuff(script.in(), out, err, longest_suffix);
-    } catch (const input_ended&) {
+        Init_Stuff(script.in(), out, err, longest_suffix, measure, cymbals);
+    } catch (const input_ended& e) {
         run.ended = true;
+        run.why_ended = e.what();
     }
     run.out = out.str();
     run.err = err.str();
@@ -195,6 +199,86 @@ TEST(Dialogue, StopsWhenTheInputEndsAfterRefusedAnswers)
     EXPECT_TRUE(ask("beat\n120 1 1 1 50 50 -5").ended);
 }
 
+// When the input ends, the run says which answers were asked again and why, and which questions
+// are left; what was printed on stdout stays the prompts alone.
+struct ended_case {
+    const char* name;
+    std::string input;
+    bool cymbals;
+    std::vector<std::string> said;
+    std::vector<std::string> not_said = {};
+};
+
+class InputEnded : public ::testing::TestWithParam<ended_case> {};
+
+TEST_P(InputEnded, SaysWhereTheAnswersWent)
+{
+    const ended_case& c = GetParam();
+    const dialogue_run run = ask(c.input, ".wav", kFourFour, c.cymbals);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.why_ended.rfind("the input ended before every question was answered; no track was made.", 0), 0u)
+        << run.why_ended;
+    for (const std::string& piece : c.said) EXPECT_NE(run.why_ended.find(piece), std::string::npos) << run.why_ended;
+    for (const std::string& piece : c.not_said)
+        EXPECT_EQ(run.why_ended.find(piece), std::string::npos) << run.why_ended;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, InputEnded,
+    ::testing::Values(
+        ended_case{"ADensityOutOfRange", "x\n120 4 3 2 150 50 50\n", false,
+                   {"\ndrumdice: asked again at \"Bass drums--density (0-100%):\": 150 is not from 0 to 100.\n",
+                    "a question asked again takes the next answer in the input.",
+                    "\ndrumdice: left unanswered: \"Snares------density (0-100%):\"."}},
+        ended_case{"TheNinthQuestion", "x\n120 4 3 2 60 50 50\n", true,
+                   {"left unanswered: \"Hi-hats-----density (0-100%):\" (the ninth question, which --cymbals adds)."},
+                   {"asked again"}},
+        ended_case{"TheNinthAmongOthers", "x\n120 4 3 2 60\n", true,
+                   {"left unanswered: \"Toms--------density (0-100%):\" and the 2 questions after it, the last of them "
+                    "the ninth, which --cymbals adds."}},
+        ended_case{"WhatANumberLeft", "x\n120 4 3 2 60.5 50 50\n", false,
+                   {"asked again at \"Toms--------density (0-100%):\": \".5 50 50\" (what was left of \"60.5\") is not "
+                    "a whole number, and the line was dropped from there.",
+                    "left unanswered: \"Toms--------density (0-100%):\" and \"Snares------density (0-100%):\"."}},
+        ended_case{"AnEmptyNameAndATempo", "\nx\n19\n", false,
+                   {"asked again at \"Name this file:\": an empty line is not a name.",
+                    "asked again at \"Tempo (BPM):\": 19 is not from 20 to 500.",
+                    "left unanswered: \"Tempo (BPM):\" and the 6 questions after it."}},
+        ended_case{"ACountBelowOne", "x\n120 0\n", false,
+                   {"asked again at \"Number of measures (4/4) in drum phrase:\": 0 is less than 1."}},
+        ended_case{"ANumberTooLarge", "x\n99999999999 7\n", false,
+                   {"asked again at \"Tempo (BPM):\": 99999999999 is too large, and the line was dropped from there."}},
+        ended_case{"ATrackTooLong", "x\n120 1 1 3043\n", false,
+                   {"asked again at \"Number of complete phrase repetitions in track:\": 3043 makes the track longer "
+                    "than a WAV file can hold (about 3 hours 22 minutes)."}},
+        ended_case{"ManyAnswersAskedAgain", "x\n1 2 3 4 5 6 7 8\n", false,
+                   {"asked again at \"Tempo (BPM):\": 5 is not from 20 to 500.\n",
+                    "\ndrumdice: and 3 more answers were asked again.\n"},
+                   {"6 is not"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Dialogue, PrintsOnlyThePromptsWhenTheInputEnds)
+{
+    const dialogue_run run = ask("x\n120 4 3 2 150 50 50\n");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.out, std::string(kPrompts[0]) + kPrompts[1] + kPrompts[2] + kPrompts[3] + kPrompts[4] + kPrompts[5] +
+                           kPrompts[5] + kPrompts[6] + kPrompts[7]);
+    EXPECT_EQ(run.err, "") << "a density out of range is asked again in silence";
+}
+
+TEST(Dialogue, SaysWhatANumberLeftForTheNextQuestion)
+{
+    const dialogue_run run = ask("x\n120 4 3 2 60.5 50 50\n40 30\n");
+    ASSERT_FALSE(run.ended);
+    EXPECT_EQ(Density_Bass, 60);
+    EXPECT_EQ(Density_Toms, 40);
+    EXPECT_EQ(run.err, "drumdice: \".5 50 50\" is not a whole number: it is what was left of \"60.5\" after 60 was read "
+                       "for \"Bass drums--density (0-100%):\"; type digits, such as 4.\n");
+    EXPECT_EQ(ask("x\n120 4 3 2 60 .5\n40 30\n").err,
+              "drumdice: \".5\" is not a whole number; type digits, such as 4.\n")
+        << "a blank between: not what was left of a number";
+}
+
 TEST(Dialogue, AcceptsALastAnswerWithoutALineBreak)
 {
     const dialogue_run run = ask("beat\n120 1 1 1 50 50 9");
@@ -220,6 +304,51 @@ TEST(Dialogue, RefusesAnswersThatMakeTheTrackTooLongForAWavFile)
     EXPECT_EQ(count_of(run.out, kPrompts[4]), 2);
     EXPECT_EQ(Number_of_complete_reps, 1);
     EXPECT_NE(run.err.find("WAV file"), std::string::npos) << run.err;
+}
+
+// The longest track a WAV file holds is the same on a style's grid of sixteenths as on eighths:
+// a measure lasts as long on either. Each case answers 1 measure, 1 phrase repetition and then
+// blocks of two measures (at 120 BPM, 4 s in 4/4, 3.5 s in 7/8).
+struct length_case {
+    meter measure;
+    int bpm;
+    int blocks;
+    bool accepted;
+};
+
+class TrackLength : public ::testing::TestWithParam<length_case> {};
+
+TEST_P(TrackLength, IsRefusedOnlyPastWhatAWavFileHolds)
+{
+    const length_case& c = GetParam();
+    const std::string answers =
+        "beat\n" + std::to_string(c.bpm) + "\n1\n1\n" + std::to_string(c.blocks) + "\n1\n0 0 0\n";
+    const dialogue_run run = ask(answers, ".wav", c.measure);
+    ASSERT_FALSE(run.ended);
+    EXPECT_EQ(Number_of_complete_reps, c.accepted ? c.blocks : 1) << run.err;
+    EXPECT_EQ(run.err.find("WAV file") != std::string::npos, !c.accepted) << run.err;
+}
+
+constexpr meter kStyledFourFour{4, 4, true};
+constexpr meter kStyledSevenEight{7, 8, true};
+
+INSTANTIATE_TEST_SUITE_P(
+    AtTheEdge, TrackLength,
+    ::testing::Values(length_case{kFourFour, 120, 3042, true}, length_case{kFourFour, 120, 3043, false},
+                      // 1 h 42 min, half the longest, with a style.
+                      length_case{kStyledFourFour, 120, 1530, true}, length_case{kStyledFourFour, 120, 3042, true},
+                      length_case{kStyledFourFour, 120, 3043, false}, length_case{kStyledFourFour, 20, 507, true},
+                      length_case{kStyledFourFour, 20, 508, false}, length_case{meter{7, 8}, 120, 3476, true},
+                      length_case{kStyledSevenEight, 120, 3476, true},
+                      length_case{kStyledSevenEight, 120, 3477, false}));
+
+TEST(Dialogue, CountsADrumLineOfAStyleInSixteenths)
+{
+    const dialogue_run run = ask("beat\n500\n1073741824\n4\n1 1 1 0 0 0\n", ".wav", kStyledFourFour);
+    ASSERT_FALSE(run.ended);
+    EXPECT_EQ(Number_of_Measures, 4);
+    EXPECT_NE(run.err.find("2147483647 sixteenth notes"), std::string::npos) << run.err;
+    EXPECT_EQ(track_length, 2 * 4 * 16);
 }
 
 TEST(Dialogue, AcceptsAThreeHourTrackSinceMemoryDoesNotGrowWithTheTrack)

@@ -138,6 +138,54 @@ TEST(Dynamics, AQuietStartNeitherRanksAVariantLowNorLiftsItsStrikesPastTheLoudes
     EXPECT_FLOAT_EQ(track.makeup[4], 1.0f) << "the loudest plays as recorded";
 }
 
+TEST(Dynamics, EveryVariantIsLiftedToTheLoudestsLevelButNoPeakPastItsAndNoGainIsInfinite)
+{
+    // Five variants whose levels and peaks differ apart: the loudest holds 0.3, two hold 0.2
+    // and 0.1, one is a lone frame of 0.25 (its level some 35 dB under its peak) and one holds
+    // 1e-40 (a gain of 3e39 would reach its level, past any float). Each strike but the last's
+    // peaks where the loudest's does at its velocity: the held ones by their level, the lone
+    // frame by its peak. The quietest is lifted as far as a finite gain goes, and no further
+    // than the loudest's peak.
+    test_support::set_track(120, 1, 1, 1);
+    const auto held = [](float value) {
+        sample s;
+        s.left = s.right = channel(3000, value);
+        return s;
+    };
+    const auto lone = [] {
+        sample s;
+        s.left = s.right = channel(3000, 0.0f);
+        s.left[0] = s.right[0] = 0.25f;
+        return s;
+    };
+    const sample v[5] = {held(0.3f), lone(), held(0.1f), held(1e-40f), held(0.2f)};
+    const pattern line(16, 'A');
+    velocity_line velocities(16, 0);
+    for (std::size_t i = 0; i < 16; ++i) velocities[i] = static_cast<std::uint8_t>(1 + 126 * i / 15);
+    drum_track track;
+    render_sample(track, line, v[0], v[1], v[2], v[3], v[4], 50.0, {&velocities, nullptr});
+    ASSERT_EQ(track.hits.size(), 16u);
+    std::vector<float> left(static_cast<std::size_t>(track.frames)), right(left.size());
+    render_block(track, 0, left.size(), left.data(), right.data());
+    EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](float x) { return std::isfinite(x); }));
+    int quietest = 0;
+    for (const hit& h : track.hits) {
+        const auto from = static_cast<std::size_t>(h.start_frame);
+        float peak = 0.0f;
+        for (std::size_t f = from; f < from + 3000; ++f) peak = std::max(peak, std::fabs(left[f]));
+        const float loudest = 0.3f * velocity_gain(h.velocity);
+        SCOPED_TRACE("velocity " + std::to_string(h.velocity) + ", variant " + std::to_string(h.variant + 1));
+        if (h.variant == 3) {
+            ++quietest;
+            EXPECT_GT(peak, 0.0f);
+            EXPECT_LE(peak, loudest);
+        } else {
+            EXPECT_NEAR(peak, loudest, 1e-6f);
+        }
+    }
+    EXPECT_GE(quietest, 2) << "the lowest velocities play the quietest variant";
+}
+
 namespace {
 
 using velocity_note = test_support::midi_note;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "styles/styles.h"
 #include "settings/track_settings.h"
 #include "test_support.h"
+#include "style_fixture.h"
 #include "written_files.h"
 
 namespace {
@@ -266,5 +268,216 @@ TEST(Fills, AStyledTrackEndsOnAClosingHitThatRingsOutAndALoopDoesNot)
             EXPECT_GT(tracks[0].back(), end_tick - 120);
             EXPECT_GT(tracks[6].back(), end_tick - 120);
         }
+    }
+}
+
+namespace {
+
+// The meters a styled run plays, in sixteenths: the shortest, the common ones and the longest.
+const std::vector<meter> kStyledMeters = {{1, 4, true}, {2, 4, true}, {3, 4, true}, {4, 4, true}, {5, 4, true},
+                                          {7, 4, true}, {15, 4, true}, {3, 8, true}, {5, 8, true}, {6, 8, true},
+                                          {7, 8, true}, {9, 8, true}, {12, 8, true}};
+
+// The slots [from, to) of a measure as bits.
+std::uint64_t slots_from(int from, int to)
+{
+    std::uint64_t bits = 0;
+    for (int s = from; s < to; ++s) bits |= std::uint64_t{1} << s;
+    return bits;
+}
+
+// Draws that a fill whose chances are all 0 or 1 never takes; a test fails if one is.
+const groove_draw kNoDraws = [] {
+    ADD_FAILURE() << "a draw where every chance is 0 or 1";
+    return std::uint32_t{0};
+};
+
+}  // namespace
+
+TEST(Fills, PlayAPickupUpToABeatAndAboveItNeverLessThanABeat)
+{
+    // The styles' own lengths, and lengths of half a sixteenth, which a short measure's share
+    // would make shorter still: past the pickups the fill keeps a beat (the whole of a shorter
+    // measure) whatever its table says.
+    std::array<float, kCountPercentiles> tiny{};
+    tiny.fill(0.5f);
+    std::vector<std::array<float, kCountPercentiles>> tables = {tiny};
+    for (const style_table& t : style_tables())
+        if (t.fills != nullptr) tables.insert(tables.end(), {t.fills->spans, t.fills->lengths});
+    for (const meter& m : kStyledMeters) {
+        const int whole = m.slots_per_measure();
+        const int beat = std::min(4, whole);
+        for (const auto& lengths : tables) {
+            int before = 0;
+            for (int d = 1; d <= 100; ++d) {
+                SCOPED_TRACE(m.label() + " density " + std::to_string(d));
+                const int slots = fill_slots(d, m, lengths);
+                EXPECT_GE(slots, before) << "a higher density never plays a shorter fill";
+                EXPECT_GE(slots, d <= 25 ? 1 : beat);
+                EXPECT_LE(slots, d <= 25 ? beat : whole);
+                before = slots;
+            }
+            EXPECT_EQ(fill_slots(25, m, lengths), beat) << m.label() << ": the pickups grow to a beat";
+            EXPECT_EQ(fill_slots(100, m, lengths), whole) << m.label();
+            EXPECT_EQ(fill_slots(0, m, lengths), 0) << m.label();
+        }
+    }
+}
+
+TEST(Fills, ReadTheirTablesBackFromTheMeasuresEndAndRoundAgainInALongMeasure)
+{
+    // A fill family whose snare strikes at one sixteenth of its tables only: in a fill of the
+    // whole measure that sixteenth falls as far before the measure's end as it lies before the
+    // tables' end, and again every 16 slots before that.
+    for (const int step : {0, 1, 7, 14, 15}) {
+        for (const meter& m : kStyledMeters) {
+            SCOPED_TRACE(m.label() + " step " + std::to_string(step));
+            test_support::style_fixture style;
+            style.fill.chance[test_support::at(groove_part::snare)][static_cast<std::size_t>(step)] = 255;
+            style.fill.presence[test_support::at(groove_part::snare)] = 255;
+            const fill_generator fills(style.table, m, 100);
+            const int slots = m.slots_per_measure();
+            ASSERT_EQ(fills.length(), slots);
+            std::uint64_t expected = 0;
+            for (int s = 0; s < slots; ++s)
+                if ((slots - s) % kGrooveSteps == (kGrooveSteps - step) % kGrooveSteps) expected |= std::uint64_t{1} << s;
+            const groove_draw one_draw = [] { return std::uint32_t{0}; };  // the family's
+            const drawn_fill fill = fills.draw(one_draw, nullptr);
+            EXPECT_EQ(fill.strikes[test_support::at(groove_part::snare)], expected);
+            for (int s = 0; s < slots; ++s) EXPECT_EQ(fills.step_of(s) == step, ((expected >> s) & 1u) != 0) << s;
+        }
+    }
+}
+
+TEST(Fills, BringTheirTomsInOnTheirFirstTomSlotAndTheSnareFromTheFillsFirst)
+{
+    // Toms and snare at every sixteenth: the snare from the fill's first slot, the first tom
+    // from the first where toms may strike, and no later.
+    test_support::style_fixture style;
+    style.fill_everywhere(groove_part::snare);
+    style.fill_everywhere(groove_part::tom1);
+    style.fills.spans.fill(12.0f);
+    style.fills.lengths.fill(6.0f);
+    for (const meter& m : kStyledMeters) {
+        for (const int d : {30, 60, 99}) {
+            SCOPED_TRACE(m.label() + " density " + std::to_string(d));
+            const fill_generator fills(style.table, m, d);
+            const int slots = m.slots_per_measure();
+            ASSERT_LE(fills.first_slot(), fills.first_tom_slot());
+            ASSERT_LT(fills.first_tom_slot(), slots);
+            const groove_draw family_draw = [] { return std::uint32_t{0}; };
+            const drawn_fill fill = fills.draw(family_draw, nullptr);
+            EXPECT_EQ(fill.strikes[test_support::at(groove_part::snare)], slots_from(fills.first_slot(), slots));
+            EXPECT_EQ(fill.strikes[test_support::at(groove_part::tom1)], slots_from(fills.first_tom_slot(), slots));
+        }
+    }
+}
+
+TEST(Fills, PlayWithTwoHandsAndTheTimeKeepersRestWhereBothAreOnTheDrums)
+{
+    // Parts that strike at every sixteenth of a fill of the whole measure: the first two drums
+    // of the snare and the toms in part order strike (the accent and the ghost being one
+    // drum), the others rest, and the hi-hat and the ride rest where two drums strike.
+    using enum groove_part;
+    const struct {
+        const char* name;
+        std::vector<groove_part> parts;
+        std::vector<groove_part> striking;
+    } cases[] = {
+        {"four drums", {snare, tom1, tom2, floor_tom}, {snare, tom1}},
+        {"three toms", {tom1, tom2, floor_tom}, {tom1, tom2}},
+        {"the accent, its ghost and two toms", {snare, ghost, tom1, tom2}, {snare, ghost, tom1}},
+        {"two drums and the time-keepers", {tom2, floor_tom, hat, ride}, {tom2, floor_tom}},
+        {"three drums and the time-keepers", {ghost, tom1, floor_tom, hat, ride}, {ghost, tom1}},
+        {"one drum and the time-keepers", {tom1, hat, ride}, {tom1, hat, ride}},
+        {"the snare, its ghost and the time-keepers", {snare, ghost, hat, ride}, {snare, ghost, hat, ride}},
+        {"the feet beside two drums", {kick, pedal, snare, tom1, hat}, {kick, pedal, snare, tom1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::style_fixture style;
+        for (const groove_part p : c.parts) style.fill_everywhere(p);
+        const fill_generator fills(style.table, kSixteenths, 100);
+        ASSERT_EQ(fills.length(), 16);
+        const groove_draw family_draw = [] { return std::uint32_t{0}; };
+        const drawn_fill fill = fills.draw(family_draw, &kNoDraws);
+        for (int p = 0; p < kGrooveParts; ++p) {
+            const auto part = static_cast<groove_part>(p);
+            const bool strikes = std::find(c.striking.begin(), c.striking.end(), part) != c.striking.end();
+            EXPECT_EQ(fill.strikes[test_support::at(part)], strikes ? 0xffffu : 0u) << "part " << p;
+        }
+    }
+}
+
+TEST(Fills, LeadIntoTheKickOnTheNextDownbeatAndALoopsLastIntoItsFirstSlot)
+{
+    // A style whose kick keeps to the second beat, its fills on the snare: every downbeat after
+    // a fill gets the kick under the crash, and in a loop that is the first slot too.
+    for (const meter& m : {meter{4, 4, true}, meter{5, 4, true}, meter{7, 8, true}, meter{3, 4, true}}) {
+        for (const bool loop : {false, true}) {
+            SCOPED_TRACE(m.label() + (loop ? " loop" : " track"));
+            test_support::style_fixture style;
+            style.family.backbone[static_cast<std::size_t>(density_voice::kick)] = 1u << 4;
+            style.fill_everywhere(groove_part::snare);
+            style.fills.spans.fill(8.0f);
+            test_support::set_track(100, 1, 1, 3, m);
+            Density_Bass = Density_Snare = Density_Hats = 1;
+            Density_Toms = 50;
+            run_srand(6);
+            std::mt19937 cymbal_draws(6);
+            const styled_lines l =
+                make_styled_lines(test_support::styled_plan(style.table, m, true, false, loop), cymbal_draws);
+            const pattern& kick = l.of(voice::bass).strikes;
+            const auto block = static_cast<std::size_t>(2 * m.slots_per_measure());
+            ASSERT_EQ(kick.size(), 3 * block + (loop ? 0 : 1));
+            for (std::size_t downbeat = 0; downbeat < kick.size(); downbeat += block) {
+                const bool after_a_fill = downbeat > 0 || loop;
+                EXPECT_EQ(kick[downbeat], after_a_fill ? 'A' : kRest) << "slot " << downbeat;
+                EXPECT_NE(l.of(voice::crash).strikes[downbeat], kRest) << "slot " << downbeat;
+            }
+        }
+    }
+}
+
+TEST(Fills, PlayTheirOwnVelocitiesAndTimingAndTheGroovesTheirs)
+{
+    // Grooves at velocity 64, 5 ms late, and fills at 20 on their first sixteenth to 35 on
+    // their last, 10 ms early, neither with a spread: every drum strike of a fill plays at its
+    // sixteenth's velocity (the tables' end being the measure's) and the fills' timing, every
+    // other at the grooves', the kick after each fill too.
+    test_support::style_fixture style;
+    style.groove_everywhere(groove_part::kick);
+    style.groove_everywhere(groove_part::snare);
+    style.fill_everywhere(groove_part::snare);
+    style.fill_everywhere(groove_part::tom1);
+    for (auto& part : style.fill.velocity)
+        for (std::size_t k = 0; k < part.size(); ++k) part[k] = static_cast<std::uint8_t>(20 + k);
+    style.fills.spans.fill(10.0f);
+    for (auto& part : style.table.offset) part.fill(50);  // in tenths of a millisecond
+    for (auto& part : style.fills.offset) part.fill(-100);
+    for (const meter& m : {meter{4, 4, true}, meter{5, 4, true}, meter{6, 8, true}}) {
+        SCOPED_TRACE(m.label());
+        test_support::set_track(100, 1, 2, 2, m);
+        Density_Bass = Density_Snare = Density_Hats = 50;
+        Density_Toms = 60;
+        run_srand(4);
+        std::mt19937 cymbal_draws(4);
+        const styled_lines l = make_styled_lines(test_support::styled_plan(style.table, m, true, false), cymbal_draws);
+        const auto per_measure = static_cast<std::size_t>(m.slots_per_measure());
+        ASSERT_GT(l.fill_slots, 0u);
+        std::size_t in_fills = 0;
+        for (int d = 0; d < kDrumVoices; ++d) {
+            const styled_line& line = l.lines[static_cast<std::size_t>(d)];
+            for (std::size_t s = 0; s < line.strikes.size(); ++s) {
+                if (line.strikes[s] == kRest) continue;
+                // Every third measure ends in a fill.
+                const std::size_t before_the_end = per_measure - s % per_measure;
+                const bool fill = s / per_measure % 3 == 2 && before_the_end <= l.fill_slots;
+                EXPECT_EQ(line.velocities[s], fill ? 20 + 16 - before_the_end : 64) << "drum " << d << " slot " << s;
+                EXPECT_EQ(line.offsets[s], fill ? -441 : 221) << "drum " << d << " slot " << s << ", in frames";
+                in_fills += fill;
+            }
+        }
+        EXPECT_EQ(in_fills, 2 * 2 * l.fill_slots) << "the snare and the first tom through both fills";
     }
 }

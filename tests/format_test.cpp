@@ -81,6 +81,31 @@ struct read_back {
     loop_marks loops;
 };
 
+// A run's print-out up to its Summary, which is the file's own.
+std::string before_summary(const std::string& out) { return out.substr(0, out.find("Summary:\n")); }
+
+// The Summary a track's file should have, from its own bytes and libsndfile's reading of it: a
+// WAV file's fmt chunk fields, else the container's name; its rate, bits and frames.
+std::string summary_of(const fs::path& path, const read_back& file)
+{
+    const std::string bytes = read_file(path);
+    const auto u16 = [&](std::size_t at) {
+        return std::to_string(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+    };
+    const auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(k)]);
+        return std::to_string(v);
+    };
+    const bool wav = bytes.compare(0, 4, "RIFF") == 0;
+    const std::size_t fmt = bytes.find("fmt ") + 8;
+    const int bits = (file.info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_24 ? 24 : 16;
+    std::string text = " Format: " + (wav ? u16(fmt) : std::string("FLAC")) + "\n Channels: 2\n SampleRate: " +
+                       std::to_string(file.info.samplerate) + "\n";
+    if (wav) text += " ByteRate: " + u32(fmt + 8) + "\n BlockAlign: " + u16(fmt + 12) + "\n";
+    return text + " BitsPerSample: " + std::to_string(bits) + "\n DataSize: " + std::to_string(file.info.frames) + "\n";
+}
+
 // The power of the difference against the power of the reference, in dB.
 double difference_db(const std::vector<float>& reference, const std::vector<float>& other)
 {
@@ -214,6 +239,12 @@ TEST(Formats, EveryFormatAtEveryRateWritesItsRowsEndingLayoutsAndLoopMark)
             EXPECT_EQ(mix.info.samplerate, rate.rate) << options;
             EXPECT_EQ(stem.info.samplerate, rate.rate) << options;
             EXPECT_EQ(stem.info.frames, mix.info.frames) << options;
+            // What is printed is the file's own: its kind, its fields, its frames.
+            const std::string file_name = "beat" + std::string(row.extension);
+            EXPECT_NE(result.out.find("creating " + std::string(row.extension) + " file (" + file_name + ")...\n"
+                                      "Summary:\n" + summary_of(dir / file_name, mix) + "\ndone.\n"),
+                      std::string::npos)
+                << options << ":\n" << result.out;
             for (const read_back* file : {&mix, &stem}) {
                 const std::int64_t frames = loop ? file->info.frames : -1;
                 EXPECT_EQ(file->loops.chunk_frames, row.loop == loop_mark::sampler_chunk ? frames : -1) << options;
@@ -243,10 +274,10 @@ TEST(Formats, FlacDecodesToExactlyTheSixteenBitValuesWithLibsndfileAndWithFlac)
     ASSERT_EQ(std::system(decode.c_str()), 0) << decode << " (scripts/setup.sh --test installs flac)";
     EXPECT_EQ(read_values<short>(flac / "decoded.wav", decoded_info), expected);
 
-    // The summary still describes the 16-bit layout; only the file's name says FLAC.
-    std::string expected_out = plain.out;
-    expected_out.replace(expected_out.find("(beat.wav)"), 10, "(beat.flac)");
-    EXPECT_EQ(lossless.out, expected_out);
+    // The same print-out up to the file's own kind and Summary.
+    std::string expected_out = before_summary(plain.out);
+    expected_out.replace(expected_out.find("creating .wav file (beat.wav)"), 29, "creating .flac file (beat.flac)");
+    EXPECT_EQ(before_summary(lossless.out), expected_out);
     EXPECT_NE(lossless.err.find("drumdice: wrote 'beat.flac' as FLAC, 16-bit stereo, 44100 Hz, " +
                                 std::to_string(wav_info.frames) +
                                 " frames; the stems as FLAC, 24-bit stereo, 44100 Hz.\n"),
@@ -292,7 +323,7 @@ TEST(Formats, Wav24RoundedToSixteenBitsIsWithinTwoStepsOfTheSixteenBitFile)
     const run_pair runs("--loop --stems", "--format wav24");
     ASSERT_TRUE(runs.both_ran()) << runs.errors();
     const temp_dir &wav = runs.plain_dir, &wide = runs.other_dir;
-    EXPECT_EQ(runs.other.out, runs.plain.out);
+    EXPECT_EQ(before_summary(runs.other.out), before_summary(runs.plain.out));
 
     SF_INFO wav_info, wide_info;
     const std::vector<short> expected = read_values<short>(wav / "beat.wav", wav_info);
@@ -327,7 +358,7 @@ TEST(Formats, At48000TheTrackIsWithinMinus60DecibelsOfSoxResamplingAndTheMidiFil
     ASSERT_TRUE(runs.both_ran()) << runs.errors();
     const temp_dir &wav = runs.plain_dir, &high = runs.other_dir;
     const auto& resampled = runs.other;
-    EXPECT_EQ(resampled.out, runs.plain.out);
+    EXPECT_EQ(before_summary(resampled.out), before_summary(runs.plain.out));
     EXPECT_EQ(read_file(high / "beat.mid"), read_file(wav / "beat.mid"));
 
     // sox without dither, so that only the resamplers differ.

@@ -1,7 +1,9 @@
 // The MIDI writer's files: byte for byte those of small fixtures, and read alike by two readers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -158,42 +160,53 @@ TEST(MidiFile, TracksLongerThanTheBufferGetTheirLengthsByASeekBack)
 
 TEST(MidiFile, ATrackWhoseLengthFieldStraddlesTheBufferGetsItsLength)
 {
-    // The second track's tag starts six bytes before the buffer's end, so its length field
-    // lies half in the bytes already written and half in the buffer.
-    const temp_dir dir;
-    replacement_file file((dir / "edge.mid").string());
-    ASSERT_EQ(file.create(), "");
-    smf_stream smf(file);
-    smf.header(1, 2, kTicksPerQuarter);
-    smf.begin_track();
-    // 14 header bytes, 8 of the tag, the meta event's 1 + 2 + 3 and the end's 4, and the text.
-    const std::string text(smf_stream::kBufferBytes - 6 - 32, 't');
-    smf.meta(0, 0x01, text.data(), text.size());
-    smf.meta(0, 0x2F, nullptr, 0);
-    smf.end_track();
-    smf.begin_track();
-    const unsigned char note[] = {0x99, 38, 100};
-    smf.delta(480);
-    smf.bytes(note, sizeof note);
-    smf.meta(0, 0x2F, nullptr, 0);
-    smf.end_track();
-    ASSERT_EQ(smf.finish(), "");
-    ASSERT_EQ(file.commit(), "");
+    // The second track's tag starts from nine bytes before the buffer's end to one past it, so
+    // that its length field lies wholly in the bytes already written, partly there and partly
+    // in the buffer, or wholly in the buffer. The track is over 256 bytes long, so that its
+    // length's last two bytes are not zero wherever they lie: a hundred notes.
+    for (std::size_t before_the_end = 0; before_the_end <= 9; ++before_the_end) {
+        SCOPED_TRACE("the tag starts " + std::to_string(before_the_end) + " bytes before the buffer's end");
+        const temp_dir dir;
+        replacement_file file((dir / "edge.mid").string());
+        ASSERT_EQ(file.create(), "");
+        smf_stream smf(file);
+        smf.header(1, 2, kTicksPerQuarter);
+        smf.begin_track();
+        // 14 header bytes, 8 of the tag, the meta event's 1 + 2 + 3 and the end's 4, and the text.
+        const std::string text(smf_stream::kBufferBytes - before_the_end - 32, 't');
+        smf.meta(0, 0x01, text.data(), text.size());
+        smf.meta(0, 0x2F, nullptr, 0);
+        smf.end_track();
+        smf.begin_track();
+        std::vector<read_note> expected;
+        for (int k = 1; k <= 100; ++k) {
+            const unsigned char note[] = {0x99, 38, static_cast<unsigned char>(k)};
+            smf.delta(12);
+            smf.bytes(note, sizeof note);
+            expected.push_back({1, 12L * k, 9, 38, k});
+        }
+        smf.meta(0, 0x2F, nullptr, 0);
+        smf.end_track();
+        ASSERT_EQ(smf.finish(), "");
+        ASSERT_EQ(file.commit(), "");
 
-    // The chunks' lengths tile the file exactly.
-    const std::string bytes = read_file(dir / "edge.mid");
-    const auto length_at = [&](std::size_t at) {
-        return std::size_t{static_cast<unsigned char>(bytes[at])} << 24 |
-               std::size_t{static_cast<unsigned char>(bytes[at + 1])} << 16 |
-               std::size_t{static_cast<unsigned char>(bytes[at + 2])} << 8 | static_cast<unsigned char>(bytes[at + 3]);
-    };
-    const std::size_t second = 14 + 8 + length_at(18);
-    ASSERT_EQ(second, smf_stream::kBufferBytes - 6);
-    ASSERT_EQ(bytes.compare(second, 4, "MTrk"), 0);
-    EXPECT_EQ(length_at(second + 4), 2u + 3u + 4u);
-    EXPECT_EQ(second + 8 + length_at(second + 4), bytes.size());
-    const std::vector<read_note> notes = read_with_libsmf(dir / "edge.mid");
-    EXPECT_EQ(notes, (std::vector<read_note>{{1, 480, 9, 38, 100}}));
+        // The chunks' lengths tile the file exactly.
+        const std::string bytes = read_file(dir / "edge.mid");
+        const auto length_at = [&](std::size_t at) {
+            return std::size_t{static_cast<unsigned char>(bytes[at])} << 24 |
+                   std::size_t{static_cast<unsigned char>(bytes[at + 1])} << 16 |
+                   std::size_t{static_cast<unsigned char>(bytes[at + 2])} << 8 |
+                   static_cast<unsigned char>(bytes[at + 3]);
+        };
+        const std::size_t second = 14 + 8 + length_at(18);
+        ASSERT_EQ(second, smf_stream::kBufferBytes - before_the_end);
+        ASSERT_EQ(bytes.compare(second, 4, "MTrk"), 0);
+        // The notes' 1 + 3 bytes each and the end's 4.
+        ASSERT_EQ(length_at(second + 4), 100u * 4u + 4u);
+        ASSERT_EQ(second + 8 + length_at(second + 4), bytes.size());
+        const std::vector<read_note> notes = read_with_libsmf(dir / "edge.mid");
+        EXPECT_EQ(notes, expected);
+    }
 }
 
 TEST(MidiFile, WholeRunsAreByteForByteTheFilesOfTheEarlierWriter)
@@ -223,5 +236,92 @@ TEST(MidiFile, IsReadAlikeByLibsmfAndMido)
         if (!mido) GTEST_SKIP() << "/usr/bin/python3 with mido (python3-mido) is not installed";
         ASSERT_FALSE(smf.empty()) << file;
         EXPECT_EQ(smf, *mido) << file;
+    }
+}
+
+namespace {
+
+// Per track of a Standard MIDI File read byte by byte: the tick of its End Of Track event and
+// of its last note-off. The writer uses no running status, which this reader relies on.
+struct track_ends {
+    std::int64_t end_of_track = -1;
+    std::int64_t last_note_off = -1;
+};
+
+std::vector<track_ends> ends_of(const std::string& bytes)
+{
+    std::vector<track_ends> tracks;
+    const auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(k)]);
+        return static_cast<std::size_t>(v);
+    };
+    std::size_t at = 8 + u32(4);
+    while (at + 8 <= bytes.size() && bytes.compare(at, 4, "MTrk") == 0) {
+        const std::size_t end = at + 8 + u32(at + 4);
+        std::size_t p = at + 8;
+        std::int64_t tick = 0;
+        track_ends track;
+        const auto number = [&] {
+            std::int64_t v = 0;
+            unsigned char b = 0;
+            do {
+                b = static_cast<unsigned char>(bytes.at(p++));
+                v = v << 7 | (b & 0x7F);
+            } while (b & 0x80);
+            return v;
+        };
+        while (p < end) {
+            tick += number();
+            const auto status = static_cast<unsigned char>(bytes.at(p++));
+            if (status == 0xFF) {
+                const auto type = static_cast<unsigned char>(bytes.at(p++));
+                p += static_cast<std::size_t>(number());
+                if (type == 0x2F) track.end_of_track = tick;
+            } else {
+                if ((status & 0xF0) == 0x80) track.last_note_off = tick;
+                p += 2;
+            }
+        }
+        tracks.push_back(track);
+        at = end;
+    }
+    return tracks;
+}
+
+}  // namespace
+
+TEST(MidiFile, ALoopsMidiFileEndsAtItsWavFilesLastFrameAndNoNoteSoundsPastIt)
+{
+    // Tempos whose slots are no whole number of frames, eighths and a style's sixteenths.
+    const struct {
+        const char* answers;
+        const char* options;
+    } cases[] = {
+        {"97 4 3 2 60 50 50\n", ""},
+        {"133 3 2 2 100 100 100\n", "--meter 7/8"},
+        {"61 2 1 1 80 50 80\n", "--meter 3/4 --swing 60"},
+        {"137 4 3 1 80 60 80\n", "--style jazz"},
+        {"173 2 3 1 100 100 100\n", "--style funk --meter 5/4"},
+    };
+    for (const auto& c : cases) {
+        const temp_dir dir;
+        test_support::write_tiny_kit(dir.path());
+        const auto result = test_support::run_program(DRUMDICE_BINARY, std::string("beat\n") + c.answers, dir.path(), "",
+                                                      std::string("--loop --midi --seed 4 ") + c.options);
+        ASSERT_EQ(result.exit_status, 0) << c.options << ": " << result.err;
+        SF_INFO info{};
+        test_support::read_float_wav(dir / "beat.wav", &info);
+        const int bpm = std::atoi(c.answers);
+        // The frames as ticks at the file's tempo, its whole microseconds a quarter.
+        const double quarter_seconds = std::round(60e6 / bpm) / 1e6;
+        const auto wav_end = static_cast<std::int64_t>(
+            std::llround(static_cast<double>(info.frames) / 44100.0 / quarter_seconds * kTicksPerQuarter));
+        const std::vector<track_ends> tracks = ends_of(read_file(dir / "beat.mid"));
+        ASSERT_GE(tracks.size(), 6u) << c.options;
+        for (std::size_t t = 0; t < tracks.size(); ++t) {
+            EXPECT_EQ(tracks[t].end_of_track, wav_end) << c.options << ", track " << t;
+            EXPECT_LE(tracks[t].last_note_off, wav_end) << c.options << ", track " << t;
+        }
     }
 }

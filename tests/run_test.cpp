@@ -888,7 +888,7 @@ TEST_F(Program, SaysTheTrackIsWrittenWithTheNamesControlBytesEscapedWhenAStemCan
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_TRUE(std::filesystem::exists(dir / (name + ".wav")));
     EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << "a raw escape byte reached the terminal";
-    EXPECT_NE(result.err.find("the track was written to b\\x1b[2Jt.wav, but not every file asked for."),
+    EXPECT_NE(result.err.find("the track was written to b\\x1b[2Jt.wav, but b\\x1b[2Jt-kick.wav, b\\x1b[2Jt-tom1.wav,"),
               std::string::npos)
         << result.err;
 }

@@ -580,6 +580,22 @@ TEST(SampleTextReader, ReadsALineOverTheLineBoundTheSameWhereverAPieceEnds)
     }
 }
 
+TEST(SampleTextReader, ReadsALineWithBlanksInsideItAsAtofWhereverAPieceEnds)
+{
+    // A number ends at the first blank after it, in whichever piece that blank lies: "0.5 7" is
+    // 0.5 split before the blank too, never 0.57.
+    for (const std::string line : {"0.5 7", "-0.25\t3", "  0.125  9", "1e-3 x", "0.5 7\r", "7 0.5", " \t0.75 \t 1",
+                                   "0.5e 3", "-0 .5", "12 34 56"}) {
+        const auto whole = read_split(line, 0);
+        EXPECT_EQ(bits_of(whole.first), bits_of(atof_float(line))) << '"' << line << '"';
+        for (std::size_t split = 1; split < 2 + line.size() + 2; ++split) {
+            const auto piece = read_split(line, split);
+            EXPECT_EQ(bits_of(piece.first), bits_of(whole.first)) << '"' << line << "\" split at " << split;
+            EXPECT_TRUE(piece.second) << '"' << line << "\" split at " << split;
+        }
+    }
+}
+
 TEST(SampleFile, ReadsALineOverTheLineBoundAsAtofWhereItCrossesAReadPiece)
 {
     // Plain lines up to some 1000 bytes before the first 256 KiB piece ends, then 70000 blanks

@@ -28,6 +28,7 @@
 #include "styles/styles.h"
 #include "test_support.h"
 #include "wav/cue_chunks.h"
+#include "output/drum_midi.h"
 #include "written_files.h"
 
 namespace {
@@ -204,7 +205,7 @@ TEST(SongDialogue, AsksTheNameTheTempoAndTheFourDensitiesAndATempoTooSlowAgain)
     std::ostringstream out, err;
     // 5000 measures of 4/4 at 20 beats a minute last 16 hours; at 400, 50 minutes.
     scripted_input input("song\n20 400 60 40 55 70\n");
-    Init_Stuff(input.in(), out, err, ".wav", meter{4, 4, true}, true, ".wav", 5000);
+    Init_Stuff(input.in(), out, err, ".wav", meter{4, 4, true}, true, ".wav", {}, 5000);
     EXPECT_EQ(out.str(), "Name this file:Tempo (BPM):Tempo (BPM):Bass drums--density (0-100%):"
                          "Toms--------density (0-100%):Snares------density (0-100%):Hi-hats-----density (0-100%):");
     EXPECT_NE(err.str().find("the form's 5000 measures at 20 beats a minute"), std::string::npos) << err.str();
@@ -527,9 +528,16 @@ TEST(SongFiles, MarkEachSectionInTheMidiFileAndAsCuePointsInTheMixAndEveryStem)
 {
     const song_run run("count-in 1, intro 2, verse 4, Chorus 4, ending 2");
     ASSERT_EQ(run.status, 0) << run.err;
-    // A 4/4 measure is 3840 ticks.
-    const std::vector<std::pair<long, std::string>> markers = {
-        {0, "count-in"}, {3840, "intro"}, {3 * 3840, "verse"}, {7 * 3840, "Chorus"}, {11 * 3840, "ending"}};
+    // Each at the tick of the section's first frame, where its notes are.
+    const auto tick = [](std::uint32_t frame) {
+        return static_cast<long>(tick_of_frame(frame, microseconds_per_quarter(120)));
+    };
+    const std::vector<std::pair<long, std::string>> markers = {{0, "count-in"},
+                                                               {tick(kMeasureFrames), "intro"},
+                                                               {tick(3 * kMeasureFrames), "verse"},
+                                                               {tick(7 * kMeasureFrames), "Chorus"},
+                                                               {tick(11 * kMeasureFrames), "ending"}};
+    EXPECT_EQ(markers[4].first, 11 * 3840 - 4) << "at 120 beats a minute a sixteenth is 5512 frames, not 5512.5";
     EXPECT_EQ(smf_markers(run.dir / "song.mid"), markers);
     if (const auto mido = mido_markers(run.dir / "song.mid")) {
         EXPECT_EQ(*mido, markers);
@@ -578,7 +586,7 @@ TEST(SongFiles, PlaySwungAndInSixEightAndGiveTheSameFilesForTheSameSeed)
         EXPECT_EQ(read_file(swung.dir / name), read_file(again.dir / name)) << name;
     const song_run six("count-in 1, verse 2", {"--meter", "6/8"});
     ASSERT_EQ(six.status, 0) << six.err;
-    // A 6/8 measure is three quarters: 2880 ticks, twelve sixteenths of 5512 frames.
+    // A 6/8 measure is three quarters: twelve sixteenths of 5512 frames, at 2880 ticks.
     EXPECT_EQ(smf_markers(six.dir / "song.mid"), (std::vector<std::pair<long, std::string>>{{0, "count-in"},
                                                                                            {2880, "verse"}}));
     EXPECT_EQ(cues_of(six.dir / "song.wav"), (std::vector<cue>{{0, "count-in"}, {12 * 5512, "verse"}}));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "patterns/cymbal_patterns.h"
 #include "score/drum_kit.h"
 #include "styles/groove_generator.h"
 #include "score/random_generator.h"
@@ -18,6 +19,7 @@
 #include "styles/styles.h"
 #include "settings/command_line.h"
 #include "settings/track_settings.h"
+#include "style_fixture.h"
 #include "test_support.h"
 
 namespace {
@@ -34,10 +36,10 @@ groove_draw draws_from(unsigned seed)
 }
 
 
-// A generator of the style at these densities, in the family f.
-groove_generator in_family(const style_table& table, const groove_densities& d, int f)
+// A generator of the style at these densities, in the family f, in measures of the meter.
+groove_generator in_family(const style_table& table, const groove_densities& d, int f, const meter& m = kSixteenths)
 {
-    groove_generator g(table, kSixteenths, d);
+    groove_generator g(table, m, d);
     // The draw that lands in the middle of the family's share.
     double below = 0;
     for (int k = 0; k < f; ++k) below += table.families[k].weight;
@@ -58,7 +60,12 @@ TEST(Styles, EveryStyleOfTheDataIsThereByName)
         EXPECT_NE(style_names().find(name), std::string::npos) << name;
     }
     EXPECT_EQ(parse_style("random"), kRandomStyle);
-    EXPECT_FALSE(parse_style("Rock"));
+    // A name in any case, and nothing more.
+    EXPECT_EQ(parse_style("Rock"), parse_style("rock"));
+    EXPECT_EQ(parse_style("RANDOM"), kRandomStyle);
+    EXPECT_FALSE(parse_style("rock "));
+    EXPECT_FALSE(parse_style("roc"));
+    EXPECT_FALSE(parse_style("r\xc3\xb6" "ck"));
     EXPECT_EQ(style_names().rfind("random, rock, ", 0), 0u);
 }
 
@@ -217,7 +224,13 @@ TEST(Styles, VelocitiesAndTimingMatchTheirTablesOverManyDraws)
     const double vmean = funk.families[0].velocity[snare][step], vsd = funk.families[0].velocity_spread[snare][step];
     ASSERT_TRUE(vmean - 3 * vsd >= 1 && vmean + 3 * vsd <= 127) << vmean << " " << vsd;
     EXPECT_NEAR(mean(v), vmean, 1.0);
-    EXPECT_NEAR(spread(v), vsd, 0.25 * vsd);
+    // Within a percent or so over 40000 draws: the drift from strike to strike keeps the spread.
+    EXPECT_NEAR(spread(v), vsd, 0.04 * vsd);
+    const double vm = mean(v);
+    double lagged = 0;
+    for (std::size_t k = 0; k + 1 < v.size(); ++k) lagged += (v[k] - vm) * (v[k + 1] - vm);
+    EXPECT_NEAR(lagged / (static_cast<double>(v.size()) * spread(v) * spread(v)), funk.velocity_drift[snare], 0.03)
+        << "successive velocities correlate as the drift's";
     EXPECT_NEAR(mean(t), funk.offset[snare][step] / 10.0, 1.5);
     EXPECT_NEAR(spread(t), funk.offset_spread[snare][step] / 10.0, 0.15 * funk.offset_spread[snare][step] / 10.0);
 }
@@ -382,6 +395,53 @@ TEST(StyledLines, OffsetsAreFramesAtThePlansSampleRate)
     EXPECT_GT(off_the_grid, 20);
 }
 
+// The closing hit and the crashes play only where a density plays something: the kick's where
+// its density or a fill (the toms') lays it, the crashes unless every density is 0.
+struct closing_case {
+    int kick, toms, snare, hats;
+    bool loop;
+    bool closing_kick, crashes;
+};
+
+class ClosingHit : public ::testing::TestWithParam<closing_case> {};
+
+TEST_P(ClosingHit, PlaysOnlyWhatTheDensitiesPlay)
+{
+    const closing_case& c = GetParam();
+    const style_table& rock = *parse_style("rock")->table;
+    test_support::set_track(100, 1, 1, 2, kSixteenths);
+    Density_Bass = c.kick;
+    Density_Toms = c.toms;
+    Density_Snare = c.snare;
+    Density_Hats = c.hats;
+    run_srand(4);
+    std::mt19937 cymbal_draws(4);
+    const styled_lines lines =
+        make_styled_lines(test_support::styled_plan(rock, kSixteenths, true, false, c.loop), cymbal_draws);
+    const auto end = static_cast<std::size_t>(track_length);
+    const pattern& kick = lines.of(voice::bass).strikes;
+    const pattern& crash = lines.of(voice::crash).strikes;
+    if (!c.loop) {
+        ASSERT_EQ(kick.size(), end + 1);
+        EXPECT_EQ(kick[end] != kRest, c.closing_kick);
+        EXPECT_EQ(crash[end] != kRest, c.crashes);
+    }
+    EXPECT_EQ(crash[0] != kRest, c.crashes);
+    if (c.kick + c.toms + c.snare + c.hats == 0) {
+        for (const styled_line& line : lines.lines) {
+            EXPECT_TRUE(std::all_of(line.strikes.begin(), line.strikes.end(), [](char s) { return s == kRest; }));
+            EXPECT_TRUE(std::all_of(line.velocities.begin(), line.velocities.end(), [](auto v) { return v == 0; }));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Densities, ClosingHit,
+    ::testing::Values(closing_case{0, 0, 0, 0, false, false, false}, closing_case{0, 0, 0, 0, true, false, false},
+                      closing_case{0, 0, 50, 50, false, false, true}, closing_case{0, 0, 0, 50, false, false, true},
+                      closing_case{50, 0, 0, 0, false, true, true}, closing_case{0, 50, 0, 0, false, true, true},
+                      closing_case{60, 50, 50, 60, false, true, true}));
+
 TEST(Styles, SwungStylesAreRefusedInMetersOfEighths)
 {
     for (const style_table& t : style_tables()) {
@@ -438,4 +498,206 @@ TEST(Styles, RandomWritesWhatARunWithoutAStyleWrites)
     const auto rock = test_support::run_program(DRUMDICE_BINARY, answers, dir.path(), "", options + " --style rock");
     ASSERT_EQ(rock.exit_status, 0) << rock.err;
     EXPECT_NE(rock.out, plain.out);
+}
+
+TEST(Styles, PlayTheTablesBeatsInTurnAndTheirFourthOnTheMeasuresLastBeat)
+{
+    // The tables are a 4/4 measure's sixteenths. N/4: a beat of the measure plays a beat of the
+    // tables, its four sixteenths in order. N/8: a group of two or three eighths plays a beat of
+    // the tables, its first eighth the beat's first, its others the beat's off-beat eighth.
+    // Either way the last beat (or group) plays the tables' fourth, the snare's backbone, and a
+    // fourth that is not the last the second.
+    const struct {
+        meter measure;
+        std::vector<int> table_sixteenths;  // per beat in N/4, per eighth in N/8
+    } cases[] = {
+        {{1, 4}, {0}},
+        {{2, 4}, {0, 12}},
+        {{3, 4}, {0, 4, 12}},
+        {{4, 4}, {0, 4, 8, 12}},
+        {{5, 4}, {0, 4, 8, 4, 12}},
+        {{7, 4}, {0, 4, 8, 4, 0, 4, 12}},
+        {{15, 4}, {0, 4, 8, 4, 0, 4, 8, 4, 0, 4, 8, 4, 0, 4, 12}},
+        {{3, 8}, {0, 2, 2}},
+        {{5, 8}, {0, 2, 12, 14, 14}},
+        {{6, 8}, {0, 2, 2, 12, 14, 14}},
+        {{7, 8}, {0, 2, 4, 6, 12, 14, 14}},
+        {{9, 8}, {0, 2, 2, 4, 6, 6, 12, 14, 14}},
+        {{12, 8}, {0, 2, 2, 4, 6, 6, 8, 10, 10, 12, 14, 14}},
+    };
+    const style_table& rock = *parse_style("rock")->table;
+    for (const auto& c : cases) {
+        meter m = c.measure;
+        m.sixteenths = true;
+        SCOPED_TRACE(m.label());
+        const groove_generator g(rock, m, {50, 50, 50, 50});
+        const int per_unit = m.unit == 4 ? 4 : 2;  // slots of a beat, or of an eighth
+        ASSERT_EQ(g.slots(), per_unit * static_cast<int>(c.table_sixteenths.size()));
+        for (int s = 0; s < g.slots(); ++s)
+            EXPECT_EQ(g.step_of(s), c.table_sixteenths[static_cast<std::size_t>(s / per_unit)] + s % per_unit)
+                << "slot " << s;
+    }
+}
+
+TEST(Styles, TheDensitysStrikesGrowWithTheMeasuresLength)
+{
+    // A density asks for its percentile of a 4/4 measure's strikes (or the backbone's, where that
+    // asks for more) in a measure of this meter's length: a 5/4 measure plays five fourths of
+    // them, a 6/8 measure three fourths; never fewer than the backbone plays in the meter.
+    const std::vector<meter> meters = {{2, 4, true}, {3, 4, true}, {5, 4, true}, {7, 4, true},
+                                       {6, 8, true}, {7, 8, true}, {12, 8, true}};
+    for (const style_table& t : style_tables()) {
+        for (const meter& m : meters) {
+            for (int f = 0; f < t.family_count; ++f) {
+                for (const auto& [d, percentile] : {std::pair{50, 10}, std::pair{100, 19}}) {
+                    const groove_generator g = in_family(t, {d, d, d, d}, f, m);
+                    ASSERT_EQ(g.family(), f);
+                    for (const density_voice v : {density_voice::kick, density_voice::snare}) {
+                        const auto k = static_cast<std::size_t>(v);
+                        // The backbone strikes wherever its sixteenths fall in this meter.
+                        const groove_part part = v == density_voice::kick ? groove_part::kick : groove_part::snare;
+                        int backbone = 0;
+                        for (int s = 0; s < g.slots(); ++s) backbone += g.chance(part, s) >= 1.0;
+                        const double wanted = std::max(std::max<double>(t.families[f].count_percentiles[k][percentile],
+                                                                        std::popcount(t.families[f].backbone[k])) *
+                                                           g.slots() / kGrooveSteps,
+                                                       static_cast<double>(backbone));
+                        EXPECT_NEAR(g.expected_strikes(v), wanted, 0.25 + 0.1 * wanted)
+                            << t.name << " " << m.label() << " family " << f << " voice " << k << " density " << d;
+                    }
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// A styled track's lines, the run's generator and the cymbals' seeded alike.
+styled_lines lines_of(const track_plan& plan, unsigned seed)
+{
+    run_srand(seed);
+    std::mt19937 cymbal_draws(seed);
+    return make_styled_lines(plan, cymbal_draws);
+}
+
+// The plan of a styled run without cymbals.
+track_plan without_cymbals(const style_table& t, const meter& m, bool loop)
+{
+    track_plan plan = test_support::styled_plan(t, m, true, true, loop);
+    plan.cymbals = false;
+    plan.voices = run_voices(false, false);
+    return plan;
+}
+
+}  // namespace
+
+TEST(StyledLines, TheDrumsPlayAsWithoutCymbalsWhicheverCymbalsThePlanPlays)
+{
+    // The cymbals draw from their own generator: the drums' strikes, velocities and offsets are
+    // those of the run without them, the kick under each crash included.
+    std::size_t cymbal_strikes = 0;
+    for (const style_table& t : style_tables()) {
+        for (meter m : {meter{4, 4}, meter{5, 4}, meter{7, 8}}) {
+            m.sixteenths = true;
+            for (const int d : {30, 90}) {
+                for (const bool loop : {false, true}) {
+                    SCOPED_TRACE(std::string(t.name) + " " + m.label() + " density " + std::to_string(d) +
+                                 (loop ? " loop" : ""));
+                    test_support::set_track(100, 2, 1, 2, m);
+                    Density_Bass = Density_Snare = Density_Toms = d;
+                    Density_Hats = 70;
+                    const styled_lines plain = lines_of(without_cymbals(t, m, loop), 7);
+                    for (const auto& [hat, ride] : {std::pair{true, true}, std::pair{true, false}, std::pair{false, true}}) {
+                        const styled_lines with = lines_of(test_support::styled_plan(t, m, hat, ride, loop), 7);
+                        for (const voice_entry& v : kVoiceTable) {
+                            const styled_line& a = plain.of(v.which);
+                            const styled_line& b = with.of(v.which);
+                            if (v.role != voice_role::drum) {
+                                cymbal_strikes += static_cast<std::size_t>(
+                                    std::count_if(b.strikes.begin(), b.strikes.end(), [](char c) { return c != kRest; }));
+                                continue;
+                            }
+                            EXPECT_EQ(text_of(b.strikes), text_of(a.strikes)) << v.stem_name << " hat " << hat << " ride " << ride;
+                            EXPECT_TRUE(b.velocities == a.velocities) << v.stem_name << " hat " << hat << " ride " << ride;
+                            EXPECT_TRUE(b.offsets == a.offsets) << v.stem_name << " hat " << hat << " ride " << ride;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(cymbal_strikes, 10000u) << "the cymbals play beside the drums";
+}
+
+TEST(StyledLines, APartWhoseCymbalIsNotPlayedStrikesTheOtherClosedAndOnlyTheHiHatsOwnOpen)
+{
+    // A style whose hi-hat (or ride) part strikes every sixteenth, every hi-hat strike of it
+    // open: the part plays on its own cymbal, or on the other where the kit has only that one;
+    // only the hi-hat's own part opens, and the ride's on the hi-hat stays closed. The crash
+    // takes the hands off both on each block's first slot and on the closing hit.
+    const struct {
+        groove_part part;
+        bool hat, ride;
+        voice line;
+        char letter;
+    } cases[] = {
+        {groove_part::hat, true, true, voice::hihat, kOpenStrike},
+        {groove_part::hat, true, false, voice::hihat, kOpenStrike},
+        {groove_part::hat, false, true, voice::ride, kRideLetter},
+        {groove_part::ride, true, true, voice::ride, kRideLetter},
+        {groove_part::ride, true, false, voice::hihat, kHatLetter},
+        {groove_part::ride, false, true, voice::ride, kRideLetter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.part == groove_part::hat ? "hi-hat part" : "ride part") + (c.hat ? ", hi-hat" : "") +
+                     (c.ride ? ", ride" : ""));
+        test_support::style_fixture style;
+        style.groove_everywhere(c.part);
+        style.family.open_chance.fill(255);
+        test_support::set_track(100, 1, 1, 2, kSixteenths);
+        Density_Bass = Density_Snare = Density_Hats = 50;
+        Density_Toms = 0;  // no fills
+        const styled_lines l = lines_of(test_support::styled_plan(style.table, kSixteenths, c.hat, c.ride), 3);
+        const pattern& line = l.of(c.line).strikes;
+        ASSERT_EQ(line.size(), 4u * 16 + 1);
+        for (std::size_t s = 0; s < line.size(); ++s) {
+            const bool crash = s % 32 == 0;
+            EXPECT_EQ(line[s], crash ? kRest : c.letter) << "slot " << s;
+            EXPECT_EQ(l.of(voice::crash).strikes[s] != kRest, crash) << "slot " << s;
+        }
+        const voice other = c.line == voice::hihat ? voice::ride : voice::hihat;
+        EXPECT_TRUE(silent(l.of(other))) << "the other cymbal";
+    }
+}
+
+TEST(StyledLines, TheCrashLandsWithTheKickUnderIt)
+{
+    // Off the grid where the kick is, strike by strike, as one stroke of the foot and a hand.
+    int off_the_grid = 0;
+    for (const char* name : {"rock", "funk", "afrobeat", "jazz", "hiphop"}) {
+        for (const bool loop : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (loop ? " loop" : ""));
+            test_support::set_track(100, 1, 1, 6, kSixteenths);
+            Density_Bass = Density_Snare = Density_Hats = 60;
+            Density_Toms = 50;
+            const styled_lines l = lines_of(test_support::styled_plan(*parse_style(name)->table, kSixteenths, true, true, loop), 13);
+            const styled_line& crash = l.of(voice::crash);
+            const styled_line& kick = l.of(voice::bass);
+            int crashes = 0;
+            for (std::size_t s = 0; s < crash.strikes.size(); ++s) {
+                if (crash.strikes[s] == kRest) continue;
+                ++crashes;
+                // The track's first downbeat follows no fill: the groove's own kick, if any.
+                if (kick.strikes[s] == kRest) {
+                    EXPECT_EQ(s, 0u) << "a crash without the kick after a fill";
+                    continue;
+                }
+                EXPECT_EQ(crash.offsets[s], kick.offsets[s]) << "slot " << s;
+                off_the_grid += kick.offsets[s] != 0;
+            }
+            EXPECT_EQ(crashes, loop ? 6 : 7);
+        }
+    }
+    EXPECT_GT(off_the_grid, 30);
 }

@@ -230,3 +230,71 @@ TEST(WriteFaults, AtEveryWriteAndSeekOfALongMidiFileAreReportedAndRemoveIt)
             EXPECT_TRUE(fs::is_empty(dir.path()));
         }
 }
+
+namespace {
+
+int g_renames = 0;       // renames so far
+int g_failing_rename = 0;  // the one that fails with EIO, from 1
+
+int counted_rename(const char* from, const char* to)
+{
+    if (++g_renames == g_failing_rename) {
+        errno = EIO;
+        return -1;
+    }
+    return ::rename(from, to);
+}
+
+}  // namespace
+
+TEST(WriteFaults, ARenameThatFailsPartWayThroughASetSaysWhichFilesAreThisRunsAndWhichStillAnEarlierRuns)
+{
+    // The set in the order it is put in place: the track, the MIDI file, the stems.
+    const std::vector<std::string> set = {"beat.wav",       "beat.mid",       "beat-kick.wav", "beat-tom1.wav",
+                                          "beat-tom2.wav",  "beat-floor.wav", "beat-snare.wav"};
+    const std::string not_written = "cannot put the new file in place at 'beat.wav': " + std::string(std::strerror(EIO)) +
+                                    "; no file of this run was written, and earlier files of those names are unchanged.";
+    const struct {
+        int failing;
+        std::string outcome;
+    } cases[] = {
+        {1, not_written},
+        {2, "cannot put the new file in place at 'beat.mid': " + std::string(std::strerror(EIO)) +
+                "; the track was written to beat.wav, but beat.mid, beat-kick.wav, beat-tom1.wav, beat-tom2.wav, "
+                "beat-floor.wav and beat-snare.wav were not: earlier files of those names, if any, are still there."},
+        {3, "cannot put the new file in place at 'beat-kick.wav': " + std::string(std::strerror(EIO)) +
+                "; the track was written to beat.wav, and beat.mid with it, but beat-kick.wav, beat-tom1.wav, "
+                "beat-tom2.wav, beat-floor.wav and beat-snare.wav were not: earlier files of those names, if any, "
+                "are still there."},
+        {7, "cannot put the new file in place at 'beat-snare.wav': " + std::string(std::strerror(EIO)) +
+                "; the track was written to beat.wav, and beat.mid, beat-kick.wav, beat-tom1.wav, beat-tom2.wav and "
+                "beat-floor.wav with it, but beat-snare.wav was not: an earlier file of that name, if any, is still "
+                "there."},
+    };
+    for (const auto& c : cases) {
+        const temp_dir dir;
+        test_support::write_tiny_kit(dir.path());
+        const std::set<std::string> kit = files_in(dir.path());
+        for (const std::string& name : set) test_support::write_file(dir / name, "earlier");
+        g_renames = 0;
+        g_failing_rename = c.failing;
+        run_result result{};
+        {
+            file_calls calls;
+            calls.rename = &counted_rename;
+            const file_calls previous = set_file_calls(calls);
+            result = run_in(dir, with({"", false, {}, {}}));
+            set_file_calls(previous);
+        }
+        const std::string where = "rename " + std::to_string(c.failing);
+        EXPECT_EQ(result.status, 1) << where;
+        EXPECT_EQ(result.err, "drumdice: " + c.outcome + "\n") << where;
+        // Those before the one that failed are new, the rest as they were; no temporary stays.
+        for (std::size_t k = 0; k < set.size(); ++k)
+            EXPECT_EQ(test_support::read_file(dir / set[k]) == "earlier", static_cast<int>(k) + 1 >= c.failing)
+                << where << ": " << set[k];
+        std::set<std::string> expected = kit;
+        expected.insert(set.begin(), set.end());
+        EXPECT_EQ(files_in(dir.path()), expected) << where;
+    }
+}

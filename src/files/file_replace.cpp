@@ -62,8 +62,28 @@ const std::vector<int>& ending_signals()
 bool g_taken[NSIG] = {};
 struct sigaction g_previous[NSIG];
 
+// While a set of files is put in place, an interrupt waits for the last rename, so that the
+// set is all old or all new; the faults cannot wait, since their instruction would run again.
+std::atomic<bool> g_holding_interrupts{false};
+std::atomic<int> g_held_interrupt{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "a signal handler may only touch lock-free atomics");
+
+bool is_fault(int signal_number)
+{
+    for (const int fault : {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS})
+        if (signal_number == fault) return true;
+    return false;
+}
+
 extern "C" void remove_and_reraise(int signal_number)
 {
+    // Whichever thread the signal reached, the renames go on to the end of the set.
+    if (g_holding_interrupts.load() && !is_fault(signal_number)) {
+        int none = 0;
+        g_held_interrupt.compare_exchange_strong(none, signal_number);
+        return;
+    }
     const int saved_errno = errno;
     for (int k = 0; k < kSlots; ++k)
         if (g_in_use[k]) ::unlink(g_temporary[k]);
@@ -361,7 +381,7 @@ std::string replacement_file::finish()
 std::string replacement_file::place()
 {
     if (temporary_.empty() || fd_ >= 0) return fail("put the new file in place at", EBADF);
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return fail("put the new file in place at", errno);
+    if (g_calls.rename(temporary_.c_str(), target_.c_str()) != 0) return fail("put the new file in place at", errno);
     temporary_.clear();
     release_lock();
     disarm_interrupt_cleanup(slot_);
@@ -378,18 +398,24 @@ std::string replacement_file::commit()
 placement_lock::placement_lock(const std::string& target)
 {
     fd_ = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0)
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0)
         if (errno != EINTR) {
             ::close(fd_);
             fd_ = -1;
-            return;
         }
+    // Held from here, not while waiting for another run: until then an interrupt ends the run
+    // before any rename, its earlier set untouched.
+    g_held_interrupt.store(0);
+    g_holding_interrupts.store(true);
 }
 
 placement_lock::~placement_lock()
 {
+    g_holding_interrupts.store(false);
     if (fd_ >= 0) ::close(fd_);
+    // The set is in place (or what could not be is said): the interrupt ends the run now, as
+    // it would have, removing any temporary still left.
+    if (const int held = g_held_interrupt.exchange(0); held != 0) raise(held);
 }
 
 std::string replace_file(const std::string& path, std::initializer_list<file_piece> pieces)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -15,6 +16,7 @@
 struct file_calls {
     ssize_t (*write)(int fd, const void* data, std::size_t size) = ::write;
     off_t (*seek)(int fd, off_t offset, int whence) = ::lseek;
+    int (*rename)(const char* from, const char* to) = ::rename;
 };
 // Sets the calls that replacement files use from now on; returns those they used before.
 file_calls set_file_calls(const file_calls& calls);
@@ -78,7 +80,10 @@ private:
 // so that two runs on one name never leave a mixed set: an exclusive lock (flock) on the
 // folder the target is in, waited for. Another run's renames wait while it is held, and only
 // they do: it is held for the renames alone. A folder that cannot be opened or locked leaves
-// the renames unguarded, as they were.
+// the renames unguarded by the lock, as they were. Once it is taken, an interrupt (SIGINT,
+// SIGTERM, SIGHUP, ...) that would end the run waits until it is let go, so that a signal
+// never leaves some files of the set new and the rest old; the run then ends as the signal
+// ends it. Only one is held at a time.
 class placement_lock {
 public:
     explicit placement_lock(const std::string& target);

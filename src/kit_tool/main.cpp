@@ -17,6 +17,9 @@ int main(int argc, char** argv)
 {
     // A full disk or a file-size limit must fail a write, not kill the program mid-file.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A reader that has gone fails a write to the pipe instead of ending the command half-way
+    // through a kit's files; the failure is reported at the end.
+    std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> args(argv + 1, argv + argc);
     standard_output_watch output;
     const int status = run_kit_command(args, std::cout, std::cerr);

@@ -12,7 +12,9 @@
 #include "output/drum_midi.h"
 #include "output/mix_sound_file.h"
 #include "output/stem_files.h"
+#include "output/sound_summary.h"
 #include "text/printable.h"
+#include "text/word_list.h"
 
 namespace {
 
@@ -24,13 +26,15 @@ std::string write_midi(replacement_file& file, const track_plan& plan, const sco
         const voice_entry& v = voice_of(which);
         parts.push_back({v.midi_name, v.midi_note, &composed.of(which), v.open_midi_note});
     }
-    // A loop's MIDI file ends where the loop does, a slot being a quarter's ticks over its slots.
+    // A loop's MIDI file ends where its WAV file does, at the tick nearest to the loop's last
+    // frame: a DAW looping both keeps them together however many times round.
     const std::int64_t end_tick =
-        plan.loop ? std::int64_t{plan.answers.track_length} * (kTicksPerQuarter / plan.slots_per_quarter()) : 0;
-    // A song's sections, each at its first slot's tick.
+        plan.loop ? tick_of_frame(plan.loop_frames, microseconds_per_quarter(plan.answers.bpm)) : 0;
+    // A song's sections, each at the tick of its first frame, where its first downbeat's notes are
+    // and where the WAV files' cue points put it.
     std::vector<midi_marker> markers;
     for (const section_mark& m : composed.marks)
-        markers.push_back({m.slot * (kTicksPerQuarter / plan.slots_per_quarter()), m.label});
+        markers.push_back({tick_of_frame(m.frame, microseconds_per_quarter(plan.answers.bpm)), m.label});
     std::string failure = file.create();
     if (failure.empty())
         failure = write_drum_midi(file, plan.answers.name, plan.answers.bpm, parts, plan.measure, end_tick, markers);
@@ -38,10 +42,26 @@ std::string write_midi(replacement_file& file, const track_plan& plan, const sco
     return failure;
 }
 
+// What a rename that failed part-way through the set leaves: the files before it are this
+// run's, it and those after it are not, and what was there under their names stays.
+template <typename placing>
+std::string part_placed(const std::vector<placing>& placings, std::size_t failed)
+{
+    std::vector<std::string> placed;
+    std::vector<std::string> not_placed;
+    for (std::size_t k = 1; k < placings.size(); ++k)
+        (k < failed ? placed : not_placed).push_back(printable(placings[k].target));
+    return "the track was written to " + printable(placings[0].target) +
+           (placed.empty() ? std::string() : ", and " + listed(placed, " and ") + " with it") + ", but " +
+           listed(not_placed, " and ") +
+           (not_placed.size() == 1 ? " was not: an earlier file of that name, if any, is still there."
+                                   : " were not: earlier files of those names, if any, are still there.");
+}
+
 }  // namespace
 
 int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const track_plan& plan,
-                    const score& composed, const file_request& files)
+                    const score& composed, const file_request& files, std::string* summary)
 {
     const auto report = [&](const std::string& failure, const std::string& outcome) {
         err << "drumdice: " << failure << "; " << outcome << std::endl;
@@ -53,7 +73,14 @@ int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const
     const std::string& track_path = plan.answers.track_path;
     // Each file's rename, in the order the set is put in place: the track's first, which is
     // what the run is for, then the MIDI file's and the stems'.
-    std::vector<std::function<std::string()>> placings;
+    struct placing {
+        std::string target;
+        std::function<std::string()> rename;
+    };
+    std::vector<placing> placings;
+    const auto place_file = [&placings](replacement_file& file) {
+        placings.push_back({file.target(), [&file] { return file.place(); }});
+    };
 
     std::optional<replacement_file> midi;
     if (files.midi) {
@@ -85,30 +112,30 @@ int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const
     std::optional<mix_sound_file> other_format;
     if (files.format.is_default()) {
         if (!wav.saveUnplaced()) return report(wav.error(), nothing_written);
-        placings.emplace_back([&wav] { return wav.place() ? std::string() : wav.error(); });
+        placings.push_back({track_path, [&wav] { return wav.place() ? std::string() : wav.error(); }});
     } else {
         other_format.emplace(track_path, files.format.mix_layout());
         if (const std::string failure = other_format->save_unplaced(*source, mix.frames, plan.loop, cues);
             !failure.empty())
             return report(failure, nothing_written);
-        placings.emplace_back([&other_format] { return other_format->place(); });
+        placings.push_back({track_path, [&other_format] { return other_format->place(); }});
     }
-    if (midi) placings.emplace_back([&midi] { return midi->place(); });
-    if (stems) placings.emplace_back([&stems] { return stems->place(); });
+    if (midi) place_file(*midi);
+    if (stems)
+        for (replacement_file* stem : stems->files()) place_file(*stem);
 
     // Another run on the same name waits for these renames, so that the names never hold some
-    // files of each run.
-    const placement_lock placing(track_path);
+    // files of each run; an interrupt waits for them too.
+    const placement_lock lock(track_path);
     for (std::size_t k = 0; k < placings.size(); ++k) {
-        if (const std::string failure = placings[k](); !failure.empty())
-            return report(failure, k == 0 ? nothing_written
-                                          : "the track was written to " + printable(track_path) +
-                                                ", but not every file asked for.");
+        if (const std::string failure = placings[k].rename(); !failure.empty())
+            return report(failure, k == 0 ? nothing_written : part_placed(placings, k));
     }
     if (other_format) {
         err << "drumdice: wrote '" << printable(track_path) << "' as " << files.format.mix_layout().label() << ", "
             << other_format->frames() << " frames"
             << (stems ? "; the stems as " + files.format.stem_layout().label() : std::string()) << "." << std::endl;
+        if (summary != nullptr) *summary = sound_summary(files.format.mix_layout(), other_format->frames());
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 
 #include "audio/mix.h"
 #include "output/sound_format.h"
@@ -19,6 +20,7 @@ struct file_request {
 // Writes the MIDI file of the score, then the track read from the mix (the 16-bit WAV through
 // wav, or another format through libsndfile) with the stems fed by the same blocks; when all are
 // complete and on disk, puts them in place under the name's lock, the track's first. On failure
-// err says what failed and what was kept, and the result is 1; otherwise 0.
+// err says what failed and what was kept, and the result is 1; otherwise 0. A track in another
+// format than the 16-bit WAV gives summary, when asked for, the text of its own fields.
 int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const track_plan& plan,
-                    const score& composed, const file_request& files);
+                    const score& composed, const file_request& files, std::string* summary = nullptr);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "text/printable.h"
+#include "output/file_capacity.h"
 #include "output/flac_loop_tags.h"
 #include "wav/wav_file.h"
 
@@ -77,6 +78,12 @@ std::int64_t sound_file::read(void* data, std::int64_t size)
 std::int64_t sound_file::write_bytes(const void* data, std::int64_t size)
 {
     if (!failure_.empty()) return 0;
+    // libsndfile would wrap the RIFF sizes past 4 GiB without a word, leaving a file whose
+    // header claims a fraction of it: the run checks the length first, and this is the guard.
+    if (layout_.format->riff_wave && static_cast<std::uint64_t>(position_ + size) > riff_byte_limit()) {
+        failed("write", "it would pass the 4 GiB a WAV file can hold; make the track shorter, or use --format flac");
+        return 0;
+    }
     if (const std::string failure = file_.write(data, static_cast<std::size_t>(size)); !failure.empty()) {
         failure_ = failure;
         return 0;

@@ -24,6 +24,8 @@ struct value_coding {
     sample_values values;
     const char* label;    // "16-bit", in the line that says what was written
     int sndfile_subtype;  // libsndfile's SF_FORMAT_PCM_16 and the like
+    int bits;             // bits a value, in the Summary
+    int wav_format_code;  // a WAV header's format: 1 for integers, 3 for floats
 };
 
 // A format --format names: a row of sound_formats().
@@ -33,6 +35,9 @@ struct format_row {
     const char* container_label;  // "WAV", in the line that says what was written
     int sndfile_major;            // libsndfile's SF_FORMAT_WAV and the like
     loop_mark loop;               // what --loop adds to its files
+    // A RIFF WAVE file: the Summary gives its header's fields (else the container's name),
+    // and its 32-bit sizes hold 4 GiB at most.
+    bool riff_wave;
     value_coding mix;             // the track's file
     value_coding stems;           // each voice's file with --stems
     std::string_view help;        // in --help, between brackets after the name

@@ -91,11 +91,11 @@ std::string stem_files::finish()
     return {};
 }
 
-std::string stem_files::place()
+std::vector<replacement_file*> stem_files::files()
 {
-    for (auto& s : stems_)
-        if (std::string failure = s->file.place(); !failure.empty()) return failure;
-    return {};
+    std::vector<replacement_file*> all;
+    for (auto& s : stems_) all.push_back(&s->file);
+    return all;
 }
 
 bool mix_with_stems::read_block(std::int64_t from, std::size_t n, float* left, float* right)

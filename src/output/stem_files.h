@@ -44,7 +44,8 @@ public:
     std::string add_block(const mix_stream& mix, std::size_t n);
     // Completes the headers and flushes the files to disk.
     std::string finish();
-    std::string place();
+    // The stems' files, in order, for a run that puts them in place one by one with its others.
+    std::vector<replacement_file*> files();
 
 private:
     struct stem;

@@ -2,6 +2,7 @@
 #include "settings/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "score/voices.h"
+#include "text/ascii_case.h"
 #include "settings/run_limits.h"
 #include "text/printable.h"
 #include "text/word_list.h"
@@ -175,6 +178,27 @@ CLI::Validator value_check(Parse parse, std::string why, std::string name)
         "", std::move(name));
 }
 
+// The stems of the voices of a role, as --help names them: "NAME-kick.wav".
+std::vector<std::string> stems_of(voice_role role)
+{
+    std::vector<std::string> names;
+    for (const voice_entry& v : kVoiceTable)
+        if (v.role == role) names.push_back("NAME-" + std::string(v.stem_name) + ".wav");
+    return names;
+}
+
+// --stems in --help: every stem a run may write, from the voice table, with the options that add
+// them. The time-keepers are the hi-hat, and the ride that --ride plays in its place.
+std::string stems_help()
+{
+    const std::vector<std::string> keepers = stems_of(voice_role::time_keeper);
+    return "Also write each voice alone, with its mix gains, as 32-bit float stereo: " +
+           word_list(stems_of(voice_role::drum), "and") + "; with --cymbals also " + keepers.front() + " (" +
+           keepers.back() + " with --ride) and " + word_list(stems_of(voice_role::crash), "and") +
+           "; with a learned --style and --cymbals, " + keepers.back() + " where the kit has the ride and " +
+           word_list(stems_of(voice_role::foot), "and") + " too: up to " + std::to_string(kVoices) + " stems";
+}
+
 // What the command line gives as text, and the options that took it, until it is resolved.
 struct given_text {
     std::string seed, kit, swing, meter, style, humanize, format, rate, form;
@@ -202,13 +226,10 @@ void add_run_options(CLI::App& app, run_options& options, given_text& given)
                     return seed_from_text(text) ? std::string()
                                                 : "\"" + printable(text) + "\" is not a whole number from 0 to 4294967295";
                 },
-                "N"));
+                ""));
     app.add_flag("--midi", options.midi,
                  "Also write NAME.mid: the strikes as General MIDI drum notes, a track per drum (and per cymbal)");
-    app.add_flag("--stems", options.stems,
-                 "Also write NAME-kick.wav, NAME-snare.wav, NAME-tom1.wav, NAME-tom2.wav and NAME-floor.wav "
-                 "(with --cymbals also NAME-hihat.wav or NAME-ride.wav, and NAME-crash.wav): each alone, as "
-                 "32-bit float stereo, with its mix gains");
+    app.add_flag("--stems", options.stems, stems_help());
     given.kit_option = app.add_option("--kit", given.kit,
                    "Play the kit in the folder DIR instead of looking for one; the files written still go "
                    "where their names say, from the working directory")
@@ -297,15 +318,13 @@ void add_sound_options(CLI::App& app, run_options& options, given_text& given)
 void add_cymbal_options(CLI::App& app, run_options& options)
 {
     app.add_flag("--cymbals", options.cymbals,
-                     "Also play a hi-hat that keeps time and a crash on each new section, and ask a ninth "
-                     "question, the hi-hat's density; the kit needs the cymbal files (drumdice-kit synth DIR "
-                     "writes them)");
-    app.add_flag("--ride", options.ride,
-                 "With --cymbals (or --form): keep time on the ride instead of the hi-hat");
+                 "Also play a hi-hat that keeps time and a crash on each new section, and ask a ninth "
+                 "question, the hi-hat's density; the kit needs the cymbal files (drumdice-kit synth DIR "
+                 "writes them, drumdice-kit import DIR builds them from your recordings)");
+    app.add_flag("--ride", options.ride, "With --cymbals (or --form): keep time on the ride instead of the hi-hat");
 }
 
-// --form: the sections, which need a learned style, play the cymbals, and do not loop; a form
-// that no tempo fits into a WAV file is refused before any question.
+// --form: the sections, which need a learned style, play the cymbals, and do not loop.
 void resolve_form(run_options& options, const given_text& given)
 {
     options.form = form_from_text(given.form);
@@ -316,7 +335,13 @@ void resolve_form(run_options& options, const given_text& given)
         throw CLI::ValidationError("--form", "cannot be used with --loop: a song runs from its first section to "
                                              "its closing hit, where a loop has no end");
     options.cymbals = true;
-    if (const std::string problem = form_size_problem(500, form_measures(options.form), options.measure);
+}
+
+// A form that no tempo fits into the run's files, refused before any question.
+void check_form_fits(const run_options& options)
+{
+    if (const std::string problem = form_size_problem(500, form_measures(options.form), options.measure,
+                                                      run_capacity(options.format, options.stems));
         !problem.empty())
         throw CLI::ValidationError("--form", "even at the fastest tempo, " + problem + "; give fewer measures");
 }
@@ -326,22 +351,24 @@ void resolve_form(run_options& options, const given_text& given)
 // for options that cannot go together.
 void resolve(run_options& options, const given_text& given)
 {
+    if (options.ride && !options.cymbals && !*given.form_option)
+        throw CLI::ValidationError("--ride requires --cymbals: the ride is one of the cymbals; add --cymbals");
     if (!given.meter.empty()) options.measure = *parse_meter(given.meter);
     if (!given.style.empty()) options.groove = *parse_style(given.style);
     // A learned style grooves on sixteenths, and its drummers' feet play the hi-hat.
     options.measure.sixteenths = options.groove.learned();
     if (*given.form_option) resolve_form(options, given);
-    if (options.ride && !options.cymbals) throw CLI::RequiresError("--ride", "--cymbals");
     options.pedal_hat = options.groove.learned() && options.cymbals;
     if (const std::optional<double> swing = style_swing(options.groove)) {
         if (options.measure.unit == 8)
-            throw CLI::ValidationError("--style", "cannot be " + given.style + " with --meter " +
-                                                      options.measure.label() +
+            throw CLI::ValidationError("--style", "cannot be " + std::string(style_name(options.groove)) +
+                                                      " with --meter " + options.measure.label() +
                                                       ": a meter in eighths already swings");
         if (!*given.swing_option) options.swing = *swing;
     }
     if (*given.format_option) options.format.kind = find_format(given.format);
     if (*given.rate_option) options.format.rate = find_rate(given.rate)->rate;
+    if (!options.form.empty()) check_form_fits(options);
     // A loop keeps a whole number of frames only at the rate the track is made at: it is
     // refused there rather than silently lost.
     if (options.loop && options.format.rate != kMixRate)
@@ -364,6 +391,90 @@ void resolve(run_options& options, const given_text& given)
     }
     if (*given.seed_option) options.seed = seed_from_text(given.seed);
     if (*given.kit_option) options.kit = given.kit;
+}
+
+// The words a user may try as an option for an answer ("--tempo"), and the questions that take it.
+struct answer_word {
+    std::vector<std::string_view> words;
+    const char* what;  // "the tempo is", "the densities are"
+    int first, last;   // the questions, counted from 1
+};
+
+const std::vector<answer_word>& answer_words()
+{
+    static const std::vector<answer_word> table = {
+        {{"name", "file", "filename", "output"}, "the file's name is", 1, 1},
+        {{"tempo", "bpm"}, "the tempo is", 2, 2},
+        {{"measures", "bars"}, "the number of measures is", 3, 3},
+        {{"reps", "repeats", "repetitions"}, "the repetitions are", 4, 5},
+        {{"density", "densities"}, "the densities are", 6, 9},
+        {{"bass", "kick"}, "the bass drums' density is", 6, 6},
+        {{"toms"}, "the toms' density is", 7, 7},
+        {{"snare", "snares"}, "the snares' density is", 8, 8},
+        {{"hihat", "hihats", "hats", "hi-hat"}, "the hi-hats' density is", 9, 9},
+    };
+    return table;
+}
+
+std::string ordinal(int n)
+{
+    static const char* const words[] = {"first", "second", "third", "fourth", "fifth",
+                                        "sixth", "seventh", "eighth", "ninth"};
+    return words[n - 1];
+}
+
+// What the run says of an option that names an answer ("--tempo is not an option: the tempo is
+// the second question drumdice asks"), or nothing for any other.
+std::optional<std::string> answer_option_message(const std::string& arg)
+{
+    if (arg.size() < 2 || arg[0] != '-') return std::nullopt;
+    const std::string option = arg.substr(0, arg.find('='));
+    const std::size_t name = option.find_first_not_of('-');
+    if (name == std::string::npos) return std::nullopt;
+    const std::string word = ascii_lower(option.substr(name));
+    for (const answer_word& row : answer_words()) {
+        if (std::find(row.words.begin(), row.words.end(), word) == row.words.end()) continue;
+        const std::string which = row.first == row.last ? "the " + ordinal(row.first) + " question"
+                                                        : "the " + ordinal(row.first) + " to " + ordinal(row.last) +
+                                                              " questions";
+        const std::string cymbals = row.first == 9  ? " with --cymbals"
+                                    : row.last == 9 ? " (the ninth with --cymbals)"
+                                                    : "";
+        return printable(option, 40) + " is not an option: " + row.what + " " + which + " drumdice asks" + cymbals +
+               ".";
+    }
+    return std::nullopt;
+}
+
+// The arguments left over, said in words: an option that names an answer as a question, the
+// value after it as its own, then the rest as the parser says them; where any was an answer,
+// how to give the answers.
+std::string extras_message(const std::vector<std::string>& extras, const std::string& parser_says)
+{
+    std::vector<std::string> lines;
+    std::vector<std::string> others;
+    bool answers = false;
+    for (std::size_t k = 0; k < extras.size(); ++k) {
+        if (const std::optional<std::string> said = answer_option_message(extras[k])) {
+            lines.push_back(*said);
+            answers = true;
+            // "--tempo 120": the 120 is the answer it was meant to give.
+            if (extras[k].find('=') == std::string::npos && k + 1 < extras.size() && extras[k + 1][0] != '-') ++k;
+            continue;
+        }
+        if (extras[k].empty() || extras[k][0] != '-') answers = true;
+        others.push_back(printable(extras[k], 40));
+    }
+    if (lines.empty() && !answers) return parser_says;
+    if (!others.empty())
+        lines.push_back(std::string(others.size() == 1 ? "this argument was" : "these arguments were") +
+                        " not expected: " + listed(others, " and ") +
+                        (answers ? "; drumdice takes its answers from the questions it asks" : "") + ".");
+    lines.push_back("answer the questions when asked, or pipe the answers in, several numbers to a line: "
+                    "printf 'beat\\n120 4 3 2 60 50 50\\n' | drumdice");
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\ndrumdice: ") + line;
+    return text;
 }
 
 }  // namespace
@@ -395,6 +506,11 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
         return result;
     } catch (const CLI::CallForVersion&) {
         out << "drumdice " DRUMDICE_VERSION << std::endl;
+        return result;
+    } catch (const CLI::ExtrasError& e) {
+        err << "drumdice: " << extras_message(app.remaining(), e.what()) << "\nRun 'drumdice --help' for the options."
+            << std::endl;
+        result.exit_status = 2;
         return result;
     } catch (const CLI::ParseError& e) {
         err << "drumdice: "

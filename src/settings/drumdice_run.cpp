@@ -1,6 +1,7 @@
 // The run driver: a fixed script of calls whose order fixes the order of the random draws.
 #include "settings/drumdice_run.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +21,8 @@
 #include "audio/mix.h"
 #include "audio/render.h"
 #include "audio/run_kit.h"
+#include "kit_tool/drum_options.h"
+#include "output/file_capacity.h"
 #include "output/run_files.h"
 #include "output/stem_files.h"
 #include "patterns/random_composer.h"
@@ -40,6 +43,27 @@
 namespace {
 
 void line_break(std::ostream& out) { out << '\n' << std::flush; }
+
+// How to give one's own drums the cymbals a kit lacks: drumdice-kit import with every drum's
+// option and those of the cymbals whose files are missing, as that command takes them.
+std::string import_command(const std::vector<std::string>& missing)
+{
+    std::string command = "drumdice-kit import DIR";
+    const auto add = [&command](std::string_view option) {
+        command += ' ';
+        command += option;
+        command += " FILE...";
+    };
+    for (const drum_option& o : kDrumOptions) add(o.name);
+    for (const drum_option& o : kCymbalOptions) {
+        const bool lacked = std::any_of(missing.begin(), missing.end(), [&](const std::string& file) {
+            return std::any_of(kCymbalLoadOrder.begin(), kCymbalLoadOrder.end(),
+                               [&](const kit_entry& e) { return e.which == o.which && file == e.file_name; });
+        });
+        if (lacked) add(o.name);
+    }
+    return command;
+}
 
 // The score's strikes bound to the kit. Binding draws nothing: the drums go in the order the
 // described run renders them (the snare before the floor tom), a mark after each but the last,
@@ -84,16 +108,19 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const s
     out << "done.";
     line_break(out);
 
-    out << "creating .wav file (" << filename2 << ")...";
+    // With --format or --rate the line and the Summary are the file's own: ".flac", 48000 Hz.
+    out << "creating " << options.format.extension() << " file (" << filename2 << ")...";
     line_break(out);
     const auto wav = std::make_unique<WavFileForIO>();
-    if (const int status = write_run_files(err, *wav, mix, plan, composed, {options.midi, options.stems, options.format});
+    std::string other_summary;
+    if (const int status =
+            write_run_files(err, *wav, mix, plan, composed, {options.midi, options.stems, options.format}, &other_summary);
         status != 0)
         return status;
 
     const std::unique_ptr<char[]> summary = wav->getSummary();
     char text[300];
-    std::snprintf(text, sizeof text, "Summary:\n%s", summary.get());
+    std::snprintf(text, sizeof text, "Summary:\n%s", other_summary.empty() ? summary.get() : other_summary.c_str());
     out << text;
     line_break(out);
     out << "done.";
@@ -127,7 +154,8 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
             << missing_cymbals_message(missing,
                                        found.working_directory ? "the kit in this folder" : kit_folder_label(kit_folder),
                                        options.ride, options.pedal_hat)
-            << " No question was asked and no file was written." << std::endl;
+            << " To give your own drums cymbals, build a kit of your recordings with '" << import_command(missing)
+            << "'. No question was asked and no file was written." << std::endl;
         return 1;
     }
     if (!found.working_directory) err << "drumdice: playing " << kit_folder_label(*found.folder) << "." << std::endl;
@@ -145,7 +173,7 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
                                                ? stem_files::longest_suffix(plan.voices, options.format.stem_layout())
                                                : options.format.extension();
         Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals, options.format.extension(),
-                   form_measures(plan.form));
+                   run_capacity(options.format, options.stems), form_measures(plan.form));
         plan.take_answers(track_answers::from_settings());
         const score composed = plan.song()     ? compose_song(plan, cymbal_draws)
                                : plan.styled() ? compose_styled(plan, cymbal_draws)

@@ -39,6 +39,9 @@ int main(int argc, char** argv)
     // threads allocate little through malloc (the audio comes from mmap), so they hardly
     // ever wait for one another there.
     mallopt(M_ARENA_MAX, 1);
+    // A reader that has gone (drumdice | head -3) fails a write to the pipe instead of
+    // ending the run before its files are written; the failure is reported at the end.
+    std::signal(SIGPIPE, SIG_IGN);
     standard_output_watch output;
     const command_line command = parse_command_line(argc, argv, std::cout, std::cerr);
     if (!command.run) return with_standard_output_checked(output, command.exit_status, false);

@@ -120,6 +120,7 @@ private:
     void shape(groove_measure& m, const song_measure& asked);
     int busier_family() const;
     void lay_crash(std::size_t slot);
+    bool silent() const;
     void lay_kick(std::size_t slot);
     void lay_closing_hit();
     void lay_crashes();
@@ -244,18 +245,26 @@ void styled_track::lay_fill_at(const fill_generator& fills, std::size_t last_mea
     lay_kick(landing);
 }
 
-// The track ends on the kick one slot past its lines, the downbeat after the last fill.
+// The track ends on the kick one slot past its lines, the downbeat after the last fill: the
+// fill lays it where there is one, and at the kick's density 0 there is no other.
 void styled_track::lay_closing_hit()
 {
-    if (closing_hit_) lay_kick(size_.slots);
+    if (closing_hit_ && plan_.answers.kick_density > 0) lay_kick(size_.slots);
 }
 
 // The crash on each block's first slot and on the closing hit, the hands off the hi-hat and the
-// ride there.
+// ride there; none in a track whose every density is 0, which plays nothing.
 void styled_track::lay_crashes()
 {
-    if (!plan_.cymbals) return;
+    if (!plan_.cymbals || silent()) return;
     for (std::size_t start = 0; start < size_.all_slots; start += size_.block_slots) lay_crash(start);
+}
+
+// Every density 0: the track plays nothing, no crash either.
+bool styled_track::silent() const
+{
+    const track_answers& a = plan_.answers;
+    return a.kick_density == 0 && a.snare_density == 0 && a.toms_density == 0 && a.hats_density == 0;
 }
 
 void styled_track::lay_crash(std::size_t slot)
@@ -441,9 +450,9 @@ styled_lines styled_track::make_song(std::span<const song_groove> grooves, std::
     }
     hat_letter_ = 0;
     lay_closing_hit();
-    for (std::size_t k = 0; k < measures.size(); ++k)
+    for (std::size_t k = 0; k < measures.size() && !silent(); ++k)
         if (measures[k].crash) lay_crash(k * size_.per_measure);
-    if (closing_hit_) lay_crash(size_.slots);
+    if (closing_hit_ && !silent()) lay_crash(size_.slots);
     styled_lines out;
     play(out);
     return out;

@@ -46,8 +46,9 @@ struct styled_lines {
 // answers, and with cymbals the hi-hat and the ride where its voices play them. Each block plays its
 // phrases, the last (the fill block's) too, and the fill takes the last slots of its last measure;
 // the kick strikes under the crash on the downbeat after each fill. Unless the plan loops, the track
-// ends on one more slot, the downbeat after the last fill: the kick, and the crash with cymbals; in
-// a loop the last fill leads into the first slot. Offsets are in frames at the plan's sample rate.
+// ends on one more slot, the downbeat after the last fill: the kick (where a fill or the kick's
+// density lays one), and the crash with cymbals; in a loop the last fill leads into the first slot.
+// A track whose every density is 0 plays nothing, no crash either. Offsets are in frames at the plan's sample rate.
 // The draws, the run's generator's and the cymbals' each in their own order:
 // - the groove's family (run's generator);
 // - block by block: measure by measure, each part in part order, the drums' parts from the run's

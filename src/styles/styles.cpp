@@ -1,8 +1,12 @@
 // Styles by name: random, and every learned table.
 #include "styles/styles.h"
 
-std::optional<style> parse_style(std::string_view name)
+#include "text/ascii_case.h"
+
+std::optional<style> parse_style(std::string_view typed)
 {
+    // The names are lower case: "Rock" and "ROCK" name rock too.
+    const std::string name = ascii_lower(typed);
     if (name == "random") return kRandomStyle;
     for (const style_table& t : style_tables())
         if (name == t.name) return style{&t};

@@ -15,7 +15,7 @@ struct style {
 };
 inline constexpr style kRandomStyle{};
 
-// The style of that name ("rock", "random"); nothing for any other text.
+// The style of that name ("rock", "random"), whatever its case ("Rock"); nothing for any other text.
 std::optional<style> parse_style(std::string_view name);
 
 // "random, rock, halftime, ...": every style, random first.

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """drumdice --play on a sound server of the test's own: a PulseAudio server with a null sink,
 whose monitor is recorded and set beside the WAV file (cross-correlation 0.99 or better);
-a loop is heard twice; Ctrl-C stops the playing, ends the run as an interrupt and keeps the files.
+a loop is heard twice; Ctrl-C stops the playing, ends the run as an interrupt and keeps the files,
+on a stalled server too.
 Arguments: the drumdice binary and a kit folder. Exits 77 (skipped) only where the server
 cannot start."""
 import os
@@ -112,6 +113,41 @@ def recorded(srv, folder, name, play):
     return result, data[: len(data) // 2 * 2].reshape(-1, 2).astype(np.float64)
 
 
+def start_long_play(binary, kit, folder, env):
+    """drumdice --play on a track of two minutes, a second and a half into its playing."""
+    player = subprocess.Popen([binary, "--seed", "7", "--kit", kit, "--play"], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=folder, env=env,
+                              preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+    player.stdin.write(b"long\n120 8 3 2 70 60 70\n")
+    player.stdin.close()
+    deadline = time.time() + 60
+    while not os.path.exists(os.path.join(folder, "long.wav")) and time.time() < deadline:
+        time.sleep(0.05)
+    time.sleep(1.5)
+    return player
+
+
+def interrupt(player, when):
+    """Ctrl-C to a run that plays: it must end within the 5 s waited here (the time it took is
+    printed, not judged), by the interrupt, with its line of where it stopped. Its stdout."""
+    if player.poll() is not None:
+        fail("the long track ended before Ctrl-C: " + player.stderr.read().decode())
+    player.send_signal(signal.SIGINT)
+    sent = time.time()
+    try:
+        player.wait(5)
+    except subprocess.TimeoutExpired:
+        player.kill()
+        fail("Ctrl-C %s did not end drumdice within 5 seconds" % when)
+    out, err = player.stdout.read(), player.stderr.read()
+    print("Ctrl-C %s: stopped in %.2f s, status %d" % (when, time.time() - sent, player.returncode))
+    if player.returncode != -signal.SIGINT:
+        fail("after Ctrl-C %s drumdice ended with %d, not by the interrupt: %s" % (when, player.returncode, err.decode()))
+    if b"drumdice: stopped at 0:0" not in err or b"the files are written." not in err:
+        fail("no line of where the playing stopped %s: %s" % (when, err.decode()))
+    return out
+
+
 def main():
     binary, kit = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     if shutil.which("pulseaudio") is None or shutil.which("parec") is None:
@@ -137,38 +173,24 @@ def main():
         loop = read_wav(os.path.join(folder, "heard.wav"))
         check_heard("the loop twice", heard, np.concatenate([loop, loop]))
 
-        # Ctrl-C while it plays: a track of two minutes stops at once (within the 5 s waited here; the
-        # time it took is printed, not judged), ended by the interrupt.
-        long_answers = b"long\n120 8 3 2 70 60 70\n"
-        player = subprocess.Popen([binary, "--seed", "7", "--kit", kit, "--play"], stdin=subprocess.PIPE,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=folder, env=srv.env,
-                                  preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
-        player.stdin.write(long_answers)
-        player.stdin.close()
-        deadline = time.time() + 60
-        while not os.path.exists(os.path.join(folder, "long.wav")) and time.time() < deadline:
-            time.sleep(0.05)
-        time.sleep(1.5)
-        if player.poll() is not None:
-            fail("the long track ended before Ctrl-C: " + player.stderr.read().decode())
-        player.send_signal(signal.SIGINT)
-        sent = time.time()
-        try:
-            player.wait(5)
-        except subprocess.TimeoutExpired:
-            player.kill()
-            fail("Ctrl-C did not stop the playing within 5 seconds")
-        stopped_in = time.time() - sent
-        out, err = player.stdout.read(), player.stderr.read()
-        print("Ctrl-C: stopped in %.2f s, status %d" % (stopped_in, player.returncode))
-        if player.returncode != -signal.SIGINT:
-            fail("after Ctrl-C drumdice ended with %d, not by the interrupt: %s" % (player.returncode, err.decode()))
-        if b"drumdice: stopped at 0:0" not in err or b"the files are written" not in err:
-            fail("no line of where the playing stopped: " + err.decode())
+        # Ctrl-C while it plays: a track of two minutes stops at once, ended by the interrupt.
+        player = start_long_play(binary, kit, folder, srv.env)
+        out = interrupt(player, "while it plays")
         if b"Press any key" in out:
             fail("Ctrl-C went on to the pause")
         if len(read_wav(os.path.join(folder, "long.wav"))) < 44100 * 30:
             fail("the long track's file is not whole after Ctrl-C")
+
+        # Ctrl-C while the server is stalled (stopped, so that every call on it waits): the run
+        # still ends at once, as SIGTERM ends it, with its line of where it stopped.
+        os.remove(os.path.join(folder, "long.wav"))
+        player = start_long_play(binary, kit, folder, srv.env)
+        srv.process.send_signal(signal.SIGSTOP)
+        try:
+            time.sleep(1.0)  # the queue of a fifth of a second runs dry, and the run waits on the server
+            interrupt(player, "on a stalled server")
+        finally:
+            srv.process.send_signal(signal.SIGCONT)
     finally:
         srv.stop()
         if os.environ.get("KEEP"): print(folder)
