@@ -216,6 +216,19 @@ TEST(SongDialogue, AsksTheNameTheTempoAndTheFourDensitiesAndATempoTooSlowAgain)
     EXPECT_EQ(Density_Snare, 55);
     EXPECT_EQ(Density_Hats, 70);
     EXPECT_EQ(track_length, 5000 * 16);
+
+    // An input that ends early names the questions a song asks, the hi-hat's not as a ninth.
+    scripted_input short_input("song\n120 50 50\n");
+    try {
+        Init_Stuff(short_input.in(), out, err, ".wav", meter{4, 4, true}, true, ".wav", {}, 8);
+        ADD_FAILURE() << "the input ended";
+    } catch (const input_ended& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("left unanswered: \"Snares------density (0-100%):\" and \"Hi-hats-----density"),
+                  std::string::npos)
+            << what;
+        EXPECT_EQ(what.find("ninth"), std::string::npos) << what;
+    }
 }
 
 namespace {
@@ -293,6 +306,24 @@ TEST(SongComposer, CountsInOnTheClosedHatOnTheMetersBeatsAndNothingElse)
             EXPECT_EQ(hat, m == 0 ? c.first : c.second) << c.measure.label() << " measure " << m;
         }
     }
+}
+
+TEST(SongComposer, CountsInOnThePedalHiHatWhereTheRideKeepsTime)
+{
+    const track_plan plan = [] {
+        track_plan p = song_plan("rock", "count-in 1, verse 2");
+        p.voices = {voice::bass, voice::tom1, voice::tom2, voice::floor_tom, voice::snare, voice::crash, voice::ride,
+                    voice::pedal_hat};
+        return p;
+    }();
+    const styled_lines lines = song_lines(plan, 4);
+    std::vector<int> pedal;
+    for (int s = 0; s < 16; ++s) {
+        if (lines.of(voice::pedal_hat).strikes[static_cast<std::size_t>(s)] != kRest) pedal.push_back(s);
+        for (const voice other : {voice::bass, voice::snare, voice::ride, voice::crash})
+            EXPECT_EQ(lines.of(other).strikes[static_cast<std::size_t>(s)], kRest) << s;
+    }
+    EXPECT_EQ(pedal, (std::vector<int>{0, 4, 8, 12}));
 }
 
 TEST(SongComposer, PlaysTheFormsMeasuresExactlyAndEndsOnTheClosingKickAndCrash)

@@ -70,6 +70,23 @@ std::vector<song_section> form_from_text(const std::string& text)
     return form.sections;
 }
 
+void apply_form(run_options& options, const std::string& text)
+{
+    options.form = form_from_text(text);
+    if (!options.groove.learned())
+        throw CLI::ValidationError("--form", "needs a learned --style such as rock: the sections play the style's "
+                                             "grooves and fills, which --style random has none of");
+    if (options.loop)
+        throw CLI::ValidationError("--form", "cannot be used with --loop: a song runs from its first section to "
+                                             "its closing hit, where a loop has no end");
+    options.cymbals = true;
+    options.pedal_hat = true;
+    if (const std::string problem = form_size_problem(500, form_measures(options.form), options.measure,
+                                                      run_capacity(options.format, options.stems));
+        !problem.empty())
+        throw CLI::ValidationError("--form", "even at the fastest tempo, " + problem + "; give fewer measures");
+}
+
 namespace {
 
 // Digits with at most one decimal point, from lowest to highest: no sign, exponent,
@@ -324,28 +341,6 @@ void add_cymbal_options(CLI::App& app, run_options& options)
     app.add_flag("--ride", options.ride, "With --cymbals (or --form): keep time on the ride instead of the hi-hat");
 }
 
-// --form: the sections, which need a learned style, play the cymbals, and do not loop.
-void resolve_form(run_options& options, const given_text& given)
-{
-    options.form = form_from_text(given.form);
-    if (!options.groove.learned())
-        throw CLI::ValidationError("--form", "needs a learned --style such as rock: the sections play the style's "
-                                             "grooves and fills, which --style random has none of");
-    if (options.loop)
-        throw CLI::ValidationError("--form", "cannot be used with --loop: a song runs from its first section to "
-                                             "its closing hit, where a loop has no end");
-    options.cymbals = true;
-}
-
-// A form that no tempo fits into the run's files, refused before any question.
-void check_form_fits(const run_options& options)
-{
-    if (const std::string problem = form_size_problem(500, form_measures(options.form), options.measure,
-                                                      run_capacity(options.format, options.stems));
-        !problem.empty())
-        throw CLI::ValidationError("--form", "even at the fastest tempo, " + problem + "; give fewer measures");
-}
-
 // The options as parsed, resolved into the run's: the meter and the style, a style's grid, feet
 // and swing, the format and the rate, and the rules between them. Throws CLI::ValidationError
 // for options that cannot go together.
@@ -357,7 +352,6 @@ void resolve(run_options& options, const given_text& given)
     if (!given.style.empty()) options.groove = *parse_style(given.style);
     // A learned style grooves on sixteenths, and its drummers' feet play the hi-hat.
     options.measure.sixteenths = options.groove.learned();
-    if (*given.form_option) resolve_form(options, given);
     options.pedal_hat = options.groove.learned() && options.cymbals;
     if (const std::optional<double> swing = style_swing(options.groove)) {
         if (options.measure.unit == 8)
@@ -368,7 +362,7 @@ void resolve(run_options& options, const given_text& given)
     }
     if (*given.format_option) options.format.kind = find_format(given.format);
     if (*given.rate_option) options.format.rate = find_rate(given.rate)->rate;
-    if (!options.form.empty()) check_form_fits(options);
+    if (*given.form_option) apply_form(options, given.form);
     // A loop keeps a whole number of frames only at the rate the track is made at: it is
     // refused there rather than silently lost.
     if (options.loop && options.format.rate != kMixRate)

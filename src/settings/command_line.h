@@ -54,4 +54,10 @@ std::optional<double> parse_humanize(std::string_view text);
 // file or the section that cannot be played.
 std::vector<song_section> form_from_text(const std::string& text);
 
+// Options otherwise resolved, playing the form of that text (as --form takes it): the form, which
+// plays the cymbals and the pedal hi-hat. Throws CLI::ValidationError where the text is not a form
+// that can be played, the options have no learned style or loop, or no tempo fits the form into
+// the files they write.
+void apply_form(run_options& options, const std::string& text);
+
 command_line parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

@@ -295,7 +295,8 @@ void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, std::st
         prompts.emplace_back(density);
     if (cymbals) prompts.emplace_back("Hi-hats-----density (0-100%):");
     dialogue d(in, out, err, std::move(prompts));
-    if (cymbals) d.ninth_prompt = d.prompts.back();
+    // With a form the hi-hat's is the sixth question, and the form's own.
+    if (cymbals && !form) d.ninth_prompt = d.prompts.back();
 
     ask_name(d, longest_suffix, extension);
     const auto form_fits = [&](int bpm) {
