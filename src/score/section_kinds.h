@@ -32,6 +32,8 @@ struct section_kind {
 // The toms' density added to size a fill from a section into one of its own kind (a verse
 // into a verse): smaller than into another.
 inline constexpr int kFillIntoSameKind = -10;
+// And a fill inside a section, where nothing changes: the smallest.
+inline constexpr int kFillInsideSection = -20;
 // And the fill that leads into the closing hit, after an ending or after another section.
 inline constexpr int kFillIntoEndingHit = 40;
 inline constexpr int kFillIntoClosingHit = 10;

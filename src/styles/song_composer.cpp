@@ -131,7 +131,7 @@ song_request request_song(const track_plan& plan, const groove_draw& draw)
             const int gap = next_fill_gap(draw);
             if (gap == 0 || at_fill + gap > s.measures - 3) break;
             at_fill += gap;
-            song.measures[first + static_cast<std::size_t>(at_fill)].fill = densities.toms;
+            song.measures[first + static_cast<std::size_t>(at_fill)].fill = held(densities.toms + kFillInsideSection);
         }
     }
     return song;
