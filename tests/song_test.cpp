@@ -29,6 +29,9 @@
 #include "test_support.h"
 #include "wav/cue_chunks.h"
 #include "output/drum_midi.h"
+#include "output/sound_file.h"
+#include "output/sound_format.h"
+#include "score/section_kinds.h"
 #include "written_files.h"
 
 namespace {
@@ -157,6 +160,23 @@ command_line parsed(std::vector<std::string> args)
 }
 
 }  // namespace
+
+TEST(SongForm, HoldsAsManySectionsAsTheFilesCanMarkAndRefusesOneMore)
+{
+    const auto sections = [](std::size_t n, const char* between) {
+        std::string text = "verse 1";
+        for (std::size_t k = 1; k < n; ++k) text.append(between).append("verse 1");
+        return text;
+    };
+    for (const bool file : {false, true}) {
+        const char* between = file ? "\n" : ", ";
+        EXPECT_EQ(parse_form(sections(kMostSections, between), file).sections.size(), kMostSections);
+        const parsed_form more = parse_form(sections(kMostSections + 1, between), file);
+        EXPECT_TRUE(more.sections.empty());
+        EXPECT_NE(more.problem.find("more than " + std::to_string(kMostSections) + " sections"), std::string::npos)
+            << more.problem;
+    }
+}
 
 TEST(SongOptions, PlaysTheCymbalsAndTheRideWithTheFormAndKeepsTheFormsSections)
 {
@@ -509,15 +529,68 @@ std::optional<std::vector<cue>> cues_of(const fs::path& path, int* rate = nullpt
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) return std::nullopt;
     if (rate != nullptr) *rate = info.samplerate;
-    SF_CUES cues{};
+    // The library's struct for them is a count and as many points as it says.
+    std::uint32_t count = 0;
+    sf_command(file, SFC_GET_CUE_COUNT, &count, sizeof count);
+    std::vector<std::uint32_t> cues((sizeof(std::uint32_t) + count * sizeof(SF_CUE_POINT) + 3) / 4, 0);
     std::optional<std::vector<cue>> read;
-    if (sf_command(file, SFC_GET_CUE, &cues, sizeof cues) == SF_TRUE) {
+    if (count > 0 && sf_command(file, SFC_GET_CUE, cues.data(), static_cast<int>(cues.size() * 4)) == SF_TRUE) {
+        const auto* point = reinterpret_cast<const SF_CUE_POINT*>(cues.data() + 1);
         read.emplace();
-        for (std::uint32_t k = 0; k < cues.cue_count; ++k)
-            read->push_back({cues.cue_points[k].sample_offset, cues.cue_points[k].name});
+        for (std::uint32_t k = 0; k < cues[0]; ++k) read->push_back({point[k].sample_offset, point[k].name});
     }
     sf_close(file);
     return read;
+}
+
+std::uint32_t u32_at(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t value = 0;
+    for (std::size_t k = 4; k-- > 0;) value = value << 8 | static_cast<unsigned char>(bytes[at + k]);
+    return value;
+}
+
+// What is wrong with a RIFF WAVE file's chunks as a reader walks them, or the empty text: the
+// RIFF size is the file's after its first eight bytes, each chunk lies within it and is padded
+// to an even size, the "cue " chunk's size is its points', and the "adtl" list holds one label
+// a cue point, by the same identifiers.
+std::string riff_fault(const fs::path& path)
+{
+    const std::string b = read_file(path);
+    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return "not RIFF WAVE";
+    if (u32_at(b, 4) != b.size() - 8) return "RIFF size " + std::to_string(u32_at(b, 4));
+    std::vector<std::uint32_t> cue_ids, label_ids;
+    std::size_t at = 12;
+    while (at + 8 <= b.size()) {
+        const std::string id = b.substr(at, 4);
+        const std::size_t size = u32_at(b, at + 4), body = at + 8;
+        if (body + size > b.size()) return "chunk '" + id + "' runs past the file's end";
+        if (id == "cue ") {
+            const std::uint32_t points = u32_at(b, body);
+            if (size != 4 + 24ull * points) return "cue size " + std::to_string(size);
+            for (std::uint32_t k = 0; k < points; ++k) {
+                cue_ids.push_back(u32_at(b, body + 4 + 24 * k));
+                if (b.compare(body + 4 + 24 * k + 8, 4, "data") != 0) return "cue point off the data chunk";
+            }
+        }
+        if (id == "LIST" && b.compare(body, 4, "adtl") == 0) {
+            std::size_t sub = body + 4;
+            while (sub + 8 <= body + size) {
+                const std::size_t sub_size = u32_at(b, sub + 4);
+                if (sub + 8 + sub_size > body + size) return "a label runs past its list";
+                if (b.compare(sub, 4, "labl") == 0) {
+                    label_ids.push_back(u32_at(b, sub + 8));
+                    if (b.find('\0', sub + 12) >= sub + 8 + sub_size) return "a label without its NUL";
+                }
+                sub += 8 + sub_size + sub_size % 2;
+            }
+            if (sub != body + size) return "the labels end short of their list";
+        }
+        at = body + size + size % 2;
+    }
+    if (at != b.size()) return "chunks end at " + std::to_string(at) + " of " + std::to_string(b.size());
+    if (cue_ids != label_ids) return "the labels' identifiers are not the cue points'";
+    return {};
 }
 
 // The markers of a MIDI file's first track, as libsmf reads them: tick and text.
@@ -580,8 +653,10 @@ TEST(SongFiles, MarkEachSectionInTheMidiFileAndAsCuePointsInTheMixAndEveryStem)
                                    {3 * kMeasureFrames, "verse"},
                                    {7 * kMeasureFrames, "Chorus"},
                                    {11 * kMeasureFrames, "ending"}};
-    for (const char* name : {"song.wav", "song-kick.wav", "song-hihat.wav", "song-crash.wav", "song-hihat-pedal.wav"})
+    for (const char* name : {"song.wav", "song-kick.wav", "song-hihat.wav", "song-crash.wav", "song-hihat-pedal.wav"}) {
         EXPECT_EQ(cues_of(run.dir / name), cues) << name;
+        EXPECT_EQ(riff_fault(run.dir / name), "") << name;
+    }
     // The print-out: each section under its name.
     for (const char* title : {"\ncount-in 1:\n", "\nintro 2:\n", "\nverse 4:\n", "\nChorus 4:\n", "\nending 2:\n"})
         EXPECT_NE(run.out.find(title), std::string::npos) << title;
@@ -621,4 +696,34 @@ TEST(SongFiles, PlaySwungAndInSixEightAndGiveTheSameFilesForTheSameSeed)
     EXPECT_EQ(smf_markers(six.dir / "song.mid"), (std::vector<std::pair<long, std::string>>{{0, "count-in"},
                                                                                            {2880, "verse"}}));
     EXPECT_EQ(cues_of(six.dir / "song.wav"), (std::vector<cue>{{0, "count-in"}, {12 * 5512, "verse"}}));
+}
+
+TEST(SongFiles, MarkAsManySectionsAsAFormHoldsInEveryWavFileLibsndfileWrites)
+{
+    // Each section's label the longest a kind's name is, so the chunks are the largest a form makes.
+    std::string longest;
+    for (const section_kind& kind : section_kinds())
+        if (std::string(kind.name).size() > longest.size()) longest = kind.name;
+    std::vector<cue_point> points;
+    for (std::uint32_t k = 0; k < kMostSections; ++k) points.push_back({k * 4, longest});
+    const std::vector<float> frames(2 * 4 * kMostSections, 0.25f);
+    for (const sound_layout layout : {sound_format{find_format("wav"), 44100}.stem_layout(),
+                                      sound_format{find_format("wav24"), 44100}.mix_layout()}) {
+        const temp_dir dir;
+        const fs::path path = dir / "song.wav";
+        replacement_file file(path.string());
+        sound_file sound(file, layout);
+        std::string failure = file.create();
+        if (failure.empty()) failure = sound.open();
+        if (failure.empty()) failure = sound.mark_cues(points);
+        if (failure.empty()) failure = sound.write(frames.data(), static_cast<std::int64_t>(frames.size() / 2));
+        if (failure.empty()) failure = sound.close();
+        if (failure.empty()) failure = file.commit();
+        ASSERT_EQ(failure, "");
+        EXPECT_EQ(riff_fault(path), "");
+        const std::optional<std::vector<cue>> read = cues_of(path);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->size(), kMostSections);
+        EXPECT_EQ(read->back(), (cue{points.back().frame, longest}));
+    }
 }

@@ -178,6 +178,9 @@ parsed_form parse_form(std::string_view text, bool one_a_line)
             if (!form.sections.empty() && form.sections.back().kind->last)
                 return fail(quoted(piece) + ": the " + form.sections.back().kind->name +
                             " closes the song, so nothing comes after it");
+            if (form.sections.size() == kMostSections)
+                return fail("the form has more than " + std::to_string(kMostSections) +
+                            " sections, more than a WAV file's cue points can mark; join some into longer ones");
             form.sections.push_back(std::move(section));
         }
         if (one_a_line && end < text.size() && text[end] == '#')

@@ -2,6 +2,7 @@
 // words that change how it plays ("intro 4, verse 8, chorus 8 ride, breakdown 4 kick hat").
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,13 @@ struct song_section {
 
 // The most measures a section may have: more than a WAV file holds at any tempo.
 inline constexpr int kMostSectionMeasures = 100000;
+
+// The most sections a form may have, each a cue point with its label in every WAV file.
+// libsndfile keeps a header of 64 KiB at most (it doubles its buffer from 256 bytes and refuses
+// one over 100 KiB), and past that leaves the chunks unwritten while it reports success; a
+// section there takes 48 bytes at most (a 24-byte cue point, a label of the longest kind), so
+// 1000 leave room. Its reader also skips a cue chunk of more than 2500 points.
+inline constexpr std::size_t kMostSections = 1000;
 
 // The form's sections, or why it cannot be played (a sentence, naming the section).
 struct parsed_form {
