@@ -124,6 +124,11 @@ TEST(SongForm, ReadsAFileOneSectionALineWithCommentsAndNamesTheLineOfAMistake)
     EXPECT_EQ(labels_of(form_from_text("@" + (dir / "song.txt").string())),
               (std::vector<std::string>{"intro 4", "verse 8", "chorus 8", "verse 8"}));
 
+    // As Notepad saves it: a byte order mark, then Windows line ends.
+    write_file(dir / "notepad.txt", "\xEF\xBB\xBFintro 4\r\nverse 8\r\n");
+    EXPECT_EQ(labels_of(form_from_text("@" + (dir / "notepad.txt").string())),
+              (std::vector<std::string>{"intro 4", "verse 8"}));
+
     write_file(dir / "bad.txt", "verse 8\n# then\nchorus x\n");
     const auto refusal = [](const std::string& text) {
         try {

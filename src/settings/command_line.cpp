@@ -60,6 +60,8 @@ std::vector<song_section> form_from_text(const std::string& text)
             throw CLI::ValidationError("--form", "the form's file " + quoted_path(path) +
                                                      " is larger than 1 MiB: it is not a form; give a file of "
                                                      "sections, one a line");
+        // Windows editors open a UTF-8 text with its byte order mark, which is no part of the form.
+        if (written.starts_with("\xEF\xBB\xBF")) written.erase(0, 3);
         const parsed_form form = parse_form(written, true);
         if (!form.problem.empty())
             throw CLI::ValidationError("--form", "in " + quoted_path(path) + ", " + form.problem);
