@@ -254,6 +254,19 @@ TEST(SongDialogue, AsksTheNameTheTempoAndTheFourDensitiesAndATempoTooSlowAgain)
             << what;
         EXPECT_EQ(what.find("ninth"), std::string::npos) << what;
     }
+
+    // A tempo asked again is recalled, when the input ends, as one sentence.
+    scripted_input slow_input("song\n20\n");
+    try {
+        Init_Stuff(slow_input.in(), out, err, ".wav", meter{4, 4, true}, true, ".wav", {}, 5000);
+        ADD_FAILURE() << "the input ended";
+    } catch (const input_ended& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("asked again at \"Tempo (BPM):\": 20: the form's 5000 measures at 20 beats a minute "
+                            "make the track longer than a WAV file can hold (about 3 hours 22 minutes).\n"),
+                  std::string::npos)
+            << what;
+    }
 }
 
 namespace {

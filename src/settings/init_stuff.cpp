@@ -183,8 +183,9 @@ std::string whole_word(const std::string& number, const std::string& rest)
 std::string size_refusal(int value, const std::string& problem)
 {
     const std::string_view opening = "that answer ";
-    if (problem.rfind(opening, 0) != 0) return std::to_string(value) + ": " + problem;
     const std::size_t end = problem.find(';');
+    // The advice after the semicolon is for the answer typed next; the refusal ends before it.
+    if (problem.rfind(opening, 0) != 0) return std::to_string(value) + ": " + problem.substr(0, end);
     const std::size_t length = end == std::string::npos ? end : end - opening.size();
     return std::to_string(value) + " " + problem.substr(opening.size(), length);
 }
