@@ -129,6 +129,10 @@ TEST(SongForm, ReadsAFileOneSectionALineWithCommentsAndNamesTheLineOfAMistake)
     EXPECT_EQ(labels_of(form_from_text("@" + (dir / "notepad.txt").string())),
               (std::vector<std::string>{"intro 4", "verse 8"}));
 
+    // A file of nothing but comments names no line of its own.
+    EXPECT_EQ(parse_form("# a song\n\n# to come\n", true).problem,
+              "the form names no section; give sections such as \"intro 4, verse 8, chorus 8\"");
+
     write_file(dir / "bad.txt", "verse 8\n# then\nchorus x\n");
     const auto refusal = [](const std::string& text) {
         try {

@@ -152,9 +152,10 @@ parsed_form parse_form(std::string_view text, bool one_a_line)
 {
     parsed_form form;
     std::size_t line = 1;
+    bool at_line = one_a_line;  // a problem of the whole form, found at its end, names no line
     const auto fail = [&](const std::string& problem) {
         form.sections.clear();
-        form.problem = (one_a_line ? "line " + std::to_string(line) + ": " : std::string()) + problem;
+        form.problem = (at_line ? "line " + std::to_string(line) + ": " : std::string()) + problem;
         return form;
     };
     std::size_t at = 0;
@@ -189,6 +190,7 @@ parsed_form parse_form(std::string_view text, bool one_a_line)
         if (text[end] == '\n') ++line;
         at = end + 1;
     }
+    at_line = false;
     if (form.sections.empty())
         return fail("the form names no section; give sections such as \"intro 4, verse 8, chorus 8\"");
     if (form.sections.size() == 1 && form.sections.front().kind->count_in)
