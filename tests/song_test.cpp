@@ -383,6 +383,23 @@ TEST(SongComposer, PlaysTheFormsMeasuresExactlyAndEndsOnTheClosingKickAndCrash)
     }
 }
 
+TEST(SongComposer, CrashesWhereASectionPlaysThoughTheAnswersAreAllZero)
+{
+    // At densities of 0 the intro (10 lower) plays nothing, the chorus and the ending (15 and 10
+    // higher) play, and the song ends after the ending's fill.
+    const track_plan plan = song_plan("rock", "intro 2, verse 2, chorus 2, ending 1", meter{4, 4, true}, 0);
+    const auto per = static_cast<std::size_t>(plan.measure.slots_per_measure());
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        const styled_lines lines = song_lines(plan, seed);
+        const pattern& crash = lines.of(voice::crash).strikes;
+        EXPECT_EQ(strikes_in(lines.of(voice::crash), 0, 4 * per), 0) << "nothing opens the silent intro";
+        EXPECT_EQ(crash[4 * per], kCrashLetter) << "the chorus";
+        EXPECT_EQ(crash[6 * per], kCrashLetter) << "the ending";
+        EXPECT_EQ(crash[7 * per], kCrashLetter) << "the closing hit";
+        EXPECT_NE(lines.of(voice::bass).strikes[7 * per], kRest) << "the closing hit";
+    }
+}
+
 TEST(SongComposer, OpensAChorusOnTheCrashAfterAFillBiggerThanIntoAVerse)
 {
     const track_plan plan = song_plan("rock", "intro 4, verse 8, chorus 8, verse 8, chorus 8, bridge 4, outro 4");

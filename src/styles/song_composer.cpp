@@ -121,7 +121,9 @@ song_request request_song(const track_plan& plan, const groove_draw& draw)
             measure.groove = groove;
             measure.time = s.time.value_or(s.kind->time);
             measure.parts = parts_of(s);
-            measure.crash = m == 0 && s.kind->crash;
+            // A section that plays nothing (every density 0) is not opened by a crash either.
+            measure.crash = m == 0 && s.kind->crash &&
+                            (densities.kick > 0 || densities.snare > 0 || densities.hats > 0 || densities.toms > 0);
             song.measures.push_back(measure);
         }
         song.measures.back().fill = fill_into(a, s, next);

@@ -450,9 +450,17 @@ styled_lines styled_track::make_song(std::span<const song_groove> grooves, std::
     }
     hat_letter_ = 0;
     lay_closing_hit();
-    for (std::size_t k = 0; k < measures.size() && !silent(); ++k)
+    // The song's densities are its sections', not the answers': it ends on the crash unless it
+    // plays nothing at all, no groove and no fill.
+    const bool plays = std::any_of(grooves.begin(), grooves.end(),
+                                   [](const song_groove& g) {
+                                       const groove_densities& d = g.densities;
+                                       return d.kick > 0 || d.snare > 0 || d.hats > 0 || d.toms > 0;
+                                   }) ||
+                       std::any_of(measures.begin(), measures.end(), [](const song_measure& m) { return m.fill > 0; });
+    for (std::size_t k = 0; k < measures.size(); ++k)
         if (measures[k].crash) lay_crash(k * size_.per_measure);
-    if (closing_hit_ && !silent()) lay_crash(size_.slots);
+    if (closing_hit_ && plays) lay_crash(size_.slots);
     styled_lines out;
     play(out);
     return out;
