@@ -2,8 +2,8 @@
 #include "score/song_form.h"
 
 #include <array>
-#include <cctype>
 
+#include "text/ascii_case.h"
 #include "text/printable.h"
 #include "text/word_list.h"
 
@@ -47,13 +47,6 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool all_digits(std::string_view text)
 {
     if (text.empty()) return false;
@@ -79,7 +72,7 @@ std::string quoted(std::string_view text) { return "\"" + printable(text, 80) + 
 std::string parse_section(std::string_view text, song_section& section)
 {
     const std::vector<std::string_view> words = split_blanks(text);
-    const std::string kind_name = lower(words[0]);
+    const std::string kind_name = ascii_lower(words[0]);
     section.kind = find_section_kind(kind_name);
     if (section.kind == nullptr)
         return quoted(words[0]) + " is not a kind of section; give one of " + section_kind_names();
@@ -108,7 +101,7 @@ std::string parse_section(std::string_view text, song_section& section)
             section.density_offset += static_cast<int>(word[0] == '-' ? -n : n);
             continue;
         }
-        const std::string name = lower(word);
+        const std::string name = ascii_lower(word);
         const section_word* found = nullptr;
         for (const section_word& w : kWords)
             if (name == w.name) found = &w;
