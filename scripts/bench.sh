@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Sets up, builds in Release into build-bench/, times four whole runs against the I/O floor,
 # measures their peak memory, checks that a three-hour track is made within 1 GiB of address
-# space, runs the benchmarks and prints a summary.
+# space, times a batch of 200 one-minute rows on 1 and 2 jobs against as many single runs at
+# once, runs the benchmarks and prints a summary. With --batch, only the batch.
 set -euo pipefail
+only_batch=false
+[ "${1:-}" = "--batch" ] && only_batch=true
 cd "$(dirname "$0")/.."
 root=$PWD
 bin=$root/build-bench
@@ -17,6 +20,56 @@ trap 'rm -rf "$work"' EXIT
 kit=$work/kit
 "$bin/drumdice-kit" synth "$kit" >/dev/null
 kit_name="the default kit"
+
+# A batch of 200 one-minute rows (the first workload's answers, seeds 0 to 199) rendered with
+# --jobs J, against the same 200 runs made as single runs J at a time (xargs -P), each writing
+# its labels too, for J of 1 and 2. The two take turns, three rounds, into fresh folders; a
+# row's throughput per job is compared, the target being at most 1.2 times the single runs'.
+batch_workload() {
+  local manifest=$work/batch.csv rows=200 rounds=3
+  {
+    echo "name,seed,kit,style,tempo,measures,repetitions,completes,kick,toms,snare,hihat,form,options"
+    for i in $(seq 0 $((rows - 1))); do echo "row$i,$i,$kit,,120,4,3,2,60,50,50,,,"; done
+  } >"$manifest"
+  cat >"$work/single.sh" <<EOS
+#!/bin/sh
+cd "\$1" && printf 'row%s\\n120 4 3 2 60 50 50\\n' "\$2" | '$bin/drumdice' --seed "\$2" --kit '$kit' --onsets >/dev/null 2>&1
+EOS
+  chmod +x "$work/single.sh"
+  echo
+  echo "== Batch: $rows one-minute rows, --jobs 1 and 2, against as many single runs at once ($rounds rounds)"
+  : >"$work/batch.tsv"
+  for jobs in 1 2; do
+    for round in $(seq "$rounds"); do
+      rm -rf "$work/b" "$work/s" && mkdir "$work/s"
+      local t0 t1 t2 single_time
+      # Each starts with nothing of the other's still being written back: both sync their
+      # files, and would otherwise wait for the other's 2 GB too.
+      sync
+      t0=$(date +%s.%N)
+      seq 0 $((rows - 1)) | xargs -P "$jobs" -n 1 "$work/single.sh" "$work/s"
+      t1=$(date +%s.%N)
+      single_time=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
+      sync
+      t1=$(date +%s.%N)
+      "$bin/drumdice" batch "$manifest" --out "$work/b" --jobs "$jobs" 2>/dev/null
+      t2=$(date +%s.%N)
+      printf '%s\tsingle\t%s\n%s\tbatch\t%s\n' "$jobs" "$single_time" "$jobs" "$(awk -v a="$t1" -v b="$t2" 'BEGIN { print b - a }')" >>"$work/batch.tsv"
+      echo "jobs $jobs, round $round: single runs $single_time s, batch $(awk -v a="$t1" -v b="$t2" 'BEGIN { print b - a }') s"
+    done
+  done
+  local bytes
+  bytes=$(du -sb "$work/b" | cut -f1)
+  rm -rf "$work/b" "$work/s"
+  batch_summary=()
+  for jobs in 1 2; do
+    local single batch
+    single=$(awk -F'\t' -v j="$jobs" '$1 == j && $2 == "single" { print $3 }' "$work/batch.tsv" | median)
+    batch=$(awk -F'\t' -v j="$jobs" '$1 == j && $2 == "batch" { print $3 }' "$work/batch.tsv" | median)
+    batch_summary+=("$(awk -v j="$jobs" -v s="$single" -v b="$batch" -v n="$rows" -v by="$bytes" \
+      'BEGIN { printf "--jobs %d: %.2f s (%.1f rows/s, %.0f MB/s written), single runs %.2f s: %.2f x", j, b, n / b, by / b / 1e6, s, b / s }')")
+  done
+}
 
 # name | tempo | measures | phrase repetitions | complete repetitions | densities | runs | options
 # The one-hour run writes some 635 MB each time, so it has few rounds: five, as the shared
@@ -49,6 +102,14 @@ answers_for() {
 }
 # The median of the numbers on standard input, one a line.
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+if $only_batch; then
+  batch_workload
+  echo
+  echo "== Summary (medians measured in this run)"
+  for line in "${batch_summary[@]}"; do echo "$line"; done
+  echo "Target: a batch within 1.2 x the single runs on as many cores."
+  exit 0
+fi
 # The median time, in seconds, of command N of the workload's rounds.
 median_of() { awk -F'\t' -v c="$1" '$1 == c { print $2 }' "$work/times.tsv" | median; }
 
@@ -90,6 +151,8 @@ for w in "${workloads[@]}"; do
     'BEGIN { printf "%-26s %5d %9.3f s %9.3f s %11d %7.2f %9.1f", n, k, r, f, fr, (f > 0 ? r / f : 0), pk / 1024 }')")
 done
 
+batch_workload
+
 # The three-hour track under a 1 GiB limit on address space: made whole, or not.
 echo
 echo "== Three hours: tempo 120, 8 measures, 2 phrase and 225 complete repetitions, densities 60/50/50, under prlimit --as=1073741824"
@@ -127,8 +190,11 @@ echo "== Summary (end-to-end with $kit_name; medians measured in this run)"
 printf '%-26s %5s %11s %11s %11s %7s %9s\n' workload runs median "I/O floor" frames ratio "peak MiB"
 for line in "${summary[@]}"; do echo "$line"; done
 echo "Three hours within 1 GiB of address space: $long_result"
+echo "Batch of 200 one-minute rows:"
+for line in "${batch_summary[@]}"; do echo "  $line"; done
 echo "Targets: every workload within 2.5 x the I/O floor, the ten-minute and one-hour ones within 2;"
-echo "peak memory at most 64 MiB; the three-hour track made within 1 GiB."
+echo "peak memory at most 64 MiB; the three-hour track made within 1 GiB; a batch within 1.2 x the"
+echo "single runs on as many cores."
 echo
 awk -v r="$(counter BM_read_kit_files_median MB/s)" -v f="$(counter BM_load_sample_file_median MB/s)" \
     -v m="$(counter BM_sample_text_reader_median MB/s)" -v k="$(counter BM_load_kit_files/real_time_median MB/s)" \

@@ -11,6 +11,8 @@ packages+=(libfluidsynth-dev libglib2.0-dev)
 packages+=(libpulse-dev)
 # Kit values are parsed with fast_float (header-only).
 packages+=(libfast-float-dev)
+# A batch's index: SHA-256 from nettle, JSON lines through nlohmann's header-only library.
+packages+=(nettle-dev nlohmann-json3-dev)
 for arg in "$@"; do
   case "$arg" in
     # The tests also check the manual pages with groff, and make, install and remove the package.
@@ -23,6 +25,8 @@ for arg in "$@"; do
       packages+=(python3-numpy)
       # The other formats are read back with flac's decoder and set beside sox's resampling.
       packages+=(flac sox)
+      # Shards of a batch run side by side under GNU parallel.
+      packages+=(parallel)
       # --play is heard on a PulseAudio server of the test's own, recorded with parec.
       packages+=(pulseaudio pulseaudio-utils) ;;
     # cpack reads the package's dependencies off the binaries with dpkg-shlibdeps.

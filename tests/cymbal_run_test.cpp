@@ -160,7 +160,8 @@ TEST(CymbalRun, LeavesTheFiveDrumsPatternsTimingsVariantsNotesAndStemsAsTheyAre)
         for (const bool ride : {false, true}) {
             const cymbal_run with(seed, std::string(kAnswers) + "80\n", options(true, ride));
             ASSERT_EQ(with.status, 0) << with.err;
-            EXPECT_EQ(with.err, "");
+            // Nothing but what the run without cymbals says (a note on a tempo outside the style's).
+            EXPECT_EQ(with.err, plain.err);
             EXPECT_EQ(without_cymbal_text(with.out), without_cymbal_text(plain.out)) << "ride " << ride;
 
             // The cymbals' tracks follow the drums': the time-keepers, the crash, a style's pedal.

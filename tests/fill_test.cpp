@@ -205,10 +205,11 @@ TEST(Fills, LeadIntoTheKickAndTheCrashOnTheNextDownbeatAndTheTrackEndsThere)
         const std::size_t slots = 3 * 3 * 16;
         ASSERT_EQ(l.of(voice::bass).strikes.size(), closing ? slots + 1 : slots);
         ASSERT_EQ(l.of(voice::crash).strikes.size(), l.of(voice::bass).strikes.size());
-        for (std::size_t downbeat = 48; downbeat < slots; downbeat += 48) {
+        // The kick lands after every fill; a crash, where one strikes, has the kick under it.
+        for (std::size_t downbeat = 48; downbeat < slots; downbeat += 48)
             EXPECT_NE(l.of(voice::bass).strikes[downbeat], kRest) << downbeat;
-            EXPECT_NE(l.of(voice::crash).strikes[downbeat], kRest) << downbeat;
-        }
+        for (std::size_t slot = 0; slot < l.of(voice::crash).strikes.size(); ++slot)
+            if (l.of(voice::crash).strikes[slot] != kRest) EXPECT_NE(l.of(voice::bass).strikes[slot], kRest) << slot;
         if (closing) {
             // The closing hit: the kick and the crash, on the slot after the last, and nothing else there.
             EXPECT_EQ(l.of(voice::bass).strikes[slots], 'A');
@@ -412,7 +413,8 @@ TEST(Fills, PlayWithTwoHandsAndTheTimeKeepersRestWhereBothAreOnTheDrums)
 TEST(Fills, LeadIntoTheKickOnTheNextDownbeatAndALoopsLastIntoItsFirstSlot)
 {
     // A style whose kick keeps to the second beat, its fills on the snare: every downbeat after
-    // a fill gets the kick under the crash, and in a loop that is the first slot too.
+    // a fill gets the kick, the crash with it (the fixture's drummers crash after every fill), and
+    // in a loop that is the first slot too.
     for (const meter& m : {meter{4, 4, true}, meter{5, 4, true}, meter{7, 8, true}, meter{3, 4, true}}) {
         for (const bool loop : {false, true}) {
             SCOPED_TRACE(m.label() + (loop ? " loop" : " track"));
@@ -433,7 +435,7 @@ TEST(Fills, LeadIntoTheKickOnTheNextDownbeatAndALoopsLastIntoItsFirstSlot)
             for (std::size_t downbeat = 0; downbeat < kick.size(); downbeat += block) {
                 const bool after_a_fill = downbeat > 0 || loop;
                 EXPECT_EQ(kick[downbeat], after_a_fill ? 'A' : kRest) << "slot " << downbeat;
-                EXPECT_NE(l.of(voice::crash).strikes[downbeat], kRest) << "slot " << downbeat;
+                EXPECT_EQ(l.of(voice::crash).strikes[downbeat] != kRest, after_a_fill) << "slot " << downbeat;
             }
         }
     }

@@ -116,13 +116,15 @@ TEST_P(Humanize, ScalesEachStrikesOffsetAndVelocitySwingAndDrawsTheSame)
             else
                 EXPECT_EQ(at_amount[k].start_frame, 0) << "a strike before the track's start stays at its start";
 
+            // Bounded by 127 and by the style's drummers' floor for the strike.
             const double swing = c.amount * (at_one[k].velocity - mean);
             const int velocity = at_amount[k].velocity;
-            if (mean + swing > 1.0 && mean + swing < 127.0)
+            const int floor = std::max(1, int{line.floors[slot]});
+            if (mean + swing > floor && mean + swing < 127.0)
                 EXPECT_LE(std::abs(velocity - mean - swing), 0.5)
                     << "slot " << slot << ": velocity " << velocity << ", drawn " << at_one[k].velocity << ", mean " << mean;
             else
-                EXPECT_EQ(velocity, mean + swing <= 1.0 ? 1 : 127) << slot;
+                EXPECT_EQ(velocity, mean + swing <= floor ? floor : 127) << slot;
             EXPECT_EQ(at_amount[k].variant % kOpenVariants, layer_of_velocity(velocity)) << "the layer follows";
             EXPECT_EQ(at_amount[k].variant >= kOpenVariants, at_one[k].variant >= kOpenVariants) << "open as drawn";
             ++strikes;

@@ -436,7 +436,7 @@ TEST(SongComposer, PlaysChorusesBusierThanVersesOrOnAnotherCymbal)
         const auto per = static_cast<std::size_t>(plan.measure.slots_per_measure());
         double verse = 0, chorus = 0;
         int open_or_ride = 0, chorus_hat_strikes = 0;
-        for (unsigned seed = 1; seed <= 10; ++seed) {
+        for (unsigned seed = 1; seed <= 60; ++seed) {
             const styled_lines lines = song_lines(plan, seed);
             for (std::size_t m = 0; m < 32; ++m) {
                 // The kick and the snare: the hands' time moves to the open hi-hat's eighths.

@@ -8,6 +8,8 @@ namespace test_support {
 style_fixture::style_fixture()
 {
     family.weight = 1.0f;
+    family.time_keeper = -1;
+    family.keeps_both = true;
     for (auto& part : family.velocity) part.fill(64);
     fill.weight = 1.0f;
     for (auto& part : fill.velocity) part.fill(64);
@@ -20,6 +22,10 @@ style_fixture::style_fixture()
     table.families = &family;
     table.family_count = 1;
     table.fills = &fills;
+    table.crash_after_fill = 1.0f;
+    table.tempo_low = 1;
+    table.tempo_median = 120;
+    table.tempo_high = 1000;
 }
 
 void style_fixture::groove_everywhere(groove_part part)

@@ -115,14 +115,18 @@ TEST(Styles, DensityZeroIsSilentAndOneIsTheBackbone)
         for (const std::uint64_t part : silent.next_measure(nullptr, draw, &draw)) EXPECT_EQ(part, 0u);
         for (int f = 0; f < t.family_count; ++f) {
             groove_generator backbone = in_family(t, {1, 1, 1, 1}, f);
+            // The drums play the style's backbone; the family's time-keeper the quarter notes.
             const auto& bb = t.families[f].backbone;
             const groove_measure m = backbone.next_measure(nullptr, draw, &draw);
-            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::kick)], bb[0]);
-            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::snare)], bb[1]);
+            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::kick)], t.backbone[0]);
+            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::snare)], t.backbone[1]);
             EXPECT_EQ(m[static_cast<std::size_t>(groove_part::ghost)], 0u);
-            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::hat)], bb[2]);
-            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::ride)], bb[3]);
-            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::pedal)], bb[4]);
+            const auto keeper = static_cast<groove_part>(t.families[f].time_keeper);
+            const auto time = [keeper](groove_part p) { return keeper == p ? 0x1111u : 0u; };
+            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::hat)], time(groove_part::hat));
+            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::ride)], time(groove_part::ride));
+            EXPECT_EQ(m[static_cast<std::size_t>(groove_part::pedal)],
+                      keeper == groove_part::pedal ? 0x1111u : bb[4]);
         }
     }
 }
@@ -130,7 +134,7 @@ TEST(Styles, DensityZeroIsSilentAndOneIsTheBackbone)
 TEST(Styles, RockPlaysItsBackboneAtDensityOne)
 {
     // In the families of most of rock's measures: the kick on 1, the snare on 2 and 4, the hat or
-    // the ride on the quarter notes.
+    // the ride on the quarter notes; and in the style's own backbone.
     const style_table& rock = *parse_style("rock")->table;
     double kick = 0, snare = 0, time = 0;
     for (int f = 0; f < rock.family_count; ++f) {
@@ -143,6 +147,9 @@ TEST(Styles, RockPlaysItsBackboneAtDensityOne)
     EXPECT_GT(kick, 0.9);
     EXPECT_GT(snare, 0.6);
     EXPECT_GT(time, 0.6);
+    // What density 1 plays, the backbone rock's drummers share.
+    EXPECT_EQ(rock.backbone[0], 0x0001);
+    EXPECT_EQ(rock.backbone[1], 0x1010);
 }
 
 TEST(Styles, MoreStrikesAsTheDensityRises)
@@ -151,7 +158,8 @@ TEST(Styles, MoreStrikesAsTheDensityRises)
         for (int f = 0; f < t.family_count; ++f) {
             for (int v = 0; v < kDensityVoices; ++v) {
                 double last = 0;
-                for (const int d : {0, 1, 10, 30, 50, 70, 90, 100}) {
+                // Density 1 plays the style's backbone, not the family's least (above).
+                for (const int d : {0, 10, 30, 50, 70, 90, 100}) {
                     const double strikes =
                         in_family(t, {d, d, d, d}, f).expected_strikes(static_cast<density_voice>(v));
                     EXPECT_GE(strikes, last - 1e-9) << t.name << " family " << f << " voice " << v << " density " << d;
@@ -224,8 +232,10 @@ TEST(Styles, VelocitiesAndTimingMatchTheirTablesOverManyDraws)
     const double vmean = funk.families[0].velocity[snare][step], vsd = funk.families[0].velocity_spread[snare][step];
     ASSERT_TRUE(vmean - 3 * vsd >= 1 && vmean + 3 * vsd <= 127) << vmean << " " << vsd;
     EXPECT_NEAR(mean(v), vmean, 1.0);
-    // Within a percent or so over 40000 draws: the drift from strike to strike keeps the spread.
-    EXPECT_NEAR(spread(v), vsd, 0.04 * vsd);
+    // Within a percent or so over 40000 draws: the drift from strike to strike keeps the spread
+    // about the part's level, the share of it that is not the level's.
+    const double within = vsd * std::sqrt(1.0 - funk.velocity_level[snare]);
+    EXPECT_NEAR(spread(v), within, 0.04 * within);
     const double vm = mean(v);
     double lagged = 0;
     for (std::size_t k = 0; k + 1 < v.size(); ++k) lagged += (v[k] - vm) * (v[k + 1] - vm);
@@ -426,7 +436,9 @@ TEST_P(ClosingHit, PlaysOnlyWhatTheDensitiesPlay)
         EXPECT_EQ(kick[end] != kRest, c.closing_kick);
         EXPECT_EQ(crash[end] != kRest, c.crashes);
     }
-    EXPECT_EQ(crash[0] != kRest, c.crashes);
+    // The track's first downbeat crashes as often as the style's drummers crash after a fill, and
+    // only with the kick.
+    if (!c.crashes || kick[0] == kRest) EXPECT_EQ(crash[0], kRest);
     if (c.kick + c.toms + c.snare + c.hats == 0) {
         for (const styled_line& line : lines.lines) {
             EXPECT_TRUE(std::all_of(line.strikes.begin(), line.strikes.end(), [](char s) { return s == kRest; }));
@@ -635,7 +647,8 @@ TEST(StyledLines, APartWhoseCymbalIsNotPlayedStrikesTheOtherClosedAndOnlyTheHiHa
     // A style whose hi-hat (or ride) part strikes every sixteenth, every hi-hat strike of it
     // open: the part plays on its own cymbal, or on the other where the kit has only that one;
     // only the hi-hat's own part opens, and the ride's on the hi-hat stays closed. The crash
-    // takes the hands off both on each block's first slot and on the closing hit.
+    // takes the hands off both where it lands with the kick: here, the groove having no kick and
+    // the track no fill, on the closing hit alone.
     const struct {
         groove_part part;
         bool hat, ride;
@@ -662,7 +675,7 @@ TEST(StyledLines, APartWhoseCymbalIsNotPlayedStrikesTheOtherClosedAndOnlyTheHiHa
         const pattern& line = l.of(c.line).strikes;
         ASSERT_EQ(line.size(), 4u * 16 + 1);
         for (std::size_t s = 0; s < line.size(); ++s) {
-            const bool crash = s % 32 == 0;
+            const bool crash = s + 1 == line.size();
             EXPECT_EQ(line[s], crash ? kRest : c.letter) << "slot " << s;
             EXPECT_EQ(l.of(voice::crash).strikes[s] != kRest, crash) << "slot " << s;
         }
@@ -688,16 +701,15 @@ TEST(StyledLines, TheCrashLandsWithTheKickUnderIt)
             for (std::size_t s = 0; s < crash.strikes.size(); ++s) {
                 if (crash.strikes[s] == kRest) continue;
                 ++crashes;
-                // The track's first downbeat follows no fill: the groove's own kick, if any.
-                if (kick.strikes[s] == kRest) {
-                    EXPECT_EQ(s, 0u) << "a crash without the kick after a fill";
-                    continue;
-                }
+                ASSERT_NE(kick.strikes[s], kRest) << "a crash without the kick, slot " << s;
                 EXPECT_EQ(crash.offsets[s], kick.offsets[s]) << "slot " << s;
                 off_the_grid += kick.offsets[s] != 0;
             }
-            EXPECT_EQ(crashes, loop ? 6 : 7);
+            // On downbeats only, and on the closing hit always.
+            EXPECT_GE(crashes, loop ? 0 : 1);
+            EXPECT_LE(crashes, 7);
         }
     }
-    EXPECT_GT(off_the_grid, 30);
+    // The crashes as often as the styles' drummers crash: a few dozen here, nearly all off the grid.
+    EXPECT_GT(off_the_grid, 15);
 }

@@ -119,7 +119,7 @@ run_result run_in(const temp_dir& dir, const run_options& options)
     return {status, err.str()};
 }
 
-// A run of every file: the MIDI file, the track's and the stems, in one format or another.
+// A run of every file: the MIDI file, the track's, the stems and the onsets, in one format or another.
 struct run_case {
     const char* label;
     bool loop;
@@ -130,7 +130,7 @@ struct run_case {
 run_options with(const run_case& c)
 {
     run_options options;
-    options.midi = options.stems = true;
+    options.midi = options.stems = options.onsets = true;
     options.loop = c.loop;
     options.format = c.format;
     return options;
@@ -141,6 +141,7 @@ std::vector<std::string> run_files(const char* extension)
     std::vector<std::string> files = {"beat.mid", std::string("beat") + extension};
     for (const char* stem : {"kick", "tom1", "tom2", "floor", "snare"})
         files.push_back(std::string("beat-") + stem + extension);
+    files.emplace_back("beat.onsets.csv");
     return files;
 }
 
@@ -283,7 +284,9 @@ TEST(WriteFaults, ARenameThatFailsPartWayThroughASetSaysWhichFilesAreThisRunsAnd
             file_calls calls;
             calls.rename = &counted_rename;
             const file_calls previous = set_file_calls(calls);
-            result = run_in(dir, with({"", false, {}, {}}));
+            run_options options = with({"", false, {}, {}});
+            options.onsets = false;  // the set as the described run writes it
+            result = run_in(dir, options);
             set_file_calls(previous);
         }
         const std::string where = "rename " + std::to_string(c.failing);

@@ -57,6 +57,18 @@ SHRINK = 20.0
 PERCENTILES = list(range(0, 101, 5))
 # The backbone (density 1): so many of the part's likeliest places, the hand's among the beats only.
 BACKBONE = {gmd.KICK: 1, gmd.SNARE: 2, gmd.HAT: 4, gmd.RIDE: 4, gmd.PEDAL: 2}
+# The style's backbone on a drum: its places struck in half the measures, or in this share of the likeliest
+# place's, and in this share of the measures at the least.
+BACKBONE_NEARLY = 0.8
+BACKBONE_LEAST = 0.3
+# A measure keeps time where one of these strikes TIME_STRIKES times or more: the hi-hat, the ride, the pedal.
+TIME_PARTS = [gmd.HAT, gmd.RIDE, gmd.PEDAL]
+TIME_STRIKES = 4
+# No strike is played below this percentile of its part's velocities in the data, and no crash or landing kick
+# below it of the data's downbeat crashes: a quieter one is not heard in a mix.
+FLOOR_PERCENTILE = 2
+# A share of crashes of the style's own where it rests on so many cases (downbeats or crashes), else every style's.
+MIN_CRASH_CASES = 20
 # The voices whose strike counts a density steers, each the union of its parts.
 DENSITY_VOICES = [[gmd.KICK], [gmd.SNARE, gmd.GHOST], [gmd.HAT], [gmd.RIDE], [gmd.PEDAL],
                   [gmd.TOM1, gmd.TOM2, gmd.FLOOR]]
@@ -117,6 +129,23 @@ def lag_one(seqs):
         a += s[:-1]
         b += s[1:]
     return correlation(a, b)
+
+
+def level_share(seqs):
+    """The share of the variance of a part's velocity residuals that lies between performances (each
+    performance's mean, less what its strikes' scatter gives by chance), at most 0.9."""
+    seqs = [np.array(s, float) for s in seqs if len(s) >= 2]
+    if len(seqs) < 2:
+        return 0.0
+    pooled = np.concatenate(seqs)
+    total = float(np.var(pooled))
+    within = float(np.mean(np.concatenate([s - s.mean() for s in seqs]) ** 2))
+    if total <= 0:
+        return 0.0
+    means = np.array([s.mean() for s in seqs])
+    weights = np.array([len(s) for s in seqs], float)
+    between = float(np.average((means - pooled.mean()) ** 2, weights=weights)) - within / float(np.mean(weights))
+    return float(np.clip(between / total, 0.0, 0.9))
 
 
 def correlation(a, b):
@@ -270,12 +299,14 @@ def derive(name, perfs):
     kit_pairs = collections.defaultdict(lambda: [[], []])  # step gap -> residual pairs across parts
     same_gaps = collections.defaultdict(list)
     same_pairs = collections.defaultdict(lambda: [[], []])
+    repeat_pairs = collections.defaultdict(lambda: [[], []])  # part -> residuals at a place, a measure apart
     i = 0
     for _, _, ms in perfs:
         vs = collections.defaultdict(list)
         os_ = collections.defaultdict(list)
         kit = []
         last_step = {}
+        placed = {}
         for mi, m in enumerate(ms):
             f = family[i]
             i += 1
@@ -287,6 +318,7 @@ def derive(name, perfs):
                     rv = (vel - mv) / max(sv, 1.0)
                     ro = (offset - mo) / max(so, 1.0)
                     vs[ch].append(rv)
+                    placed[(mi, s, ch)] = rv
                     t = mi * S + s
                     if ch in last_step:
                         same_pairs[ch][0].append(os_[ch][-1])
@@ -297,11 +329,23 @@ def derive(name, perfs):
                     kit.append((t, ch, ro))
         for ch in vs:
             vel_seq[ch].append(vs[ch])
+        for (mi, s, ch), rv in placed.items():
+            if (mi - 1, s, ch) in placed:
+                level = float(np.mean(vs[ch]))
+                repeat_pairs[ch][0].append(placed[(mi - 1, s, ch)] - level)
+                repeat_pairs[ch][1].append(rv - level)
         for a, b in zip(kit, kit[1:]):
             if a[1] != b[1] and b[0] - a[0] <= 4:
                 kit_pairs[b[0] - a[0]][0].append(a[2])
                 kit_pairs[b[0] - a[0]][1].append(b[2])
-    vel_rho = [max(0.0, lag_one(vel_seq[ch])) for ch in range(C)]
+    # A drummer plays each part at a level of their own through a performance, and drifts around it: the
+    # share of the residuals' variance between performances, and the lag-one correlation within one,
+    # about its level.
+    vel_level = [level_share(vel_seq[ch]) for ch in range(C)]
+    # And a drummer repeats a measure's dynamics where they repeat its strikes: the correlation about
+    # that level of a part's velocities at one place in measures that follow each other.
+    vel_repeat = [float(np.clip(correlation(*repeat_pairs[ch]), 0.0, 0.95)) for ch in range(C)]
+    vel_rho = [max(0.0, lag_one([[v - np.mean(seq) for v in seq] for seq in vel_seq[ch]])) for ch in range(C)]
 
     def corr(pairs):
         return correlation(*pairs)
@@ -334,6 +378,7 @@ def derive(name, perfs):
                         for ch, c in counts.items()}
     # Per family, a voice has a backbone only where the family plays it in most measures; of the hi-hat
     # and the ride, only the one it keeps time on.
+    keepers = time_keepers(x, family, k)
     backbones = {}
     for f in range(k):
         mine = family == f if (family == f).sum() >= 10 else np.ones(n, dtype=bool)
@@ -375,15 +420,119 @@ def derive(name, perfs):
     keep = np.clip((rest - by_chance) / (1 - by_chance), 0.0, 1.0)
 
     swing = float(np.median([ratio for _, ratio, _ in perfs]))
-    return {
+    rules = derive_rules(perfs, measures, x, family, k, counts, union, keepers)
+    return {**rules,
         "name": name, "measures": n, "files": len(perfs), "drummers": len({drummer for drummer, _, _ in perfs}),
         "swing": 0.5 if swing < 0.54 else swing,
         "crash": (float(np.mean(crashes)), float(np.std(crashes))) if len(crashes) >= 10 else (110.0, 12.0),
         "weights": w, "chance": p, "fam_vel": fam_vel, "step_vel": step_vel, "step_off": step_off,
         "open": family_open_shares(opens), "quantiles": quantiles, "backbone": backbones,
-        "keep": keep, "keep_whole": keep_whole, "repeat": repeat, "vel_rho": vel_rho, "kit_share": kit_share, "kit_rho": kit_rho,
+        "keep": keep, "keep_whole": keep_whole, "repeat": repeat, "vel_rho": vel_rho, "vel_level": vel_level, "vel_repeat": vel_repeat,
+        "kit_share": kit_share, "kit_rho": kit_rho,
         "part_rho": part_rho,
     }
+
+
+def time_keepers(x, family, k):
+    """Per family, the part it keeps time on (the hi-hat, the ride or the pedal: the one that strikes 4 times or
+    more in the most of its measures, or the style's where the family keeps time in few of them), and whether
+    its drummers keep time on both hands' cymbals at once in most of its measures."""
+    keeps = {ch: x[:, ch].sum(1) >= TIME_STRIKES for ch in TIME_PARTS}
+    style_keeper = max(TIME_PARTS, key=lambda ch: (keeps[ch].mean(), -ch))
+    out = []
+    for f in range(k):
+        mine = family == f if (family == f).sum() >= 10 else np.ones(len(x), dtype=bool)
+        share = {ch: keeps[ch][mine].mean() for ch in TIME_PARTS}
+        keeper = max(TIME_PARTS, key=lambda ch: (share[ch], -ch))
+        if share[keeper] < 0.2:
+            keeper = style_keeper
+        both = (keeps[gmd.HAT] & keeps[gmd.RIDE])[mine].mean() >= 0.5
+        out.append((keeper, bool(both)))
+    return out
+
+
+def style_backbone(x):
+    """What density 1 plays on the drums in every measure of the style: each of the kick's and the snare's
+    accents' places that its drummers strike in half their measures or more, or nearly as often as the likeliest
+    (BACKBONE_NEARLY of its share), never one struck in fewer than BACKBONE_LEAST of them; at most 4 a voice,
+    the likeliest. None on a drum the style's drummers strike nowhere so often (jazz's snare, Latin's). The
+    cymbals' come from the family: its time-keeper on the quarter notes."""
+    backbone = []
+    for v in range(len(DENSITY_VOICES)):
+        if v not in (0, 1):
+            backbone.append(0)
+            continue
+        # The snare's accents: its ghost notes are not a backbone.
+        chance = x[:, gmd.KICK if v == 0 else gmd.SNARE].mean(0)
+        top = float(chance.max())
+        places = [s for s in range(S) if chance[s] >= BACKBONE_LEAST and
+                  (chance[s] >= 0.5 or chance[s] >= BACKBONE_NEARLY * top)]
+        places = sorted(places, key=lambda s: (-chance[s], s))[:4]
+        backbone.append(sum(1 << s for s in places))
+    return backbone
+
+
+def crash_places(perfs):
+    """Where the style's drummers crash: per performance, measure by measure, whether the downbeat holds a crash,
+    after a measure that ends in a fill (3 tom strikes or more in its second half) and elsewhere; and the
+    velocities of the downbeat crashes."""
+    after, elsewhere, velocities = [0, 0], [0, 0], []
+    for _, _, ms in perfs:
+        for i, m in enumerate(ms):
+            crash = gmd.CRASH in m.get(0, {})
+            if crash:
+                velocities.append(m[0][gmd.CRASH][0])
+            if i == 0:
+                continue
+            prev = ms[i - 1]
+            toms = sum(1 for s in prev if s >= S // 2 for ch in prev[s] if ch in (gmd.TOM1, gmd.TOM2, gmd.FLOOR))
+            into = after if toms >= 3 else elsewhere
+            into[0] += crash
+            into[1] += 1
+    return after, elsewhere, velocities
+
+
+def derive_rules(perfs, measures, x, family, k, counts, union, keepers):
+    """What a drummer of the style never does, and how often they crash: the floors of audible velocity,
+    the time-keepers, the backbone, the crashes' places, as derive() hands them to the tables."""
+    vels = collections.defaultdict(list)
+    for m in measures:
+        for parts in m.values():
+            for ch, hit in parts.items():
+                if ch != gmd.CRASH:
+                    vels[ch].append(hit[0])
+    floors = [float(np.percentile(vels[ch], FLOOR_PERCENTILE)) if len(vels[ch]) >= 20 else 1.0 for ch in range(C)]
+    after, elsewhere, crash_vel = crash_places(perfs)
+    drift, drift_spread = busyness_drift(perfs)
+    return {"busyness_drift": drift, "busyness_spread": drift_spread,"floors": floors, "time_keepers": keepers, "style_backbone": style_backbone(x),
+            "crash_after": after, "crash_elsewhere": elsewhere, "downbeat_crashes": crash_vel}
+
+
+def busyness_drift(perfs):
+    """How a drummer's busyness drifts from measure to measure: each measure's strikes as a percentile of the
+    style's measures, less its performance's mean, read as a slow drift under a measure's own scatter (an
+    AR(1) beside white noise, from the lag-one and lag-two correlations). Gives the drift's correlation from
+    one measure to the next and its spread in percentile points."""
+    series = [np.array([sum(1 for parts in m.values() for ch in parts if ch != gmd.CRASH) for m in ms], float)
+              for _, _, ms in perfs if len(ms) >= 4]
+    if not series:
+        return 0.0, 0.0
+    pooled = np.sort(np.concatenate(series))
+    ranks = [100.0 * (np.searchsorted(pooled, c, "left") + np.searchsorted(pooled, c, "right")) / 2 / len(pooled)
+             for c in series]
+    centred = [r - r.mean() for r in ranks]
+    r1 = correlation(list(np.concatenate([c[:-1] for c in centred])), list(np.concatenate([c[1:] for c in centred])))
+    r2 = correlation(list(np.concatenate([c[:-2] for c in centred])), list(np.concatenate([c[2:] for c in centred])))
+    if r1 <= 0:
+        return 0.0, 0.0
+    rho = float(np.clip(r2 / r1, 0.3, 0.95))
+    spread = float(np.sqrt(min(1.0, r1 / rho) * np.var(np.concatenate(centred))))
+    return rho, spread
+
+
+def share_or_pooled(mine, pooled):
+    """A share of the style's own where it rests on MIN_CRASH_CASES cases, else every style's."""
+    return mine[0] / mine[1] if mine[1] >= MIN_CRASH_CASES else pooled[0] / max(pooled[1], 1)
 
 
 def family_open_shares(opens):
@@ -476,7 +625,9 @@ def write(tables, fills, out):
                 o.append("         {" + ", ".join(fmt(q) for q in t["quantiles"][f][v]) + "},")
             o.append("     }},")
             o.append("     {" + ", ".join(f"0x{b:04x}" for b in t["backbone"][f]) + "},")
-            o.append("     {" + ", ".join(str(byte(v * 255)) for v in t["open"][f]) + "}},")
+            o.append("     {" + ", ".join(str(byte(v * 255)) for v in t["open"][f]) + "},")
+            keeper, both = t["time_keepers"][f]
+            o.append(f"     {keeper}, {'true' if both else 'false'}}},")
         o.append("};")
         o.append("")
     # The fills: the pooled ones, then each style's own.
@@ -498,7 +649,16 @@ def write(tables, fills, out):
         o.append(f"     {fmt(t['crash'][0])}, {fmt(t['crash'][1])},")
         o.append("     {" + ", ".join(fmt(v) for v in t["part_rho"]) + "},")
         mine = fills["own"].get(ident) or fills["pooled"]
-        o.append(f"     &k_{mine['name']}_fill_tables}}," if mine else "     nullptr},")
+        o.append(f"     &k_{mine['name']}_fill_tables," if mine else "     nullptr,")
+        # A floor rounds up: no strike lies below the percentile.
+        o.append("     {" + ", ".join(str(byte(np.ceil(v))) for v in t["floors"]) +
+                 f"}}, {byte(np.ceil(t['landing_floor']))},")
+        o.append(f"     {fmt(t['crash_after_share'])}, {fmt(t['crash_elsewhere_share'])},")
+        o.append("     {" + ", ".join(f"0x{b:04x}" for b in t["style_backbone"]) + "},")
+        o.append(f"     {t['tempo'][0]}, {t['tempo'][1]}, {t['tempo'][2]},")
+        o.append(f"     {fmt(t['busyness_drift'])}, {fmt(t['busyness_spread'])},")
+        o.append("     {" + ", ".join(fmt(v) for v in t["vel_level"]) + "},")
+        o.append("     {" + ", ".join(fmt(v) for v in t["vel_repeat"]) + "}},")
     o.append("};")
     o.append("")
     o.append("}  // namespace")
@@ -506,6 +666,29 @@ def write(tables, fills, out):
     o.append("std::span<const style_table> style_tables() { return kTables; }")
     o.append("")
     out.write("\n".join(o))
+
+
+def add_crash_and_tempo_rules(root, tables):
+    """The crashes' shares and the floor of a landing, the style's own where its data holds enough of them, else
+    every style's pooled; and the tempos its performances were played at (lowest, median, highest)."""
+    pooled_after = [sum(t["crash_after"][i] for t in tables) for i in (0, 1)]
+    pooled_elsewhere = [sum(t["crash_elsewhere"][i] for t in tables) for i in (0, 1)]
+    pooled_crashes = [v for t in tables for v in t["downbeat_crashes"]]
+    tempos = collections.defaultdict(list)
+    for row in gmd.rows(root, "train"):
+        try:
+            bpm = int(float(row.get("bpm") or ""))
+        except ValueError:
+            continue  # a tempo the list does not give is none to range over
+        for name in styles_of(row["style"]):
+            tempos[name].append(bpm)
+    for t in tables:
+        t["crash_after_share"] = share_or_pooled(t["crash_after"], pooled_after)
+        t["crash_elsewhere_share"] = share_or_pooled(t["crash_elsewhere"], pooled_elsewhere)
+        crashes = t["downbeat_crashes"] if len(t["downbeat_crashes"]) >= MIN_CRASH_CASES else pooled_crashes
+        t["landing_floor"] = float(np.percentile(crashes, FLOOR_PERCENTILE)) if crashes else 1.0
+        bpm = tempos[t["name"]] or [120]
+        t["tempo"] = (min(bpm), int(np.median(bpm)), max(bpm))
 
 
 def replace_file(target, fill):
@@ -562,6 +745,7 @@ def main():
     if not tables:
         fail(f"no style has the {MIN_MEASURES} measures of 4/4 grooves it needs in the train split of {root}; "
              f"{target} was left as it was")
+    add_crash_and_tempo_rules(root, tables)
     # Each fill passage once in the pooled fills, and in each of its styles' own.
     pooled, by_style_fills = [], collections.defaultdict(list)
     for names, m in fill_passages(root, "train"):

@@ -81,3 +81,16 @@ std::array<const sample*, 2 * kOpenVariants> voice_variants(const run_kit& kit, 
     std::copy(open.begin(), open.end(), variants.begin() + kOpenVariants);
     return variants;
 }
+
+const char* kit_file_name_of(const run_kit& kit, const sample* record)
+{
+    const auto index_in = [record](const auto& records) -> std::ptrdiff_t {
+        const std::ptrdiff_t k = record - records.data();
+        return k >= 0 && k < static_cast<std::ptrdiff_t>(records.size()) ? k : -1;
+    };
+    if (const std::ptrdiff_t k = index_in(kit.drums); k >= 0)
+        return kKitLoadOrder[static_cast<std::size_t>(k)].file_name;
+    if (const std::ptrdiff_t k = index_in(kit.cymbals); k >= 0)
+        return kCymbalLoadOrder[static_cast<std::size_t>(k)].file_name;
+    return nullptr;
+}

@@ -31,3 +31,7 @@ void finish_loading(const run_kit& kit, kit_load& loading, const std::filesystem
 // none): a cymbal's from the files the plan loads for it (the pedal hi-hat's own, or the closed
 // hat's where the kit lacks them).
 std::array<const sample*, 2 * kOpenVariants> voice_variants(const run_kit& kit, const track_plan& plan, voice which);
+
+// The kit file a record of the kit was read from, as the kit's load order names it
+// ("V_23_kick_big_amb.txt"); nullptr for a record that is not the kit's.
+const char* kit_file_name_of(const run_kit& kit, const sample* record);

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr unsigned char kDrumChannel = 9;  // channel 10, counted from 0
-constexpr int kVelocity = 100;             // every note of a track without dynamics
 
 // Status bytes and meta event types of the Standard MIDI File format.
 constexpr unsigned char kNoteOn = 0x90;
@@ -130,7 +129,7 @@ std::string write_drum_midi(replacement_file& file, const std::string& title, in
             if (k + 1 < hits.size()) off = std::min(off, tick_of_frame(hits[k + 1].start_frame, tempo));
             if (end_tick > 0) off = std::min(off, end_tick);
             const int note = hits[k].variant >= kOpenVariants && part.open_note != 0 ? part.open_note : part.note;
-            events.note_on(tick, note, hits[k].velocity != 0 ? hits[k].velocity : kVelocity);
+            events.note_on(tick, note, hits[k].velocity != 0 ? hits[k].velocity : kPlainVelocity);
             events.note_off(off, note);
         }
         events.end(end_tick);

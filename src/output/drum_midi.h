@@ -12,6 +12,8 @@
 
 inline constexpr int kTicksPerQuarter = 960;
 inline constexpr int kSixteenthTicks = kTicksPerQuarter / 4;
+// The velocity of every note of a track without dynamics.
+inline constexpr int kPlainVelocity = 100;
 
 // One voice's part: its track name, its General MIDI notes and the strikes it plays.
 struct midi_part {

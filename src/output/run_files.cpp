@@ -68,8 +68,9 @@ int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const
         return 1;
     };
     const std::string nothing_written =
-        files.midi || files.stems ? "no file of this run was written, and earlier files of those names are unchanged."
-                                  : "no WAV file was written, and an earlier file of that name is unchanged.";
+        files.midi || files.stems || files.onsets
+            ? "no file of this run was written, and earlier files of those names are unchanged."
+            : "no WAV file was written, and an earlier file of that name is unchanged.";
     const std::string& track_path = plan.answers.track_path;
     // Each file's rename, in the order the set is put in place: the track's first, which is
     // what the run is for, then the MIDI file's and the stems'.
@@ -86,6 +87,14 @@ int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const
     if (files.midi) {
         midi.emplace(plan.answers.name + ".mid");
         if (const std::string failure = write_midi(*midi, plan, composed); !failure.empty())
+            return report(failure, nothing_written);
+    }
+    std::optional<replacement_file> onsets;
+    if (files.onsets) {
+        onsets.emplace(plan.answers.name + kOnsetsSuffix);
+        if (const std::string failure =
+                write_onsets(*onsets, plan, *files.tracks, files.variant_files, files.format.rate);
+            !failure.empty())
             return report(failure, nothing_written);
     }
     // A song's sections, as cue points at their first frames.
@@ -123,6 +132,7 @@ int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const
     if (midi) place_file(*midi);
     if (stems)
         for (replacement_file* stem : stems->files()) place_file(*stem);
+    if (onsets) place_file(*onsets);
 
     // Another run on the same name waits for these renames, so that the names never hold some
     // files of each run; an interrupt waits for them too.

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "audio/mix.h"
+#include "audio/render.h"
+#include "output/onset_file.h"
 #include "output/sound_format.h"
 #include "score/score.h"
 #include "score/track_plan.h"
@@ -15,6 +17,9 @@ struct file_request {
     bool midi = false;    // NAME.mid
     bool stems = false;   // NAME-kick.wav and the others
     sound_format format;  // the track's and the stems' format and rate
+    bool onsets = false;  // NAME.onsets.csv, from the tracks as they are bound to the kit
+    const std::array<drum_track, kVoices>* tracks = nullptr;  // with onsets: the bound tracks
+    variant_file_names variant_files;                          // with onsets: their kit files
 };
 
 // Writes the MIDI file of the score, then the track read from the mix (the 16-bit WAV through

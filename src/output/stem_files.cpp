@@ -25,10 +25,17 @@ struct stem_files::stem {
 
 stem_files::stem_files(const std::string& name, const std::vector<voice>& voices, const sound_layout& layout)
 {
-    for (const voice which : voices) {
-        const voice_entry& v = voice_of(which);
-        stems_.push_back(std::make_unique<stem>(name + stem_suffix(v, layout), v, layout));
-    }
+    const std::vector<std::string> names = file_names(name, voices, layout);
+    for (std::size_t k = 0; k < voices.size(); ++k)
+        stems_.push_back(std::make_unique<stem>(names[k], voice_of(voices[k]), layout));
+}
+
+std::vector<std::string> stem_files::file_names(const std::string& name, const std::vector<voice>& voices,
+                                                const sound_layout& layout)
+{
+    std::vector<std::string> names;
+    for (const voice which : voices) names.push_back(name + stem_suffix(voice_of(which), layout));
+    return names;
 }
 
 std::string stem_files::longest_suffix(const std::vector<voice>& voices, const sound_layout& layout)

@@ -31,6 +31,10 @@ public:
     // The longest ending a stem of these voices adds to NAME, the first of those as long:
     // "-floor.wav" for the drums, with or without the hi-hat, crash and ride ("-floor.flac"
     // for FLAC stems).
+    // The stems' file names for NAME, in the mix's input order.
+    static std::vector<std::string> file_names(const std::string& name, const std::vector<voice>& voices,
+                                               const sound_layout& layout = {});
+
     static std::string longest_suffix(const std::vector<voice>& voices, const sound_layout& layout = {});
 
     // Each returns the empty text, or what failed with the file's name.

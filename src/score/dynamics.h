@@ -22,10 +22,10 @@ inline std::int64_t humanized_offset(int drawn_frames, double amount)
 
 // A strike's velocity once humanized: its place's mean velocity and amount times how far the
 // drawn velocity lies from it, rounded. The one place a styled strike's velocity is bounded:
-// MIDI's 1 to 127, so that no strike falls silent. An amount of 1 keeps the velocity as drawn,
-// 0 plays the place's mean.
-inline int humanized_velocity(int mean, int drawn, double amount)
+// MIDI's 1 to 127, and no softer than floor, so that no strike falls silent. An amount of 1 keeps
+// the velocity as drawn, 0 plays the place's mean.
+inline int humanized_velocity(int mean, int drawn, double amount, int floor = 1)
 {
     const double v = static_cast<double>(mean) + amount * static_cast<double>(drawn - mean);
-    return std::clamp(static_cast<int>(std::lround(v)), 1, 127);
+    return std::clamp(static_cast<int>(std::lround(v)), std::clamp(floor, 1, 127), 127);
 }

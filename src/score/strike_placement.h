@@ -20,6 +20,7 @@ struct strike_dynamics {
     const offset_line* offsets = nullptr;  // frames added to each slot's start; negative: ahead
     const velocity_line* means = nullptr;  // each slot's place's mean velocity; none: velocities as drawn
     double humanize = 1.0;                 // the amount the offsets and velocities stray by
+    const velocity_line* floors = nullptr;  // the quietest each slot's strike may sound at; none: 1
 };
 
 // Where a slot line's strikes start on a track of timing's frames, drawing through draw() (a
@@ -66,8 +67,11 @@ strike_line place_strikes(const pattern& line, const track_timing& timing, int s
         const int drawn = at < velocities->size() ? (*velocities)[at] : 0;
         if (start >= frames || drawn == 0) continue;
         const velocity_line* const means = dynamics.means;
-        const int velocity =
-            means != nullptr && at < means->size() ? humanized_velocity((*means)[at], drawn, dynamics.humanize) : drawn;
+        const velocity_line* const floors = dynamics.floors;
+        const int floor = floors != nullptr && at < floors->size() ? (*floors)[at] : 1;
+        const int velocity = means != nullptr && at < means->size()
+                                 ? humanized_velocity((*means)[at], drawn, dynamics.humanize, floor)
+                                 : drawn;
         placed.push_back({static_cast<std::int32_t>(start), static_cast<std::int16_t>(open + layer_of_velocity(velocity)),
                           static_cast<std::int16_t>(velocity)});
     }

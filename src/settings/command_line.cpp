@@ -232,7 +232,7 @@ struct given_text {
     CLI::Option* form_option = nullptr;
 };
 
-// --seed, --midi, --stems and --kit.
+// --seed, --midi, --stems, --onsets and --kit.
 void add_run_options(CLI::App& app, run_options& options, given_text& given)
 {
     given.seed_option =
@@ -249,6 +249,10 @@ void add_run_options(CLI::App& app, run_options& options, given_text& given)
     app.add_flag("--midi", options.midi,
                  "Also write NAME.mid: the strikes as General MIDI drum notes, a track per drum (and per cymbal)");
     app.add_flag("--stems", options.stems, stems_help());
+    app.add_flag("--onsets", options.onsets,
+                 "Also write NAME.onsets.csv: a line per strike with the frame of the track's file where its "
+                 "sound starts, that time in seconds, the voice, its MIDI key, its velocity and the kit file "
+                 "played, as labels for a transcription data set");
     given.kit_option = app.add_option("--kit", given.kit,
                    "Play the kit in the folder DIR instead of looking for one; the files written still go "
                    "where their names say, from the working directory")
@@ -283,10 +287,14 @@ void add_groove_options(CLI::App& app, run_options& options, given_text& given)
                    "drumming (the Groove MIDI Dataset): on a grid of sixteenths, their strikes, velocities "
                    "and timing are drawn from what the style's drummers play, a density of 1 plays the "
                    "backbone, 50 a typical measure and 100 a busy one, and the toms play in fills and where "
-                   "the style's grooves use them. "
+                   "the style's grooves use them. Each measure follows on from the one before as the "
+                   "style's drummers' do, so the printed rows are the phrase's first play. "
                    "With --cymbals the hi-hat, the ride (where the kit has it) and the foot's hi-hat play "
-                   "where the style's drummers play them. shuffle and jazz swing as their drummers do unless "
-                   "--swing is given, and not with a meter in eighths")
+                   "where the style's drummers play them, keeping time in every measure, and the crash "
+                   "lands after a fill and on other downbeats as often as they crash there. shuffle and "
+                   "jazz swing as their drummers do unless --swing is given, and not with a meter in "
+                   "eighths. The styles' drummers played at these tempos (beats a minute; a tempo outside "
+                   "gets a note): " + style_tempos())
         ->type_name("NAME")
         ->check(value_check(parse_style, "is not a style; give one of " + style_names(), "STYLE"));
     given.humanize_option =
@@ -337,9 +345,10 @@ void add_sound_options(CLI::App& app, run_options& options, given_text& given)
 void add_cymbal_options(CLI::App& app, run_options& options)
 {
     app.add_flag("--cymbals", options.cymbals,
-                 "Also play a hi-hat that keeps time and a crash on each new section, and ask a ninth "
-                 "question, the hi-hat's density; the kit needs the cymbal files (drumdice-kit synth DIR "
-                 "writes them, drumdice-kit import DIR builds them from your recordings)");
+                 "Also play a hi-hat that keeps time and a crash on each new section (with a learned --style, "
+                 "where its drummers crash), and ask a ninth question, the hi-hat's density; the kit needs the "
+                 "cymbal files (drumdice-kit synth DIR writes them, drumdice-kit import DIR builds them from your "
+                 "recordings)");
     app.add_flag("--ride", options.ride, "With --cymbals (or --form): keep time on the ride instead of the hi-hat");
 }
 
@@ -483,7 +492,8 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
                  "$XDG_DATA_HOME (~/.local/share) or a folder of $XDG_DATA_DIRS (/usr/local/share:/usr/share); "
                  "drumdice-kit makes them.",
                  "drumdice");
-    app.footer("Answers may be piped in, several numbers to a line: printf 'beat\\n120 4 3 2 60 50 50\\n' | drumdice");
+    app.footer("Answers may be piped in, several numbers to a line: printf 'beat\\n120 4 3 2 60 50 50\\n' | drumdice\n"
+               "drumdice batch MANIFEST.csv --out DIR renders a manifest of runs ('drumdice batch --help').");
     app.set_version_flag("--version", "drumdice " DRUMDICE_VERSION, "Print the version and exit");
 
     run_options options;

@@ -18,6 +18,7 @@ struct run_options {
     std::optional<std::uint32_t> seed;  // none: the clock's second
     bool midi = false;                  // also write NAME.mid
     bool stems = false;                 // also write NAME-kick.wav ... NAME-floor.wav
+    bool onsets = false;                // also write NAME.onsets.csv, a line per strike
     std::optional<std::string> kit;     // the kit's folder; none: look for it
     double swing = 50.0;                // percent of a beat its first eighth takes; 50 is straight
     meter measure = kFourFour;          // the meter of the measures

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "audio/run_kit.h"
 #include "kit_tool/drum_options.h"
 #include "output/file_capacity.h"
+#include "output/onset_file.h"
 #include "output/run_files.h"
 #include "output/stem_files.h"
 #include "patterns/random_composer.h"
@@ -37,6 +39,7 @@
 #include "settings/track_settings.h"
 #include "styles/song_composer.h"
 #include "styles/styled_composer.h"
+#include "styles/styles.h"
 #include "text/printable.h"
 #include "wav/wav_file.h"
 
@@ -112,10 +115,10 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const s
     out << "creating " << options.format.extension() << " file (" << filename2 << ")...";
     line_break(out);
     const auto wav = std::make_unique<WavFileForIO>();
+    file_request files{options.midi, options.stems, options.format, options.onsets, &tracks,
+                       [&kit](const sample* record) { return kit_file_name_of(kit, record); }};
     std::string other_summary;
-    if (const int status =
-            write_run_files(err, *wav, mix, plan, composed, {options.midi, options.stems, options.format}, &other_summary);
-        status != 0)
+    if (const int status = write_run_files(err, *wav, mix, plan, composed, files, &other_summary); status != 0)
         return status;
 
     const std::unique_ptr<char[]> summary = wav->getSummary();
@@ -169,12 +172,17 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         const auto kit = std::make_unique<run_kit>();
         kit_load loading(kit->drums, kit->drum_reports, kit_folder, kit->cymbals, kit->cymbal_reports,
                          plan.cymbal_files);
-        const std::string longest_suffix = options.stems
-                                               ? stem_files::longest_suffix(plan.voices, options.format.stem_layout())
-                                               : options.format.extension();
+        std::string longest_suffix = options.stems
+                                         ? stem_files::longest_suffix(plan.voices, options.format.stem_layout())
+                                         : options.format.extension();
+        if (options.onsets && longest_suffix.size() < std::string_view(kOnsetsSuffix).size())
+            longest_suffix = kOnsetsSuffix;
         Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals, options.format.extension(),
                    run_capacity(options.format, options.stems), form_measures(plan.form));
         plan.take_answers(track_answers::from_settings());
+        if (plan.styled())
+            if (const std::string note = tempo_note(*plan.style, plan.answers.bpm); !note.empty())
+                err << "drumdice: note: " << note << std::endl;
         const score composed = plan.song()     ? compose_song(plan, cymbal_draws)
                                : plan.styled() ? compose_styled(plan, cymbal_draws)
                                                : compose_random(plan, cymbal_draws);

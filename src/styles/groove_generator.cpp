@@ -91,21 +91,28 @@ groove_generator::groove_generator(const style_table& table, const meter& measur
     : table_(table), steps_(table_steps(measure))
 {
     density_ = {densities.kick, densities.snare, densities.hats, densities.hats, densities.hats, densities.toms};
-    fit_exponents();
+    for (int s = 0; s < slots(); ++s) {
+        if (step_of(s) % 4 == 0) beats_ |= std::uint64_t{1} << s;
+        if (step_of(s) % 2 == 0) eighths_ |= std::uint64_t{1} << s;
+    }
+    busy_exponents_.resize(2 * kMostBusyness + 1);
+    busy_fitted_.assign(busy_exponents_.size(), false);
+    exponent_ = fit_exponents(0);
 }
 
-void groove_generator::fit_exponents()
+std::array<double, kDensityVoices> groove_generator::fit_exponents(int points) const
 {
     const groove_family& family = table_.families[family_];
+    std::array<double, kDensityVoices> exponents{};
     for (int v = 0; v < kDensityVoices; ++v) {
-        exponent_[at(v)] = 1.0;
+        exponents[at(v)] = 1.0;
         const int d = density_[at(v)];
         if (d <= 1) continue;
         // The strikes the density asks for, in a measure of this meter's length, and never fewer
         // than the backbone's.
         const double backbone = std::popcount(family.backbone[at(v)]);
         const double target = std::max(backbone, at_percentile(family.count_percentiles[at(v)],
-                                                                       percentile_of_density(d))) *
+                                                                       percentile_of_density(d) + points)) *
                               static_cast<double>(slots()) / kGrooveSteps;
         // The expected strikes fall as the exponent grows: bisect on its logarithm.
         double lo = std::log(kLeastExponent), hi = std::log(kMostExponent);
@@ -116,8 +123,9 @@ void groove_generator::fit_exponents()
             else
                 hi = mid;
         }
-        exponent_[at(v)] = std::exp((lo + hi) / 2);
+        exponents[at(v)] = std::exp((lo + hi) / 2);
     }
+    return exponents;
 }
 
 void groove_generator::choose_family(const groove_draw& draw)
@@ -125,14 +133,31 @@ void groove_generator::choose_family(const groove_draw& draw)
     const int fitted = family_;
     family_ = family_at(uniform_of(draw()), std::span(table_.families, static_cast<std::size_t>(table_.family_count)));
     // The constructor fitted the first family's exponents.
-    if (family_ != fitted) fit_exponents();
+    if (family_ != fitted) {
+        busy_fitted_.assign(busy_exponents_.size(), false);
+        exponent_ = fit_exponents(0);
+    }
+}
+
+void groove_generator::set_busyness(double points)
+{
+    const int p = static_cast<int>(std::lround(std::clamp(points, -1.0 * kMostBusyness, 1.0 * kMostBusyness)));
+    const auto k = static_cast<std::size_t>(p + kMostBusyness);
+    if (!busy_fitted_[k]) {
+        busy_exponents_[k] = fit_exponents(p);
+        busy_fitted_[k] = true;
+    }
+    exponent_ = busy_exponents_[k];
 }
 
 void groove_generator::use_family(int family)
 {
     const int fitted = family_;
     family_ = family;
-    if (family_ != fitted) fit_exponents();
+    if (family_ != fitted) {
+        busy_fitted_.assign(busy_exponents_.size(), false);
+        exponent_ = fit_exponents(0);
+    }
 }
 
 double groove_generator::chance(groove_part part, int slot) const
@@ -147,13 +172,30 @@ double groove_generator::chance_at(groove_part part, int slot, double exponent) 
     const int step = step_of(slot);
     const groove_family& family = table_.families[family_];
     // The backbone is the snare's accents', the toms' the first tom's, and it always strikes: so a
-    // voice never plays fewer strikes as its density rises.
+    // voice never plays fewer strikes as its density rises. Density 1 plays the style's, the
+    // backbone its drummers share; above, the family's own.
+    const std::uint16_t bones = d == 1 ? backbone_at_one(voice) : family.backbone[at(voice)];
     const bool backbone = part != groove_part::ghost && part != groove_part::tom2 && part != groove_part::floor_tom &&
-                          ((family.backbone[at(voice)] >> step) & 1u) != 0;
+                          ((bones >> step) & 1u) != 0;
     if (d == 0) return 0.0;
     if (backbone) return 1.0;
     if (d == 1) return 0.0;
     return std::pow(family.chance[at(part)][at(step)] / 255.0, exponent);
+}
+
+std::uint16_t groove_generator::backbone_at_one(density_voice voice) const
+{
+    // The quarter notes, a bit per sixteenth of the tables.
+    constexpr std::uint16_t kQuarters = 0x1111;
+    const groove_family& family = table_.families[family_];
+    // A family that keeps no time plays none of the hands on the quarters.
+    const auto keeper = family.time_keeper < 0 ? groove_part::kick : static_cast<groove_part>(family.time_keeper);
+    switch (voice) {
+    case density_voice::hat: return keeper == groove_part::hat ? kQuarters : 0;
+    case density_voice::ride: return keeper == groove_part::ride ? kQuarters : 0;
+    case density_voice::pedal: return keeper == groove_part::pedal ? kQuarters : family.backbone[at(voice)];
+    default: return table_.backbone[at(voice)];
+    }
 }
 
 double groove_generator::expected_strikes(density_voice voice) const
@@ -193,9 +235,12 @@ groove_measure groove_generator::next_measure(const groove_measure* previous, co
     // The whole measure again (one draw from the run's generator), or part by part.
     if (previous != nullptr && uniform_of(drums()) < table_.keep_whole) {
         m = *previous;
-        if (cymbals == nullptr)
+        if (cymbals == nullptr) {
             for (int p = 0; p < kGrooveParts; ++p)
                 if (is_cymbal_part(static_cast<groove_part>(p))) m[at(p)] = 0;
+        } else {
+            keep_time(m);
+        }
         return m;
     }
     for (int p = 0; p < kGrooveParts; ++p) {
@@ -209,10 +254,50 @@ groove_measure groove_generator::next_measure(const groove_measure* previous, co
         }
         m[at(p)] = draw_part(part, draw);
     }
+    if (cymbals != nullptr) keep_time(m);
     return m;
 }
 
+void groove_generator::keep_time(groove_measure& m) const
+{
+    std::uint64_t& hat = m[at(groove_part::hat)];
+    std::uint64_t& ride = m[at(groove_part::ride)];
+    if (table_.swing_percent > 50.0f) {
+        for (std::uint64_t* hand : {&hat, &ride}) {
+            for (int s = 1; s < slots(); ++s) {
+                const std::uint64_t bit = std::uint64_t{1} << s;
+                if ((*hand & bit) == 0 || step_of(s) % 4 != 3 || step_of(s - 1) % 4 != 2) continue;
+                *hand = (*hand & ~bit) | (bit >> 1);
+            }
+        }
+    }
+    const int hats = density_[at(density_voice::hat)];
+    const groove_family& family = table_.families[family_];
+    if (hats <= 1 || family.time_keeper < 0) return;
+    const int need = time_strikes();
+    const auto keeps = [need](std::uint64_t bits) { return std::popcount(bits) >= need; };
+    const auto keeper = static_cast<groove_part>(family.time_keeper);
+    std::uint64_t& time = m[at(keeper)];
+    if (!keeps(time)) time |= beats_;
+    if (!keeps(time)) time |= eighths_;
+    if (!family.keeps_both && keeps(hat) && keeps(ride)) {
+        // The hand that keeps time is the time-keeper's; where the foot keeps it, the busier one.
+        const bool rest_hat = keeper == groove_part::ride ||
+                              (keeper == groove_part::pedal && std::popcount(ride) > std::popcount(hat));
+        (rest_hat ? hat : ride) = 0;
+    }
+}
+
 groove_feel::groove_feel(const style_table& table, int family) : table_(table), family_(table.families[family]) {}
+
+void groove_feel::draw_levels(const groove_draw& drums, const groove_draw* cymbals)
+{
+    for (int p = 0; p < kGrooveParts; ++p) {
+        const bool cymbal = is_cymbal_part(static_cast<groove_part>(p));
+        if (cymbal && cymbals == nullptr) continue;
+        level_[at(p)] = bounded_normal(cymbal ? *cymbals : drums);
+    }
+}
 
 void groove_feel::next_slot(const groove_draw& draw)
 {
@@ -236,7 +321,15 @@ int groove_feel::velocity_around(groove_part part, double mean, double spread, d
 {
     double& z = velocity_drift_[at(part)];
     z = rho * z + std::sqrt(1.0 - rho * rho) * bounded_normal(draw);
-    const double v = mean + spread * z;
+    double r = z;
+    if (held_) {
+        const double c = table_.velocity_repeat[at(part)];
+        r = c * *held_ + std::sqrt(1.0 - c * c) * z;
+        held_.reset();
+    }
+    last_residual_ = r;
+    const double level = table_.velocity_level[at(part)];
+    const double v = mean + spread * (std::sqrt(level) * level_[at(part)] + std::sqrt(1.0 - level) * r);
     return std::clamp(static_cast<int>(std::lround(v)), 1, 127);
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -48,12 +49,17 @@ public:
     void use_family(int family);
     int family() const { return family_; }
 
+    // Moves the busyness of the measures drawn from now on by so many percentile points of the style's
+    // measures (rounded to a point, within 50 either way), as a drummer's drifts: a density plays its
+    // percentile and the points beyond. Draws nothing.
+    void set_busyness(double points);
+
     // A part of a measure drawn afresh: one draw per slot whose chance lies between 0 and 1.
     std::uint64_t draw_part(groove_part part, const groove_draw& draw) const;
 
     // A measure drawn afresh, or (with previous) kept whole with the style's chance of that, or
     // else each part kept from it with the style's chance of keeping it, else drawn afresh: the drums' parts from drums, the cymbals' from cymbals,
-    // which a run without cymbals leaves empty (its cymbals stay silent).
+    // which a run without cymbals leaves empty (its cymbals stay silent); with cymbals, keep_time holds.
     groove_measure next_measure(const groove_measure* previous, const groove_draw& drums,
                                 const groove_draw* cymbals) const;
 
@@ -70,16 +76,36 @@ public:
 
     const style_table& table() const { return table_; }
 
+    // What a drummer keeps to on the cymbals, held in a measure drawn with them: a swung style's off-beat
+    // eighths on its one swing place (a time-keeper's strike on a beat's last sixteenth moves to its
+    // off-beat eighth); the family's time-keeper striking time_strikes() times or more (where it strikes
+    // fewer, it plays the beats too, and then the eighths); and one of the hands' cymbals keeping time,
+    // the time-keeper's, unless the family's drummers keep time on both. Draws nothing. At the hats'
+    // density 0 and 1 the measure is left as drawn: silent, or the style's backbone.
+    void keep_time(groove_measure& m) const;
+    // The strikes that keep time in a measure of the meter: 4 in sixteen sixteenths.
+    int time_strikes() const { return (4 * slots() + 8) / kGrooveSteps; }
+
 private:
-    void fit_exponents();
+    // The exponents of the densities' voices, their percentiles moved by so many points.
+    std::array<double, kDensityVoices> fit_exponents(int points) const;
+    // What a voice plays at density 1: the style's backbone for the drums, the kick's and the snare's that
+    // its drummers share; the family's time-keeper on the quarter notes, the other hand silent, and the
+    // pedal's backbone where the hands keep time.
+    std::uint16_t backbone_at_one(density_voice voice) const;
     // A part's chance at a slot, its voice's exponent being this one.
     double chance_at(groove_part part, int slot, double exponent) const;
     double expected_strikes(density_voice voice, double exponent) const;
 
     const style_table& table_;
     std::vector<int> steps_;
+    std::uint64_t beats_ = 0, eighths_ = 0;  // the slots on the tables' beats, and on their eighths
     std::array<int, kDensityVoices> density_{};
     std::array<double, kDensityVoices> exponent_{};
+    // The exponents at each busyness from -50 to 50 points, fitted when first asked for.
+    static constexpr int kMostBusyness = 50;
+    std::vector<std::array<double, kDensityVoices>> busy_exponents_;
+    std::vector<bool> busy_fitted_;
     int family_ = 0;
 };
 
@@ -89,6 +115,14 @@ class groove_feel {
 public:
     groove_feel(const style_table& table, int family);
 
+    // The drummer's level of each part through the track, in part order: three draws each, the drums'
+    // from drums and the cymbals' from cymbals (none without them, their level staying the parts' own).
+    void draw_levels(const groove_draw& drums, const groove_draw* cymbals);
+    // The next velocity drawn repeats, as far as the style's drummers do, the one a measure before it at
+    // its place, which lay so many spreads about its level (last_residual() then). Draws nothing.
+    void hold(double residual) { held_ = residual; }
+    // How many spreads about its part's level the last velocity drawn lay.
+    double last_residual() const { return last_residual_; }
     // Moves the kit's shared drift on by a slot: one draw.
     void next_slot(const groove_draw& draw);
     // A velocity from 1 to 127 at a sixteenth of the tables: three draws.
@@ -111,6 +145,9 @@ private:
     const style_table& table_;
     const groove_family& family_;
     double kit_ = 0.0;
+    std::array<double, kGrooveParts> level_{};
+    std::optional<double> held_;
+    double last_residual_ = 0.0;
     std::array<double, kGrooveParts> velocity_drift_{};
     std::array<double, kGrooveParts> timing_drift_{};
 };

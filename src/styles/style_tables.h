@@ -32,6 +32,10 @@ struct groove_family {
     // time-keeper's quarter notes, the pedal's two; none for a voice the family mostly leaves out.
     std::array<std::uint16_t, kDensityVoices> backbone;
     step_bytes open_chance;  // in 255ths: of the hi-hat's strikes, how many are open
+    // The part it keeps time on (the hi-hat, the ride or the pedal; -1: none, the family keeping no
+    // time), and whether its drummers keep time on the hi-hat and the ride at once.
+    std::int8_t time_keeper;
+    bool keeps_both;
 };
 
 // One family of a style's fills (a figure its drummers keep coming back to), over the measure whose end the
@@ -74,7 +78,7 @@ struct style_table {
     // which a part plays its last measure's again, beyond what chance gives.
     float keep_whole;
     std::array<float, kGrooveParts> keep;
-    // Drift: the lag-one correlation of a part's velocities; the share of the timing's variance that the
+    // Drift: the lag-one correlation of a part's velocities about its level; the share of the timing's variance that the
     // whole kit shares and that drift's correlation from one sixteenth to the next; each part's own.
     std::array<float, kGrooveParts> velocity_drift;
     float kit_drift_share;
@@ -86,6 +90,29 @@ struct style_table {
     // The fills: the style's own where the data holds enough of them, else every style's pooled; none
     // where the data holds no fill at all.
     const fill_tables* fills;
+    // The quietest strike a part plays, the 2nd percentile of the style's velocities; and of its downbeat
+    // crashes, the floor of a crash and of the kick that lands after a fill and ends the track.
+    std::array<std::uint8_t, kGrooveParts> velocity_floor;
+    std::uint8_t landing_floor;
+    // How often the style's drummers crash on a downbeat: after a fill, and elsewhere.
+    float crash_after_fill;
+    float crash_on_downbeat;
+    // What density 1 plays on the drums, a bit per sixteenth per density voice (the cymbals' none: the
+    // family's time-keeper plays the quarter notes): the kick's and the snare's places that the style's
+    // drummers strike in most of their measures.
+    std::array<std::uint16_t, kDensityVoices> backbone;
+    // The tempos its drummers played at, in beats a minute: the slowest, the median, the fastest.
+    int tempo_low, tempo_median, tempo_high;
+    // How the busyness of its drummers' measures drifts: the correlation of the drift from one measure to
+    // the next, and its spread, in percentile points of the style's measures' strikes.
+    float busyness_drift;
+    float busyness_spread;
+    // The share of a part's velocities' spread that is its drummer's level through a performance: the
+    // rest varies from strike to strike about it (velocity_drift being its correlation there).
+    std::array<float, kGrooveParts> velocity_level;
+    // The correlation about that level of a part's velocities at one place in measures that follow each
+    // other: a drummer repeats a measure's dynamics as well as its strikes.
+    std::array<float, kGrooveParts> velocity_repeat;
 };
 
 // Every learned style, in the order drumdice lists them.

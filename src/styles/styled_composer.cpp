@@ -19,7 +19,8 @@ score placed_score(const track_plan& plan, styled_lines&& styled)
         // Offsets take the jitter's place and velocities the variant's, each as far from its place
         // and its mean as the plan's humanize amount says: nothing is drawn.
         made.of(which) = place_strikes(line.strikes, plan,
-                                       {&line.velocities, &line.offsets, &line.means, plan.humanize}, [] { return 0u; });
+                                       {&line.velocities, &line.offsets, &line.means, plan.humanize, &line.floors},
+                                       [] { return 0u; });
     }
     return made;
 }

@@ -112,8 +112,10 @@ public:
 private:
     int step_at(std::size_t slot) const;
     char letter_at(std::size_t part, std::size_t slot) const;
-    void lay(const groove_measure& m, std::size_t start, std::size_t from);
-    void lay_grooves(std::size_t block, std::vector<groove_measure>& last);
+    std::uint64_t lay(const groove_measure& m, std::size_t start, std::size_t from, const groove_measure* held = nullptr,
+                      std::uint64_t held_open = 0);
+    void drift_busyness(groove_generator& groove);
+    void lay_grooves(std::size_t block, std::optional<groove_measure>& last, std::uint64_t& open);
     void lay_fill(std::size_t block);
     void lay_fill_at(const fill_generator& fills, std::size_t last_measure, std::size_t landing,
                      const song_measure* asked = nullptr);
@@ -127,7 +129,7 @@ private:
     pattern phrase_at(std::size_t from, voice line) const;
     void print(styled_lines& out) const;
     std::int16_t frames_of(double ms) const;
-    void play_strike(groove_feel& feel, voice line, std::size_t slot, styled_lines& out) const;
+    void play_strike(groove_feel& feel, voice line, std::size_t slot, styled_lines& out);
     void play(styled_lines& out);
 
     const style_table& table_;
@@ -138,7 +140,7 @@ private:
     const groove_draw drums_;
     const groove_draw cymbal_draw_;
     const groove_draw* const cymbals_drawn_;  // none without cymbals: their parts stay silent
-    const groove_generator groove_;
+    groove_generator groove_;
     const groove_family& family_;
     const fill_generator fills_;
     const std::array<part_place, kGrooveParts> places_;
@@ -148,6 +150,13 @@ private:
     // The letter every hi-hat strike laid takes (a song's open time, a count's closed), drawing
     // nothing; 0: as the style opens it.
     char hat_letter_ = 0;
+    // The slots where the kick lands after a fill: it sounds no softer than the style's landings.
+    std::vector<bool> landing_;
+    // The drift of the measures' busyness, in spreads of the style's; none before the first measure.
+    std::optional<double> busyness_;
+    // Per line and slot, how many spreads about its level each groove strike's velocity lay: the strike
+    // a measure later at the same place repeats it as the style's drummers do.
+    std::vector<std::vector<double>> residuals_;
 };
 
 styled_track::styled_track(const track_plan& plan, std::mt19937& cymbal_draws)
@@ -164,7 +173,8 @@ styled_track::styled_track(const track_plan& plan, std::mt19937& cymbal_draws)
       fills_(table_, plan.measure, plan.answers.toms_density),
       places_(part_places(plan.plays(voice::hihat), plan.plays(voice::ride))),
       lines_(kVoices, line_in_making(size_.all_slots)),
-      fill_at_(size_.all_slots, nullptr)
+      fill_at_(size_.all_slots, nullptr),
+      landing_(size_.all_slots, false)
 {
 }
 
@@ -186,35 +196,55 @@ char styled_track::letter_at(std::size_t part, std::size_t slot) const
 
 // Lays a measure's strikes from slot `from` of it on, the measure starting at `start`. Part order:
 // a strike of a later part on the same line and slot (a ghost under an accent) leaves the earlier's
-// in place.
-void styled_track::lay(const groove_measure& m, std::size_t start, std::size_t from)
+// in place. The hi-hat keeps its open places: where the measure held before struck the hi-hat at a
+// slot, it opens there as it did then (held_open), drawing nothing. Gives where the hi-hat opened.
+std::uint64_t styled_track::lay(const groove_measure& m, std::size_t start, std::size_t from,
+                                const groove_measure* held, std::uint64_t held_open)
 {
+    const std::size_t hat = at(groove_part::hat);
+    std::uint64_t opened = 0;
     for (std::size_t s = from; s < size_.per_measure; ++s) {
         for (std::size_t p = 0; p < kGrooveParts; ++p) {
             if (!strikes(m[p], static_cast<int>(s))) continue;
             line_in_making& line = lines_[at(places_[p].line)];
             if (line.strikes[start + s] != kRest) continue;
-            line.set(start + s, letter_at(p, start + s), static_cast<std::uint8_t>(p));
+            const bool kept = p == hat && held != nullptr && strikes((*held)[hat], static_cast<int>(s)) &&
+                              places_[p].letter == kHatLetter;
+            const char letter = kept ? (strikes(held_open, static_cast<int>(s)) ? kOpenStrike : kHatLetter)
+                                     : letter_at(p, start + s);
+            if (p == hat && letter == kOpenStrike) opened |= std::uint64_t{1} << s;
+            line.set(start + s, letter, static_cast<std::uint8_t>(p));
         }
     }
+    return opened;
 }
 
 void styled_track::lay_kick(std::size_t slot)
 {
     lines_[at(voice::bass)].set(slot, 'A', static_cast<std::uint8_t>(groove_part::kick));
+    landing_[slot] = true;
 }
 
-// A block's grooves: the track's first phrase follows on from measure to measure, every later
-// phrase from the same measure of the phrase before (in last); the fill block's phrase too.
-void styled_track::lay_grooves(std::size_t block, std::vector<groove_measure>& last)
+// The busyness drifts on by a measure, as the style's drummers' does: three draws, the first
+// measure's from the drift's whole spread.
+void styled_track::drift_busyness(groove_generator& groove)
 {
-    for (std::size_t rep = 0; rep <= size_.phrase_reps; ++rep) {
-        const bool first_phrase = block == 0 && rep == 0;
-        for (std::size_t j = 0; j < size_.measures; ++j) {
-            const groove_measure* previous = first_phrase ? (j == 0 ? nullptr : &last[j - 1]) : &last[j];
-            last[j] = groove_.next_measure(previous, drums_, cymbals_drawn_);
-            lay(last[j], block + (rep * size_.measures + j) * size_.per_measure, 0);
-        }
+    const double rho = table_.busyness_drift;
+    const double z = bounded_normal(drums_);
+    busyness_ = busyness_ ? rho * *busyness_ + std::sqrt(1.0 - rho * rho) * z : z;
+    groove.set_busyness(table_.busyness_spread * *busyness_);
+}
+
+// A block's grooves, measure by measure, each following on from the one before it (last), as a
+// drummer's measures follow on from each other through the phrases and the fills; the fill
+// block's phrase too. The hi-hat keeps its open places from measure to measure (open).
+void styled_track::lay_grooves(std::size_t block, std::optional<groove_measure>& last, std::uint64_t& open)
+{
+    for (std::size_t k = 0; k < (size_.phrase_reps + 1) * size_.measures; ++k) {
+        drift_busyness(groove_);
+        const groove_measure m = groove_.next_measure(last ? &*last : nullptr, drums_, cymbals_drawn_);
+        open = lay(m, block + k * size_.per_measure, 0, last ? &*last : nullptr, open);
+        last = m;
     }
 }
 
@@ -252,12 +282,24 @@ void styled_track::lay_closing_hit()
     if (closing_hit_ && plan_.answers.kick_density > 0) lay_kick(size_.slots);
 }
 
-// The crash on each block's first slot and on the closing hit, the hands off the hi-hat and the
-// ride there; none in a track whose every density is 0, which plays nothing.
+// The crashes, on downbeats where the kick strikes, as often as the style's drummers crash there:
+// a block's first (the track's first, and each after a fill) with their share after a fill, the
+// others with their share elsewhere, a draw of the cymbals' each in turn; and always on the
+// closing hit, with the kick where its density or a fill lays one. The hands are off the hi-hat
+// and the ride where the crash strikes. None in a track whose every density is 0, which plays
+// nothing.
 void styled_track::lay_crashes()
 {
     if (!plan_.cymbals || silent()) return;
-    for (std::size_t start = 0; start < size_.all_slots; start += size_.block_slots) lay_crash(start);
+    for (std::size_t start = 0; start < size_.all_slots; start += size_.per_measure) {
+        if (fill_at_[start] != nullptr) continue;
+        if (!(closing_hit_ && start == size_.slots)) {
+            if (lines_[at(voice::bass)].strikes[start] == kRest) continue;
+            const double share = start % size_.block_slots == 0 ? table_.crash_after_fill : table_.crash_on_downbeat;
+            if (uniform_of(cymbal_draw_()) >= share) continue;
+        }
+        lay_crash(start);
+    }
 }
 
 // Every density 0: the track plays nothing, no crash either.
@@ -298,24 +340,36 @@ std::int16_t styled_track::frames_of(double ms) const
 
 // How one strike is played: the drums' from the run's generator, the cymbals' from theirs. The
 // crash lands with the kick under it.
-void styled_track::play_strike(groove_feel& feel, voice line, std::size_t slot, styled_lines& out) const
+void styled_track::play_strike(groove_feel& feel, voice line, std::size_t slot, styled_lines& out)
 {
     const voice_role role = voice_of(line).role;
     const groove_draw& draw = role == voice_role::drum ? drums_ : cymbal_draw_;
     styled_line& made = out.lines[at(line)];
     if (role == voice_role::crash) {
         made.offsets[slot] = out.of(voice::bass).offsets[slot];
-        made.velocities[slot] = static_cast<std::uint8_t>(feel.crash_velocity(draw));
-        made.means[slot] = static_cast<std::uint8_t>(feel.mean_crash_velocity());
+        made.velocities[slot] = static_cast<std::uint8_t>(std::max<int>(feel.crash_velocity(draw), table_.landing_floor));
+        made.means[slot] = static_cast<std::uint8_t>(std::max<int>(feel.mean_crash_velocity(), table_.landing_floor));
+        made.floors[slot] = table_.landing_floor;
         return;
     }
     const auto part = static_cast<groove_part>(lines_[at(line)].part[slot]);
     const int step = step_at(slot);
     const fill_family* fill = fill_at_[slot];
+    // A groove strike where the same part struck a measure before, in the groove, repeats its dynamics.
+    const std::size_t before = slot - size_.per_measure;
+    const line_in_making& made_line = lines_[at(line)];
+    if (fill == nullptr && !landing_[slot] && slot >= size_.per_measure && fill_at_[before] == nullptr &&
+        made_line.strikes[before] != kRest && made_line.part[before] == made_line.part[slot] && !landing_[before])
+        feel.hold(residuals_[at(line)][before]);
     const int velocity = fill != nullptr ? feel.velocity(part, step, draw, *fill) : feel.velocity(part, step, draw);
-    made.velocities[slot] = static_cast<std::uint8_t>(std::clamp(velocity, 1, 127));
-    made.means[slot] = static_cast<std::uint8_t>(fill != nullptr ? feel.mean_velocity(part, step, *fill)
-                                                                 : feel.mean_velocity(part, step));
+    residuals_[at(line)][slot] = feel.last_residual();
+    // No softer than the style's drummers strike the part, nor a landing than their downbeat crashes.
+    const int floor = std::max<int>(1, landing_[slot] ? std::max(table_.velocity_floor[at(part)], table_.landing_floor)
+                                                      : table_.velocity_floor[at(part)]);
+    const int mean = fill != nullptr ? feel.mean_velocity(part, step, *fill) : feel.mean_velocity(part, step);
+    made.velocities[slot] = static_cast<std::uint8_t>(std::clamp(velocity, floor, 127));
+    made.means[slot] = static_cast<std::uint8_t>(std::clamp(mean, floor, 127));
+    made.floors[slot] = static_cast<std::uint8_t>(floor);
     made.offsets[slot] = frames_of(feel.offset_ms(part, step, draw, fill != nullptr));
 }
 
@@ -323,10 +377,13 @@ void styled_track::play_strike(groove_feel& feel, voice line, std::size_t slot, 
 void styled_track::play(styled_lines& out)
 {
     groove_feel feel(table_, groove_.family());
+    feel.draw_levels(drums_, cymbals_drawn_);
+    residuals_.assign(kVoices, std::vector<double>(size_.all_slots, 0.0));
     for (styled_line& line : out.lines) {
         line.velocities.assign(size_.all_slots, 0);
         line.offsets.assign(size_.all_slots, 0);
         line.means.assign(size_.all_slots, 0);
+        line.floors.assign(size_.all_slots, 0);
     }
     for (std::size_t i = 0; i < size_.all_slots; ++i) {
         feel.next_slot(drums_);
@@ -340,9 +397,10 @@ void styled_track::play(styled_lines& out)
 // each strike is played.
 styled_lines styled_track::make()
 {
-    std::vector<groove_measure> last(size_.measures);
+    std::optional<groove_measure> last;
+    std::uint64_t open = 0;
     for (std::size_t block = 0; block < size_.slots; block += size_.block_slots) {
-        lay_grooves(block, last);
+        lay_grooves(block, last, open);
         lay_fill(block);
     }
     lay_closing_hit();
@@ -430,6 +488,7 @@ styled_lines styled_track::make_song(std::span<const song_groove> grooves, std::
     }
     const std::size_t count_part = at(plan_.plays(voice::hihat) ? groove_part::hat : groove_part::pedal);
     std::vector<std::optional<groove_measure>> last(made.size());
+    std::vector<std::uint64_t> open(made.size(), 0);
     for (std::size_t k = 0; k < measures.size(); ++k) {
         const song_measure& asked = measures[k];
         const std::size_t start = k * size_.per_measure;
@@ -440,11 +499,18 @@ styled_lines styled_track::make_song(std::span<const song_groove> grooves, std::
             lay(count, start, 0);
             continue;
         }
+        // Each groove drifts and follows on from its own last measure, its hi-hat opening where it
+        // opened there, as the style's do through a track; a section's own time (an open hi-hat's
+        // eighths, say) is laid as it asks.
         std::optional<groove_measure>& before = last[at(asked.groove)];
-        groove_measure m = made[at(asked.groove)].next_measure(before ? &*before : nullptr, drums_, cymbals_drawn_);
-        before = m;
+        groove_generator& groove = made[at(asked.groove)];
+        drift_busyness(groove);
+        groove_measure m = groove.next_measure(before ? &*before : nullptr, drums_, cymbals_drawn_);
+        const groove_measure drawn = m;
         shape(m, asked);
-        lay(m, start, 0);
+        const bool held = before && hat_letter_ == 0;
+        open[at(asked.groove)] = lay(m, start, 0, held ? &*before : nullptr, open[at(asked.groove)]);
+        before = drawn;
         if (asked.fill > 0)
             lay_fill_at(fill_generator(table_, plan_.measure, asked.fill), start, start + size_.per_measure, &asked);
     }

@@ -28,3 +28,28 @@ std::optional<double> style_swing(style which)
     if (!which.learned() || which.table->swing_percent <= 50.0f) return std::nullopt;
     return static_cast<double>(static_cast<long>(which.table->swing_percent * 10.0f + 0.5f)) / 10.0;
 }
+
+namespace {
+
+std::string tempo_range(const style_table& t)
+{
+    return t.tempo_low == t.tempo_high ? std::to_string(t.tempo_low)
+                                       : std::to_string(t.tempo_low) + " to " + std::to_string(t.tempo_high);
+}
+
+}  // namespace
+
+std::string style_tempos()
+{
+    std::string tempos;
+    for (const style_table& t : style_tables()) tempos += (tempos.empty() ? "" : ", ") + std::string(t.name) + " " + tempo_range(t);
+    return tempos;
+}
+
+std::string tempo_note(const style_table& table, int bpm)
+{
+    if (bpm >= table.tempo_low && bpm <= table.tempo_high) return {};
+    const std::string played = table.tempo_low == table.tempo_high ? "at " + tempo_range(table) : "from " + tempo_range(table);
+    return std::string(table.name) + "'s drummers played " + played + " beats a minute; " + std::to_string(bpm) +
+           " is outside that, and the grooves may not sound as theirs do.";
+}

@@ -26,3 +26,10 @@ std::string_view style_name(style which);
 
 // The swing a style plays when --swing is not given; nothing for straight eighths.
 std::optional<double> style_swing(style which);
+
+// "rock 50 to 200, halftime 140, ...": the tempos each learned style's drummers played at, in beats a minute.
+std::string style_tempos();
+
+// A note for a tempo outside the ones the style's drummers played at: "rock's drummers played from 50 to
+// 200 beats a minute; 230 is outside that, and the grooves may not sound as theirs do." Empty within them.
+std::string tempo_note(const style_table& table, int bpm);

@@ -174,11 +174,33 @@ class TinyDataSet(unittest.TestCase):
         self.assertIn("{0x0001, 0x1010, 0x1111, 0x0000, 0x0000, 0x0000}", rock)
 
 
+    def test_the_rules_a_drummer_keeps_are_the_beats(self):
+        rock = self.text[self.text.index('{"rock", 50'):]
+        # The quietest strike of each part as played (the kick at 100, the snare's accents at 110, the hat's
+        # off-beats at 60; no downbeat crash, so no floor of a landing above 1); the tempo it was played at.
+        self.assertIn("&k_rock_fill_tables,\n     {100, 110, 1, 60, 1, 1, 1, 1, 1}, 1,", rock)
+        # Density 1 plays the drums' places struck in every measure, the kick on 1 and 3 and the snare on 2
+        # and 4; every measure as busy as the last: no drift.
+        self.assertIn("     {0x0101, 0x1010, 0x0000, 0x0000, 0x0000, 0x0000},\n     120, 120, 120,\n"
+                      "     0.0000f, 0.0000f,\n", rock)
+        # Both performances play at the same velocities: no level of their own.
+        # The hat's off-beats, softer than its beats at every place, repeat their dynamics measure after measure.
+        repeats = ["0.0000f"] * 9
+        repeats[3] = "0.9500f"
+        self.assertIn("     0.0000f, 0.0000f,\n     {" + ", ".join(["0.0000f"] * 9) + "},\n     {" +
+                      ", ".join(repeats) + "}},", rock)
+        # Its groove files end in no fill and hold no crash: no crash after a fill, nor on another downbeat.
+        self.assertIn("1,\n     0.0000f, 0.0000f,\n", rock)
+        # Every family keeps time on the hi-hat (part 3) alone.
+        families = table_of(self.text, "rock")
+        keepers = re.findall(r"\n     (-?\d+), (true|false)\},", families[:families.index("k_jazz_families")])
+        self.assertEqual(keepers, [("3", "false")] * 2)
+
     def test_a_style_with_enough_fills_learns_its_own_and_the_others_play_them_pooled(self):
         self.assertIn("// rock: 30 fill passages.", self.text)
         self.assertIn("// every style: 30 fill passages.", self.text)
-        self.assertIn("&k_pooled_fill_tables},", self.text[self.text.index('{"jazz"'):])
-        self.assertIn("&k_rock_fill_tables},", self.text[self.text.index('{"rock"'):])
+        self.assertIn("&k_pooled_fill_tables,", self.text[self.text.index('{"jazz"'):])
+        self.assertIn("&k_rock_fill_tables,", self.text[self.text.index('{"rock"'):])
         self.assertIn("constexpr fill_tables k_rock_fill_tables = {\n    k_rock_fills, 1,", self.text)
 
     def test_fills_strike_where_the_passages_do_and_their_velocities_build(self):

@@ -5,7 +5,7 @@
 set -u
 src=$1
 # Bottom first; docs/design.md says what each layer holds.
-layers="text files score patterns styles audio wav output play kit_tool settings"
+layers="text files score patterns styles audio wav output play kit_tool settings batch main"
 
 rank() {
     n=0

@@ -1,11 +1,14 @@
-// drumdice: composes a random drum track from the answers to eight questions and writes it as a WAV file.
+// drumdice: composes a random drum track from the answers to eight questions and writes it as a WAV file;
+// drumdice batch renders a manifest of such runs.
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <malloc.h>
 #include <optional>
 #include <string>
 
+#include "batch/batch_command.h"
 #include "play/track_player.h"
 #include "settings/command_line.h"
 #include "settings/console_input.h"
@@ -42,6 +45,8 @@ int main(int argc, char** argv)
     // A reader that has gone (drumdice | head -3) fails a write to the pipe instead of
     // ending the run before its files are written; the failure is reported at the end.
     std::signal(SIGPIPE, SIG_IGN);
+    if (argc > 1 && std::strcmp(argv[1], "batch") == 0)
+        return run_batch_command(argc - 1, argv + 1, std::cout, std::cerr);
     standard_output_watch output;
     const command_line command = parse_command_line(argc, argv, std::cout, std::cerr);
     if (!command.run) return with_standard_output_checked(output, command.exit_status, false);
