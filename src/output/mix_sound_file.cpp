@@ -8,13 +8,15 @@
 #include "output/stream_resampler.h"
 #include "text/printable.h"
 
-std::string mix_sound_file::save_unplaced(block_source& source, std::int64_t frames, bool loop, bool encode_apart)
+std::string mix_sound_file::save_unplaced(block_source& source, std::int64_t frames, bool loop, bool encode_apart,
+                                          const std::vector<cue_point>& cues)
 {
     std::string failure = file_.create();
     // The frames reach the file at its rate: resampled here, before the encoder's thread.
     const bool resample = layout_.rate != kMixRate;
     if (failure.empty()) failure = sound_.open(resample);
     if (failure.empty() && loop) failure = sound_.loop_whole(frames);
+    if (failure.empty()) failure = sound_.mark_cues(cues);
     std::unique_ptr<stream_resampler> resampler;
     if (failure.empty() && resample) {
         resampler = std::make_unique<stream_resampler>(kMixRate, layout_.rate);

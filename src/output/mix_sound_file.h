@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "audio/block_source.h"
 #include "files/file_replace.h"
@@ -20,8 +21,9 @@ public:
     // Reads the source's first frames block by block into the file beside its final name,
     // complete and on disk when this returns the empty text; otherwise what failed. With a
     // loop, the whole file is marked as a loop the way its format marks one. The frames are
-    // resampled on this thread and, with encode_apart, encoded on a thread of their own.
-    std::string save_unplaced(block_source& source, std::int64_t frames, bool loop, bool encode_apart = false);
+    // resampled on this thread and, with encode_apart, encoded on a thread of their own. A song's cues mark its sections where the format holds them.
+    std::string save_unplaced(block_source& source, std::int64_t frames, bool loop, bool encode_apart = false,
+                              const std::vector<cue_point>& cues = {});
     // Renames the finished file into place.
     std::string place() { return file_.place(); }
     // The frames in the file: more than the mix's at a higher rate.

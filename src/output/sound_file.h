@@ -11,6 +11,7 @@
 #include "files/file_replace.h"
 #include "output/sound_format.h"
 #include "output/stream_resampler.h"
+#include "wav/cue_chunks.h"
 
 struct sf_private_tag;
 
@@ -31,6 +32,9 @@ public:
     // Marks one endless forward loop over the first frames as the layout's format marks it: a
     // sampler chunk, or the LOOPSTART and LOOPLENGTH comments.
     std::string loop_whole(std::int64_t frames);
+    // After open(), before any frame: marks each point (its frame at the mix's rate) as a cue
+    // point with its label, where the format carries them (WAV); elsewhere it does nothing.
+    std::string mark_cues(const std::vector<cue_point>& points);
     // Writes count interleaved frames: as they are in a float file, else clamped to [-1, 1]
     // and made 16-bit as the 16-bit WAV makes them (so a 16-bit FLAC file holds its very
     // values) or rounded to 24 bits.
@@ -66,4 +70,5 @@ private:
     std::int64_t position_ = 0;
     std::int64_t length_ = 0;
     std::string failure_;  // the first write or seek that failed
+    std::vector<unsigned char> labels_;  // the labels' list, which the library reads when it closes the file
 };

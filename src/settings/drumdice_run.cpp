@@ -38,6 +38,7 @@
 #include "settings/key_wait.h"
 #include "settings/run_plan.h"
 #include "settings/track_settings.h"
+#include "styles/song_composer.h"
 #include "styles/styled_composer.h"
 #include "styles/styles.h"
 #include "text/printable.h"
@@ -185,12 +186,14 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         if (options.onsets && longest_suffix.size() < std::string_view(kOnsetsSuffix).size())
             longest_suffix = kOnsetsSuffix;
         Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals, options.format.extension(),
-                   run_capacity(options.format, options.stems));
+                   run_capacity(options.format, options.stems), form_measures(plan.form));
         plan.take_answers(track_answers::from_settings());
         if (plan.styled())
             if (const std::string note = tempo_note(*plan.style, plan.answers.bpm); !note.empty())
                 err << "drumdice: note: " << note << std::endl;
-        const score composed = plan.styled() ? compose_styled(plan, cymbal_draws) : compose_random(plan, cymbal_draws);
+        const score composed = plan.song()     ? compose_song(plan, cymbal_draws)
+                               : plan.styled() ? compose_styled(plan, cymbal_draws)
+                                               : compose_random(plan, cymbal_draws);
         print_rows(out, composed);
         out << "done.";
         line_break(out);

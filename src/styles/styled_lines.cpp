@@ -107,15 +107,22 @@ public:
     styled_track& operator=(const styled_track&) = delete;
 
     styled_lines make();
+    styled_lines make_song(std::span<const song_groove> grooves, std::span<const song_measure> measures);
 
 private:
     int step_at(std::size_t slot) const;
     char letter_at(std::size_t part, std::size_t slot) const;
     std::uint64_t lay(const groove_measure& m, std::size_t start, std::size_t from, const groove_measure* held = nullptr,
                       std::uint64_t held_open = 0);
-    void drift_busyness();
+    void drift_busyness(groove_generator& groove);
     void lay_grooves(std::size_t block, std::optional<groove_measure>& last, std::uint64_t& open);
     void lay_fill(std::size_t block);
+    void lay_fill_at(const fill_generator& fills, std::size_t last_measure, std::size_t landing,
+                     const song_measure* asked = nullptr);
+    void shape(groove_measure& m, const song_measure& asked);
+    int busier_family() const;
+    void lay_crash(std::size_t slot);
+    bool silent() const;
     void lay_kick(std::size_t slot);
     void lay_closing_hit();
     void lay_crashes();
@@ -140,6 +147,9 @@ private:
     std::vector<line_in_making> lines_;
     // The fill a slot plays, where it plays one: its strikes sound from the fill's tables.
     std::vector<const fill_family*> fill_at_;
+    // The letter every hi-hat strike laid takes (a song's open time, a count's closed), drawing
+    // nothing; 0: as the style opens it.
+    char hat_letter_ = 0;
     // The slots where the kick lands after a fill: it sounds no softer than the style's landings.
     std::vector<bool> landing_;
     // The drift of the measures' busyness, in spreads of the style's; none before the first measure.
@@ -180,6 +190,7 @@ char styled_track::letter_at(std::size_t part, std::size_t slot) const
 {
     const char letter = places_[part].letter;
     if (letter != kHatLetter || part != at(groove_part::hat)) return letter;
+    if (hat_letter_ != 0) return hat_letter_;
     const int open = family_.open_chance[at(step_at(slot))];
     return open > 0 && uniform_of(cymbal_draw_()) < open / 255.0 ? kOpenStrike : letter;
 }
@@ -217,12 +228,12 @@ void styled_track::lay_kick(std::size_t slot)
 
 // The busyness drifts on by a measure, as the style's drummers' does: three draws, the first
 // measure's from the drift's whole spread.
-void styled_track::drift_busyness()
+void styled_track::drift_busyness(groove_generator& groove)
 {
     const double rho = table_.busyness_drift;
     const double z = bounded_normal(drums_);
     busyness_ = busyness_ ? rho * *busyness_ + std::sqrt(1.0 - rho * rho) * z : z;
-    groove_.set_busyness(table_.busyness_spread * *busyness_);
+    groove.set_busyness(table_.busyness_spread * *busyness_);
 }
 
 // A block's grooves, measure by measure, each following on from the one before it (last), as a
@@ -231,7 +242,7 @@ void styled_track::drift_busyness()
 void styled_track::lay_grooves(std::size_t block, std::optional<groove_measure>& last, std::uint64_t& open)
 {
     for (std::size_t k = 0; k < (size_.phrase_reps + 1) * size_.measures; ++k) {
-        drift_busyness();
+        drift_busyness(groove_);
         const groove_measure m = groove_.next_measure(last ? &*last : nullptr, drums_, cymbals_drawn_);
         open = lay(m, block + k * size_.per_measure, 0, last ? &*last : nullptr, open);
         last = m;
@@ -243,18 +254,26 @@ void styled_track::lay_grooves(std::size_t block, std::optional<groove_measure>&
 // the first.
 void styled_track::lay_fill(std::size_t block)
 {
-    if (fills_.length() == 0) return;
-    const drawn_fill fill = fills_.draw(drums_, cymbals_drawn_);
-    const std::size_t last_measure = block + size_.block_slots - size_.per_measure;
-    const auto from = at(fills_.first_slot());
+    const std::size_t next = block + size_.block_slots;
+    lay_fill_at(fills_, next - size_.per_measure, next < size_.all_slots ? next : 0);
+}
+
+// A fill over the last slots of the measure at last_measure, and the kick landing after it; in a
+// song, of the parts and on the time its measure asks for.
+void styled_track::lay_fill_at(const fill_generator& fills, std::size_t last_measure, std::size_t landing,
+                               const song_measure* asked)
+{
+    if (fills.length() == 0) return;
+    drawn_fill fill = fills.draw(drums_, cymbals_drawn_);
+    if (asked != nullptr) shape(fill.strikes, *asked);
+    const auto from = at(fills.first_slot());
     for (std::size_t s = from; s < size_.per_measure; ++s) {
         fill_at_[last_measure + s] = fill.family;
         for (const voice_entry& v : kVoiceTable)
             if (v.role != voice_role::crash) lines_[at(v.which)].set(last_measure + s, kRest, 0);
     }
     lay(fill.strikes, last_measure, from);
-    const std::size_t next = block + size_.block_slots;
-    lay_kick(next < size_.all_slots ? next : 0);
+    lay_kick(landing);
 }
 
 // The track ends on the kick one slot past its lines, the downbeat after the last fill: the
@@ -267,13 +286,12 @@ void styled_track::lay_closing_hit()
 // The crashes, on downbeats where the kick strikes, as often as the style's drummers crash there:
 // a block's first (the track's first, and each after a fill) with their share after a fill, the
 // others with their share elsewhere, a draw of the cymbals' each in turn; and always on the
-// closing hit, with the kick where its density or a fill lays one. The hands are off the hi-hat and the ride where the crash strikes. None in a track
-// whose every density is 0, which plays nothing.
+// closing hit, with the kick where its density or a fill lays one. The hands are off the hi-hat
+// and the ride where the crash strikes. None in a track whose every density is 0, which plays
+// nothing.
 void styled_track::lay_crashes()
 {
-    const track_answers& a = plan_.answers;
-    if (!plan_.cymbals || (a.kick_density == 0 && a.snare_density == 0 && a.toms_density == 0 && a.hats_density == 0))
-        return;
+    if (!plan_.cymbals || silent()) return;
     for (std::size_t start = 0; start < size_.all_slots; start += size_.per_measure) {
         if (fill_at_[start] != nullptr) continue;
         if (!(closing_hit_ && start == size_.slots)) {
@@ -281,9 +299,21 @@ void styled_track::lay_crashes()
             const double share = start % size_.block_slots == 0 ? table_.crash_after_fill : table_.crash_on_downbeat;
             if (uniform_of(cymbal_draw_()) >= share) continue;
         }
-        lines_[at(voice::crash)].strikes[start] = kCrashLetter;
-        lines_[at(voice::hihat)].strikes[start] = lines_[at(voice::ride)].strikes[start] = kRest;
+        lay_crash(start);
     }
+}
+
+// Every density 0: the track plays nothing, no crash either.
+bool styled_track::silent() const
+{
+    const track_answers& a = plan_.answers;
+    return a.kick_density == 0 && a.snare_density == 0 && a.toms_density == 0 && a.hats_density == 0;
+}
+
+void styled_track::lay_crash(std::size_t slot)
+{
+    lines_[at(voice::crash)].strikes[slot] = kCrashLetter;
+    lines_[at(voice::hihat)].strikes[slot] = lines_[at(voice::ride)].strikes[slot] = kRest;
 }
 
 pattern styled_track::phrase_at(std::size_t from, voice line) const
@@ -383,7 +413,133 @@ styled_lines styled_track::make()
     return out;
 }
 
+constexpr std::size_t kMedian = kCountPercentiles / 2;
+
+// How busy a family's measures are: the median strikes of the kick and the snare, where a lift is
+// heard (a song's time may move to another cymbal).
+double busyness(const groove_family& family)
+{
+    double strikes = 0.0;
+    for (const density_voice v : {density_voice::kick, density_voice::snare})
+        strikes += family.count_percentiles[at(v)][kMedian];
+    return strikes;
+}
+
+// A family busier than the song's, weighted by the families' shares (one draw of the run's
+// generator); the song's own where none is busier. A family that grooves on the toms is another
+// feel, not a lift: one whose toms strike more than once more a measure than the song's is left out.
+int styled_track::busier_family() const
+{
+    const double u = uniform_of(drums_());
+    const double own = busyness(family_);
+    const double own_toms = family_.count_percentiles[at(density_voice::toms)][kMedian];
+    const auto lifts = [&](const groove_family& f) {
+        return busyness(f) > own && f.count_percentiles[at(density_voice::toms)][kMedian] <= own_toms + 1.0;
+    };
+    double total = 0.0;
+    for (int f = 0; f < table_.family_count; ++f)
+        if (lifts(table_.families[f])) total += table_.families[f].weight;
+    if (total <= 0.0) return groove_.family();
+    double sum = 0.0;
+    int chosen = groove_.family();
+    for (int f = 0; f < table_.family_count; ++f) {
+        if (!lifts(table_.families[f])) continue;
+        chosen = f;
+        sum += table_.families[f].weight / total;
+        if (u < sum) break;
+    }
+    return chosen;
+}
+
+// A song's measure as asked: only its parts, its hands' time on the cymbal it names (the ride's
+// on the open hi-hat where the kit has no ride), the hi-hat's letter as that time strikes it.
+void styled_track::shape(groove_measure& m, const song_measure& asked)
+{
+    for (std::size_t p = 0; p < kGrooveParts; ++p)
+        if (((asked.parts >> p) & 1u) == 0) m[p] = 0;
+    const section_time time =
+        asked.time == section_time::ride && !plan_.plays(voice::ride) ? section_time::open_hat : asked.time;
+    std::uint64_t& hat = m[at(groove_part::hat)];
+    std::uint64_t& ride = m[at(groove_part::ride)];
+    if (time == section_time::ride) {
+        ride |= hat;
+        hat = 0;
+    } else if (time == section_time::hat) {
+        hat |= ride;
+        ride = 0;
+    } else if (time == section_time::open_hat) {
+        // An open hi-hat rings to the next strike: drummers open it on the eighths, not between.
+        std::uint64_t eighths = 0;
+        for (int s = 0; s < groove_.slots(); ++s)
+            if (groove_.step_of(s) % 2 == 0) eighths |= std::uint64_t{1} << s;
+        hat = (hat | ride) & eighths;
+        ride = 0;
+    }
+    hat_letter_ = time == section_time::open_hat ? kOpenStrike : 0;
+}
+
+// A song's measures as asked, then the closing hit and the crashes, then how each strike is played.
+styled_lines styled_track::make_song(std::span<const song_groove> grooves, std::span<const song_measure> measures)
+{
+    std::vector<groove_generator> made;
+    made.reserve(grooves.size());
+    for (const song_groove& g : grooves) {
+        made.emplace_back(table_, plan_.measure, g.densities);
+        made.back().use_family(g.busier ? busier_family() : groove_.family());
+    }
+    const std::size_t count_part = at(plan_.plays(voice::hihat) ? groove_part::hat : groove_part::pedal);
+    std::vector<std::optional<groove_measure>> last(made.size());
+    std::vector<std::uint64_t> open(made.size(), 0);
+    for (std::size_t k = 0; k < measures.size(); ++k) {
+        const song_measure& asked = measures[k];
+        const std::size_t start = k * size_.per_measure;
+        if (asked.count != 0) {
+            groove_measure count{};
+            count[count_part] = asked.count;
+            hat_letter_ = kHatLetter;
+            lay(count, start, 0);
+            continue;
+        }
+        // Each groove drifts and follows on from its own last measure, its hi-hat opening where it
+        // opened there, as the style's do through a track; a section's own time (an open hi-hat's
+        // eighths, say) is laid as it asks.
+        std::optional<groove_measure>& before = last[at(asked.groove)];
+        groove_generator& groove = made[at(asked.groove)];
+        drift_busyness(groove);
+        groove_measure m = groove.next_measure(before ? &*before : nullptr, drums_, cymbals_drawn_);
+        const groove_measure drawn = m;
+        shape(m, asked);
+        const bool held = before && hat_letter_ == 0;
+        open[at(asked.groove)] = lay(m, start, 0, held ? &*before : nullptr, open[at(asked.groove)]);
+        before = drawn;
+        if (asked.fill > 0)
+            lay_fill_at(fill_generator(table_, plan_.measure, asked.fill), start, start + size_.per_measure, &asked);
+    }
+    hat_letter_ = 0;
+    lay_closing_hit();
+    // The song's densities are its sections', not the answers': it ends on the crash unless it
+    // plays nothing at all, no groove and no fill.
+    const bool plays = std::any_of(grooves.begin(), grooves.end(),
+                                   [](const song_groove& g) {
+                                       const groove_densities& d = g.densities;
+                                       return d.kick > 0 || d.snare > 0 || d.hats > 0 || d.toms > 0;
+                                   }) ||
+                       std::any_of(measures.begin(), measures.end(), [](const song_measure& m) { return m.fill > 0; });
+    for (std::size_t k = 0; k < measures.size(); ++k)
+        if (measures[k].crash) lay_crash(k * size_.per_measure);
+    if (closing_hit_ && plays) lay_crash(size_.slots);
+    styled_lines out;
+    play(out);
+    return out;
+}
+
 }  // namespace
+
+styled_lines make_song_lines(const track_plan& plan, std::span<const song_groove> grooves,
+                             std::span<const song_measure> measures, std::mt19937& cymbal_draws)
+{
+    return styled_track(plan, cymbal_draws).make_song(grooves, measures);
+}
 
 styled_lines make_styled_lines(const track_plan& plan, std::mt19937& cymbal_draws)
 {

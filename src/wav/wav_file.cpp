@@ -116,7 +116,8 @@ int WavFileForIO::importSample(block_source& record)
     const long long channel_count = atoi_range(h, channels_key + 10, channels_key + 11);
     const long long frames = atoi_range(h, samples_key + 8, last_comma);
     // Four bytes a frame is all this writer lays out, and every size field must stay in 32 bits.
-    const long long chunks_after_data = loop_ ? static_cast<long long>(kSamplerChunkBytes) : 0;
+    const long long chunks_after_data =
+        (loop_ ? static_cast<long long>(kSamplerChunkBytes) : 0) + static_cast<long long>(cues_.size());
     if (channel_count != 2 || rate <= 0 || rate > INT32_MAX / 4 || frames < 0 ||
         frames > (INT32_MAX - 36 - chunks_after_data) / 4) {
         error_ = "the mix's header \"" + h + "\" describes a format this writer cannot write";
@@ -209,6 +210,7 @@ int WavFileForIO::saveUnplaced()
         sampler_chunk_bytes(dataSize, sampler);
         error_ = file.write(sampler, sizeof sampler);
     }
+    if (error_.empty() && !cues_.empty()) error_ = file.write(cues_.data(), cues_.size());
     if (error_.empty() && !source->blocks_done()) error_ = source->failure();
     if (error_.empty()) error_ = file.finish();
     if (!error_.empty()) return 0;
