@@ -149,8 +149,8 @@ int render_rows(const std::vector<const manifest_row*>& rows, const batch_reques
 int run_batch_command(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
     CLI::App app("drumdice batch renders every row of a manifest (a CSV file with a row per run) as the run "
-                 "drumdice --seed SEED --kit KIT [--style STYLE] OPTIONS would make it with the row's answers, "
-                 "into DIR, each row's files beside NAME.onsets.csv, its labels. A row already done with the "
+                 "drumdice --seed SEED --kit KIT [--style STYLE] [--form FORM] OPTIONS would make it with the "
+                 "row's answers, into DIR, each row's files beside NAME.onsets.csv, its labels. A row already done with the "
                  "same fields is not rendered again.",
                  "drumdice batch");
     app.footer("The manifest's columns: name, seed, kit, style, tempo, measures, repetitions, completes, kick, "
