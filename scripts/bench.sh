@@ -1,11 +1,28 @@
 #!/usr/bin/env bash
-# Sets up, builds in Release into build-bench/, times four whole runs against the I/O floor,
+# Sets up, builds in Release into build-bench/, times whole runs against the I/O floor,
 # measures their peak memory, checks that a three-hour track is made within 1 GiB of address
 # space, times a batch of 200 one-minute rows on 1 and 2 jobs against as many single runs at
-# once, runs the benchmarks and prints a summary. With --batch, only the batch.
+# once, runs the benchmarks and prints a summary.
+#
+#   bash scripts/bench.sh [--batch] [--against OTHER_DRUMDICE]
+#
+# With --batch, only the batch. With --against, each round also runs another build's drumdice
+# on the same answers (without --threads, which an older build may not know), in turn with
+# this build's and the floor, and the summary shows both: a before and after from one run.
 set -euo pipefail
 only_batch=false
-[ "${1:-}" = "--batch" ] && only_batch=true
+against=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --batch) only_batch=true ;;
+    --against)
+      against=$(realpath "${2:?--against needs a drumdice binary}")
+      [ -x "$against" ] || { echo "bench.sh: '$against' is not a program" >&2; exit 2; }
+      shift ;;
+    *) echo "usage: bash scripts/bench.sh [--batch] [--against OTHER_DRUMDICE]" >&2; exit 2 ;;
+  esac
+  shift
+done
 cd "$(dirname "$0")/.."
 root=$PWD
 bin=$root/build-bench
@@ -77,6 +94,8 @@ EOS
 # The runs with cymbals answer a fourth density, the hi-hat's, and are the first two again
 # with the hi-hat and crash; the I/O floor of those reads the cymbal files too. The styled runs
 # play the learned rock grooves with every cymbal, and show memory flat with the track's length.
+# The last two make the hour on one thread and on two, as a batch of one run a core would, or a
+# machine of two cores. Every run has the same seed, so that each round makes the same files.
 workloads=(
   "1: one minute|120|4|3|2|60 50 50|10|"
   "2: ten minutes|120|8|3|10|60 50 50|5|"
@@ -85,8 +104,11 @@ workloads=(
   "5: one minute, cymbals|120|4|3|2|60 50 50 80|10|--cymbals"
   "6: ten minutes, cymbals|120|8|3|10|60 50 50 80|5|--cymbals"
   "7: one minute, rock, cymbals|120|4|3|2|60 50 50 80|10|--cymbals --style rock"
-  "8: one hour, rock, cymbals|120|8|2|75|60 50 50 80|3|--cymbals --style rock"
-  "9: one minute, FLAC, 48 kHz|120|4|3|2|60 50 50|10|--format flac --rate 48000"
+  "8: ten minutes, rock, cymbals|120|8|3|10|60 50 50 80|5|--cymbals --style rock"
+  "9: one hour, rock, cymbals|120|8|2|75|60 50 50 80|3|--cymbals --style rock"
+  "10: one minute, FLAC, 48 kHz|120|4|3|2|60 50 50|10|--format flac --rate 48000"
+  "11: one hour, --threads 1|120|8|2|75|60 50 50|3|--threads 1"
+  "12: one hour, --threads 2|120|8|2|75|60 50 50|3|--threads 2"
 )
 # A kit without the cymbal files cannot play the runs with cymbals.
 if [ ! -e "$kit/V_01_crash.txt" ]; then
@@ -123,7 +145,7 @@ for w in "${workloads[@]}"; do
 
   # One run for the frame count and the peak memory.
   # shellcheck disable=SC2086
-  (cd "$kit" && printf "$answers" | /usr/bin/time -v "$bin/drumdice" $options >"$work/out.txt" 2>"$work/time.txt")
+  (cd "$kit" && printf "$answers" | /usr/bin/time -v "$bin/drumdice" --seed 42 $options >"$work/out.txt" 2>"$work/time.txt")
   frames=$(awk '/DataSize:/ { print $2 }' "$work/out.txt")
   peak_kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
   floor_frames=$frames
@@ -134,7 +156,9 @@ for w in "${workloads[@]}"; do
   fi
 
   # The floor writes as many frames as the run did (or as many bytes), in the same folder.
-  commands=("printf '$answers' | '$bin/drumdice' $options" "'$bin/drumdice-io-floor' '$kit' $floor_frames '$kit/floor.wav' $options")
+  commands=("printf '$answers' | '$bin/drumdice' --seed 42 $options"
+            "'$bin/drumdice-io-floor' '$kit' $floor_frames '$kit/floor.wav' ${options/--threads [0-9]*/}")
+  [ -n "$against" ] && commands+=("printf '$answers' | '$against' --seed 42 ${options/--threads [0-9]*/}")
   # The commands take turns, one hyperfine run each round, so that the load of the shared
   # machine falls on both alike; the medians are taken over the rounds.
   : >"$work/times.tsv"
@@ -147,8 +171,10 @@ for w in "${workloads[@]}"; do
   rm -f "$kit/bench.wav" "$kit/bench.flac" "$kit/floor.wav"
   run=$(median_of 1)
   floor=$(median_of 2)
-  summary+=("$(awk -v n="$name" -v r="$run" -v f="$floor" -v fr="$frames" -v pk="$peak_kib" -v k="$runs" \
-    'BEGIN { printf "%-26s %5d %9.3f s %9.3f s %11d %7.2f %9.1f", n, k, r, f, fr, (f > 0 ? r / f : 0), pk / 1024 }')")
+  before=$([ -n "$against" ] && median_of 3 || echo 0)
+  summary+=("$(awk -v n="$name" -v r="$run" -v f="$floor" -v fr="$frames" -v pk="$peak_kib" -v k="$runs" -v b="$before" \
+    'BEGIN { printf "%-30s %5d %9.3f s %9.3f s %11d %7.2f %9.1f", n, k, r, f, fr, (f > 0 ? r / f : 0), pk / 1024
+             if (b > 0) printf " %9.3f s %7.2f", b, (f > 0 ? b / f : 0) }')")
 done
 
 batch_workload
@@ -187,12 +213,13 @@ counter() { awk -F'\t' -v n="$1" -v k="$2" '$1 == n && $2 == k { print $3 }' "$w
 
 echo
 echo "== Summary (end-to-end with $kit_name; medians measured in this run)"
-printf '%-26s %5s %11s %11s %11s %7s %9s\n' workload runs median "I/O floor" frames ratio "peak MiB"
+printf '%-30s %5s %11s %11s %11s %7s %9s%s\n' workload runs median "I/O floor" frames ratio "peak MiB" \
+  "$([ -n "$against" ] && printf ' %11s %7s' "--against" ratio)"
 for line in "${summary[@]}"; do echo "$line"; done
 echo "Three hours within 1 GiB of address space: $long_result"
 echo "Batch of 200 one-minute rows:"
 for line in "${batch_summary[@]}"; do echo "  $line"; done
-echo "Targets: every workload within 2.5 x the I/O floor, the ten-minute and one-hour ones within 2;"
+echo "Targets: every workload within 2.5 x the I/O floor, the ten-minute and one-hour ones (plain and styled) within 2;"
 echo "peak memory at most 64 MiB; the three-hour track made within 1 GiB; a batch within 1.2 x the"
 echo "single runs on as many cores."
 echo

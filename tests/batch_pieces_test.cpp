@@ -12,6 +12,7 @@
 #include "batch/progress_line.h"
 #include "batch/run_index.h"
 #include "batch/shards.h"
+#include "score/drum_kit.h"
 #include "test_support.h"
 
 namespace {
@@ -93,7 +94,15 @@ TEST(Manifest, RefusesEachBadValueNamingItsLineAndColumn)
         {"a,1,kit,,120,1,1,1,60,50,50,80,,", "column hihat: the hi-hat plays only with --cymbals"},
         {"a,1,kit,,120,1,1,1,60,50,50,,,--cymbals", "column hihat: a row with --cymbals needs"},
         {"a,1,kit,,120,1,1,1,60,50,50,80,,--cymbals", "column kit: the kit '"},
-        {"a,1,kit,,120,1,1,1,60,50,50,,verse chorus,", "column form: forms are not supported yet"},
+        {"a,1,kit,,120,,,,60,50,50,70,verse 4,", "column form: --form: needs a learned --style"},
+        {"a,1,kit,rock,120,,,,60,50,50,70,verse chorus,", "column form:"},
+        {"a,1,kit,rock,120,,,,60,50,50,70,verse 4,--loop", "column form: --form: cannot be used with --loop"},
+        {"a,1,kit,rock,120,8,,,60,50,50,70,verse 4,", "column measures: a row with a form takes its measures"},
+        {"a,1,kit,rock,120,,,,60,50,50,,verse 4,", "column hihat: a row with --cymbals needs"},
+        {"a,1,kit,rock,20,,,,60,50,50,70,verse 30000,", "column form: --form: even at the fastest tempo"},
+        {"a,1,kit,rock,20,,,,60,50,50,70,verse 2000,", "column tempo: the form's 2000 measures at 20 beats"},
+        // A good form gets as far as the kit, whose cymbals the song plays.
+        {"a,1,kit,rock,120,,,,60,50,50,70,\"intro 4, verse 8\",", "column kit: the kit '"},
         {"a,1,kit,,120,1,1,1,60,50,50,,,--seed 4",
          "column options: --seed has no place in options; give it in the column seed"},
         {"a,1,kit,,120,1,1,1,60,50,50,,,--kit=kit", "column options: --kit has no place"},
@@ -149,6 +158,33 @@ TEST(Manifest, ResolvesARowIntoItsRunsArgumentsAnswersAndFiles)
     ASSERT_EQ(other.rows.size(), 1u);
     EXPECT_NE(other.rows.front().field_hash, row.field_hash);
     EXPECT_EQ(row.field_hash.size(), 64u);
+}
+
+TEST(Manifest, ResolvesARowWithAFormIntoTheSongsArgumentsAndAnswers)
+{
+    temp_dir dir;
+    std::filesystem::create_directory(dir / "kit");
+    test_support::write_tiny_kit(dir / "kit");
+    for (const kit_entry& entry : kCymbalLoadOrder)
+        test_support::write_file(dir / "kit" / entry.file_name, "[tiny kit]\n0.1\n-0.1\n0.05\n-0.05\n");
+    test_support::write_file(dir / "song.form", "intro 4\nverse 8  # the first\nending 2\n");
+    const manifest m = parse_manifest(std::string(kHeader) +
+                                          "a,3,kit,funk,100,,,,60,40,75,70,\"intro 4, verse 8, ending 2\",--midi\n"
+                                          "b,3,kit,funk,100,,,,60,40,75,70,@song.form,\n",
+                                      dir.path());
+    ASSERT_TRUE(m.problems.empty()) << m.problems.front();
+    ASSERT_EQ(m.rows.size(), 2u);
+    const manifest_row& a = m.rows[0];
+    EXPECT_EQ(a.arguments, (std::vector<std::string>{"--seed", "3", "--kit", a.kit.string(), "--style", "funk",
+                                                     "--form", "intro 4, verse 8, ending 2", "--midi", "--onsets"}));
+    // The song's questions: the name, the tempo and the four densities.
+    EXPECT_EQ(a.answers, "a\n100 60 40 75 70\n");
+    // 14 measures of 4/4 at 100 BPM and the tail of 5 s.
+    EXPECT_NEAR(a.seconds, 14 * 2.4 + 5, 0.01);
+    // A form's file is read from beside the manifest, wherever the row's run works.
+    const manifest_row& b = m.rows[1];
+    EXPECT_EQ(b.arguments[7], "@" + (std::filesystem::absolute(dir.path()) / "song.form").lexically_normal().string());
+    EXPECT_EQ(b.answers, "b\n100 60 40 75 70\n");
 }
 
 TEST(Manifest, RefusesTwoRowsThatWriteOneFile)

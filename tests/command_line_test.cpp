@@ -276,3 +276,34 @@ TEST(CommandLine, BuiltProgramPlaysTheKitNamedWithKit)
     const auto unnamed = test_support::run_program(DRUMDICE_BINARY, input, dir / "work", nowhere, "--seed 5");
     EXPECT_EQ(unnamed.exit_status, 1) << "the working directory holds no kit";
 }
+
+TEST(CommandLine, ThreadsAreAWholeNumberFromOneUpAndDefaultToNone)
+{
+    struct threads_case {
+        std::vector<const char*> args;
+        std::optional<int> threads;  // none: refused
+    };
+    for (const threads_case& c : std::vector<threads_case>{{{}, 0},
+                                                           {{"--threads", "1"}, 1},
+                                                           {{"--threads=08"}, 8},
+                                                           {{"--threads", "1024"}, 1024},
+                                                           {{"--threads", "0"}, std::nullopt},
+                                                           {{"--threads", "1025"}, std::nullopt},
+                                                           {{"--threads", "-2"}, std::nullopt},
+                                                           {{"--threads", "2.5"}, std::nullopt},
+                                                           {{"--threads", "many"}, std::nullopt},
+                                                           {{"--threads", "2", "--threads", "3"}, std::nullopt}}) {
+        std::vector<const char*> argv{"drumdice"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::ostringstream out, err;
+        const command_line parsed = parse_command_line(static_cast<int>(argv.size()), argv.data(), out, err);
+        const std::string given = argv.size() > 1 ? argv.back() : "nothing";
+        ASSERT_EQ(parsed.run.has_value(), c.threads.has_value()) << given << ": " << err.str();
+        if (c.threads) {
+            EXPECT_EQ(parsed.run->threads, *c.threads) << given;
+        } else {
+            EXPECT_EQ(parsed.exit_status, 2) << given;
+            EXPECT_NE(err.str().find("--threads"), std::string::npos) << err.str();
+        }
+    }
+}

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "score/drum_kit.h"
+#include "audio/hit_loudness.h"
+#include "audio/kit_loading.h"
 #include "audio/render.h"
 #include "styles/fill_generator.h"
 #include "score/dynamics.h"
@@ -280,4 +282,27 @@ TEST(Dynamics, FillsPlayInTheMidiFileAndStemsFollowTheVelocities)
         EXPECT_GT(num / std::sqrt(dg * dl), 0.9) << stems[d];
     }
     EXPECT_GE(fills, 8);
+}
+
+TEST(Dynamics, TheLoudnessMeasuredAsTheKitLoadsIsWhatBindingWouldMeasure)
+{
+    const test_support::temp_dir dir;
+    write_layered_kit(dir.path());
+    for (const bool loudness : {false, true}) {
+        std::array<sample, kKitFiles> kit;
+        std::array<sample_file_report, kKitFiles> reports;
+        kit_load(kit, reports, dir.path(), {3, loudness}).wait([](int) {});
+        for (int k = 0; k < kKitFiles; ++k) {
+            ASSERT_EQ(kit[k].loudness.has_value(), loudness) << kKitLoadOrder[k].file_name;
+            const hit_loudness measured = measure_loudness(kit[k]);
+            EXPECT_GT(measured.level, 0.0);
+            EXPECT_EQ(loudness_of(kit[k]).level, measured.level) << kKitLoadOrder[k].file_name;
+            EXPECT_EQ(loudness_of(kit[k]).peak, measured.peak) << kKitLoadOrder[k].file_name;
+        }
+        // A record changed since it was measured is measured again.
+        kit[0].left.resize(100);
+        kit[0].right.resize(100);
+        EXPECT_EQ(loudness_of(kit[0]).level, measure_loudness(kit[0]).level);
+        EXPECT_EQ(loudness_of(kit[0]).frames, 100u);
+    }
 }

@@ -70,13 +70,9 @@ std::optional<std::vector<read_note>> read_with_mido(const fs::path& path)
 {
     const std::string command = "/usr/bin/python3 " + (kFixtures / "mido_notes.py").string() + " '" + path.string() +
                                 "' 2>/dev/null";
-    FILE* const pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return std::nullopt;
-    std::string text;
-    char chunk[4096];
-    while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) text.append(chunk, n);
-    if (::pclose(pipe) != 0) return std::nullopt;
-    std::istringstream lines(text);
+    const std::optional<std::string> text = test_support::command_output(command);
+    if (!text) return std::nullopt;
+    std::istringstream lines(*text);
     std::string word;
     int format = 0, ticks = 0;
     lines >> word >> format >> word >> ticks;

@@ -205,6 +205,17 @@ process_result run_program(const std::string& program, const std::string& input,
     return result;
 }
 
+std::optional<std::string> command_output(const std::string& command)
+{
+    FILE* const pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    std::string text;
+    char chunk[4096];
+    while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) text.append(chunk, n);
+    if (::pclose(pipe) != 0) return std::nullopt;
+    return text;
+}
+
 track_plan plan_from_settings(const meter& measure)
 {
     track_plan plan;

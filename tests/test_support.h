@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <sndfile.h>
 #include <string>
 #include <vector>
@@ -108,5 +109,8 @@ struct process_result {
 process_result run_program(const std::string& program, const std::string& input,
                            const std::filesystem::path& working_directory, const std::string& shell_prefix = "",
                            const std::string& arguments = "");
+
+// What a shell command prints on standard output; none when it cannot start or exits other than 0.
+std::optional<std::string> command_output(const std::string& command);
 
 }  // namespace test_support

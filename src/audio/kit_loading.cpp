@@ -2,6 +2,7 @@
 // threads take them one by one, each the next that nobody has claimed, the drums' first.
 #include "audio/kit_loading.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -27,7 +28,8 @@ struct load_job {
 class kit_load::state {
 public:
     state(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports,
-          const std::filesystem::path& folder)
+          const std::filesystem::path& folder, bool loudness)
+        : loudness_(loudness)
     {
         for (int k = 0; k < kKitFiles; ++k)
             jobs_.push_back({&kit[k], &reports[k], kit_file_path(folder, kKitLoadOrder[k].file_name).string()});
@@ -53,6 +55,8 @@ public:
         for (int k = next_++; k < jobs; k = next_++) {
             try {
                 *jobs_[k].report = load_sample(*jobs_[k].record, jobs_[k].path.c_str(), buffer);
+                // While its values are still in the cache.
+                if (loudness_) jobs_[k].record->loudness = measure_loudness(*jobs_[k].record);
             } catch (...) {
                 const std::lock_guard lock(mutex_);
                 if (!failure_) failure_ = std::current_exception();
@@ -88,12 +92,11 @@ public:
         if (failure_) std::rethrow_exception(failure_);
     }
 
-    void start_threads()
+    // The waiting thread joins them when it has nothing else to do; no more threads than files.
+    void start_threads(int loaders)
     {
-        // One thread a core, two at most; the waiting thread joins them when it has nothing
-        // else to do. Even one core gets a thread: the kit loads while the user types the answers.
-        const unsigned cores = std::thread::hardware_concurrency();
-        for (unsigned k = 0; k < (cores > 1 ? 2u : 1u); ++k) {
+        const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(loaders, 0)), jobs_.size());
+        for (std::size_t k = 0; k < count; ++k) {
             try {
                 threads.emplace_back([this] { work(nullptr); });
             } catch (const std::system_error&) {
@@ -105,6 +108,7 @@ public:
     std::vector<std::thread> threads;
 
 private:
+    const bool loudness_;
     std::vector<load_job> jobs_;
     std::atomic<int> next_{0};
     std::mutex mutex_;
@@ -115,21 +119,22 @@ private:
 };
 
 kit_load::kit_load(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports,
-                   const std::filesystem::path& folder)
-    : state_(std::make_unique<state>(kit, reports, folder))
+                   const std::filesystem::path& folder, const kit_load_options& options)
+    : state_(std::make_unique<state>(kit, reports, folder, options.loudness))
 {
     state_->seal();
-    state_->start_threads();
+    state_->start_threads(options.loaders);
 }
 
 kit_load::kit_load(std::array<sample, kKitFiles>& kit, std::array<sample_file_report, kKitFiles>& reports,
                    const std::filesystem::path& folder, std::array<sample, kCymbalKitFiles>& cymbal_kit,
-                   std::array<sample_file_report, kCymbalKitFiles>& cymbal_reports, const std::vector<drum>& cymbals)
-    : state_(std::make_unique<state>(kit, reports, folder))
+                   std::array<sample_file_report, kCymbalKitFiles>& cymbal_reports, const std::vector<drum>& cymbals,
+                   const kit_load_options& options)
+    : state_(std::make_unique<state>(kit, reports, folder, options.loudness))
 {
     state_->add_cymbals(cymbal_kit, cymbal_reports, folder, cymbals);
     state_->seal();
-    state_->start_threads();
+    state_->start_threads(options.loaders);
 }
 
 kit_load::~kit_load()

@@ -100,19 +100,29 @@ bool mix_record::read_block(std::int64_t from, std::size_t n, float* left, float
     return true;
 }
 
+namespace {
+
+// The tracks' blocks and their sum; a function of its own, as a virtual one cannot have wide-vector copies.
 DRUMDICE_WIDE_VECTORS
-void mix_record::mix_into(std::int64_t from, std::size_t n, float* left, float* right, float* tracks) const
+void mix_inputs(const mix_record& mix, std::int64_t from, std::size_t n, float* left, float* right, float* tracks)
 {
-    for (std::size_t k = 0; k < inputs.size(); ++k) {
+    for (std::size_t k = 0; k < mix.inputs.size(); ++k) {
         float* const track_left = tracks + (2 * k) * kBlockFrames;
         float* const track_right = tracks + (2 * k + 1) * kBlockFrames;
-        if (loop_frames > 0)
-            render_folded_block(*inputs[k].track, loop_frames, from, n, track_left, track_right);
+        if (mix.loop_frames > 0)
+            render_folded_block(*mix.inputs[k].track, mix.loop_frames, from, n, track_left, track_right);
         else
-            render_block(*inputs[k].track, from, n, track_left, track_right);
+            render_block(*mix.inputs[k].track, from, n, track_left, track_right);
     }
-    mix_channel(tracks, left_gains.data(), inputs.size(), n, left);
-    mix_channel(tracks + kBlockFrames, right_gains.data(), inputs.size(), n, right);
+    mix_channel(tracks, mix.left_gains.data(), mix.inputs.size(), n, left);
+    mix_channel(tracks + kBlockFrames, mix.right_gains.data(), mix.inputs.size(), n, right);
+}
+
+}  // namespace
+
+void mix_record::mix_into(std::int64_t from, std::size_t n, float* left, float* right, float* tracks) const
+{
+    mix_inputs(*this, from, n, left, right, tracks);
 }
 
 void mix_samples(mix_record& mix, const drum_track& bass, const drum_track& tom1, const drum_track& tom2,

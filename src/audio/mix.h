@@ -26,8 +26,9 @@ public:
 
     // read_block into the caller's room for the tracks' own blocks, before their gains:
     // track k's left at tracks + 2k x kBlockFrames, its right after it. Safe on several
-    // threads at once, each with its own room of track_room_floats().
-    void mix_into(std::int64_t from, std::size_t n, float* left, float* right, float* tracks) const;
+    // threads at once, each with its own room of track_room_floats(). Virtual so that a test
+    // can make a block fail on whichever thread makes it.
+    virtual void mix_into(std::int64_t from, std::size_t n, float* left, float* right, float* tracks) const;
     std::size_t track_room_floats() const { return 2 * inputs.size() * kBlockFrames; }
 
     std::string header;

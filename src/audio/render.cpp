@@ -19,38 +19,8 @@ std::int64_t hit_frames(const sample& variant)
     return static_cast<std::int64_t>(std::min(variant.left.size(), variant.right.size()));
 }
 
-double peak_of(const sample& variant)
-{
-    const std::size_t frames = std::min(variant.left.size(), variant.right.size());
-    float peak = 0.0f;
-    for (std::size_t i = 0; i < frames; ++i) peak = std::max({peak, std::fabs(variant.left[i]), std::fabs(variant.right[i])});
-    return peak;
-}
-
-// A variant's level: the RMS of both channels over its loudest 50 ms, which hold its hit
-// wherever in the file the hit starts.
-double hit_level(const sample& variant)
-{
-    // Sums of squares a frame at a time, in a window of 50 ms slid over the variant; a
-    // variant shorter than the window is one window, silent past its end.
-    const std::size_t frames = std::min(variant.left.size(), variant.right.size());
-    const auto full_window = static_cast<std::size_t>(kFramesPerSecond / 20);
-    const std::size_t window = std::min(frames, full_window);
-    if (window == 0) return 0.0;
-    const auto power = [&](std::size_t i) {
-        return double{variant.left[i]} * variant.left[i] + double{variant.right[i]} * variant.right[i];
-    };
-    double sum = 0.0;
-    for (std::size_t i = 0; i < window; ++i) sum += power(i);
-    double loudest = sum;
-    for (std::size_t i = window; i < frames; ++i) {
-        sum += power(i) - power(i - window);
-        loudest = std::max(loudest, sum);
-    }
-    return std::sqrt(std::max(loudest, 0.0) / static_cast<double>(2 * full_window));
-}
-
-// Ranks each group of five variants by level and sets the gains that bring each to the
+// Ranks each group of five variants by level (the RMS of both channels over its loudest 50 ms,
+// which hold its hit wherever in the file the hit starts) and sets the gains that bring each to the
 // loudest's level, but never a strike's peak past the loudest's peak: a variant whose level
 // is low for its peak (a hit with a long quiet tail before or after it) is not lifted past
 // what the drum plays at its loudest. A silent variant keeps its gain of 1. The gains are
@@ -62,8 +32,10 @@ void rank_layers(drum_track& track)
         std::array<double, kOpenVariants> peak{};
         for (int k = 0; k < kOpenVariants; ++k) {
             const sample* v = track.variants[static_cast<std::size_t>(group * kOpenVariants + k)];
-            level[static_cast<std::size_t>(k)] = v != nullptr ? hit_level(*v) : 0.0;
-            peak[static_cast<std::size_t>(k)] = v != nullptr ? peak_of(*v) : 0.0;
+            if (v == nullptr) continue;
+            const hit_loudness loudness = loudness_of(*v);
+            level[static_cast<std::size_t>(k)] = loudness.level;
+            peak[static_cast<std::size_t>(k)] = loudness.peak;
         }
         std::array<int, kOpenVariants> order{0, 1, 2, 3, 4};
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {

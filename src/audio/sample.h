@@ -1,9 +1,11 @@
 // The stereo audio record: a one-line header and two channels of 32-bit floats at 44100 Hz.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "audio/channel.h"
+#include "audio/hit_loudness.h"
 
 struct sample {
     sample() = default;
@@ -16,6 +18,8 @@ struct sample {
     std::string header;
     channel left;
     channel right;
+    // Measured where the kit is loaded, for a run that ranks its variants by loudness.
+    std::optional<hit_loudness> loudness;
 };
 
 // "[ASCII 44100Hz, Channels: 2, Samples: N, Flags: 0]", the header of every record the

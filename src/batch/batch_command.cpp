@@ -2,6 +2,7 @@
 #include "batch/batch_command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "audio/thread_count.h"
 #include "batch/manifest.h"
 #include "batch/progress_line.h"
 #include "batch/row_process.h"
@@ -147,8 +149,8 @@ int render_rows(const std::vector<const manifest_row*>& rows, const batch_reques
 int run_batch_command(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
     CLI::App app("drumdice batch renders every row of a manifest (a CSV file with a row per run) as the run "
-                 "drumdice --seed SEED --kit KIT [--style STYLE] OPTIONS would make it with the row's answers, "
-                 "into DIR, each row's files beside NAME.onsets.csv, its labels. A row already done with the "
+                 "drumdice --seed SEED --kit KIT [--style STYLE] [--form FORM] OPTIONS would make it with the "
+                 "row's answers, into DIR, each row's files beside NAME.onsets.csv, its labels. A row already done with the "
                  "same fields is not rendered again.",
                  "drumdice batch");
     app.footer("The manifest's columns: name, seed, kit, style, tempo, measures, repetitions, completes, kick, "
@@ -225,8 +227,19 @@ int run_batch_command(int argc, const char* const* argv, std::ostream& out, std:
         to_render.push_back(&row);
         seconds += row.seconds;
     }
-    // TODO(threads): once a run takes --threads, give each row's run its share of the cores,
-    // about nproc / jobs, in its arguments here, so that jobs runs at once never ask for more.
+    // Each row's run takes its share of the cores, so that the jobs at once never ask for more
+    // threads than there are cores; a row whose options name --threads keeps its own.
+    const std::string share = std::to_string(std::max(1, usable_cores() / std::max(1, request.jobs)));
+    std::vector<manifest_row> shared;
+    shared.reserve(to_render.size());
+    for (const manifest_row*& row : to_render) {
+        shared.push_back(*row);
+        std::vector<std::string>& arguments = shared.back().arguments;
+        if (std::none_of(arguments.begin(), arguments.end(),
+                         [](const std::string& a) { return a == "--threads" || a.rfind("--threads=", 0) == 0; }))
+            arguments.insert(arguments.end(), {"--threads", share});
+        row = &shared.back();
+    }
     progress_line progress(err, isatty(STDERR_FILENO) != 0, shard_rows, shard_rows - static_cast<int>(to_render.size()),
                            seconds);
     const auto start = std::chrono::steady_clock::now();

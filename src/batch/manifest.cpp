@@ -18,6 +18,7 @@
 #include "output/onset_file.h"
 #include "output/stem_files.h"
 #include "score/drum_kit.h"
+#include "score/song_form.h"
 #include "score/track_timing.h"
 #include "settings/command_line.h"
 #include "settings/run_limits.h"
@@ -191,9 +192,9 @@ std::optional<manifest_row> row_checker::check(manifest_row row, row_problem& pr
     if (!style.empty() && !parse_style(style))
         return refuse(column::style, shown(style) + " is not a style; give one of " + style_names() +
                                          ", or leave it empty for random");
-    if (!row.field(column::form).empty())
-        return refuse(column::form, "forms are not supported yet; leave form empty and give measures, "
-                                    "repetitions and completes");
+    // A form in a file is read from beside the manifest, as the kit is, wherever the row runs.
+    std::string form = row.field(column::form);
+    if (form.size() > 1 && form.front() == '@') form = "@" + (folder_ / form.substr(1)).lexically_normal().string();
 
     const std::vector<std::string> options = blank_separated(row.field(column::options));
     for (const std::string& option : options)
@@ -208,11 +209,15 @@ std::optional<manifest_row> row_checker::check(manifest_row row, row_problem& pr
 
     row.arguments = {"--seed", seed, "--kit", row.kit.string()};
     if (!style.empty()) row.arguments.insert(row.arguments.end(), {"--style", style});
+    if (!form.empty()) row.arguments.insert(row.arguments.end(), {"--form", form});
     row.arguments.insert(row.arguments.end(), options.begin(), options.end());
     if (std::find(options.begin(), options.end(), "--onsets") == options.end()) row.arguments.emplace_back("--onsets");
     run_options run;
     if (const std::string why = option_problem(row.arguments, &run); !why.empty())
-        return refuse(style.empty() ? column::options : column::style, why);
+        return refuse(!form.empty() && why.find("--form") != std::string::npos ? column::form
+                      : style.empty()                                           ? column::options
+                                                                                : column::style,
+                      why);
 
     struct answer {
         column where;
@@ -230,8 +235,17 @@ std::optional<manifest_row> row_checker::check(manifest_row row, row_problem& pr
         {column::hihat, 0, 100, "a density from 0 to 100"},
     };
     std::vector<int> numbers;
+    const bool song = !run.form.empty();
     for (const answer& a : answers) {
         const std::string& text = row.field(a.where);
+        if (a.where == column::measures || a.where == column::repetitions || a.where == column::completes) {
+            if (song) {
+                if (!text.empty())
+                    return refuse(a.where, "a row with a form takes its measures from the form; leave measures, "
+                                           "repetitions and completes empty");
+                continue;
+            }
+        }
         if (a.where == column::hihat) {
             if (!run.cymbals) {
                 if (!text.empty())
@@ -247,13 +261,24 @@ std::optional<manifest_row> row_checker::check(manifest_row row, row_problem& pr
         numbers.push_back(*value);
     }
     const int slots = run.measure.slots_per_measure();
-    if (const std::string why = track_size_problem(numbers[0], numbers[1], numbers[2], numbers[3], run.measure,
-                                                   run_capacity(run.format, run.stems));
-        !why.empty())
-        return refuse(column::completes, why.substr(0, why.find(';')) + "; give fewer measures or repetitions");
-    row.seconds = exact_track_frames(numbers[0], static_cast<double>(numbers[1]) * (numbers[2] + 1) * numbers[3] *
-                                                     slots / run.measure.slots_per_quarter()) /
-                  kFramesPerSecond;
+    if (song) {
+        const std::int64_t measures = form_measures(run.form);
+        if (const std::string why =
+                form_size_problem(numbers[0], measures, run.measure, run_capacity(run.format, run.stems));
+            !why.empty())
+            return refuse(column::tempo, why.substr(0, why.find(';')) + "; give a faster tempo or a shorter form");
+        row.seconds = exact_track_frames(numbers[0], static_cast<double>(measures) * slots /
+                                                         run.measure.slots_per_quarter()) /
+                      kFramesPerSecond;
+    } else {
+        if (const std::string why = track_size_problem(numbers[0], numbers[1], numbers[2], numbers[3], run.measure,
+                                                       run_capacity(run.format, run.stems));
+            !why.empty())
+            return refuse(column::completes, why.substr(0, why.find(';')) + "; give fewer measures or repetitions");
+        row.seconds = exact_track_frames(numbers[0], static_cast<double>(numbers[1]) * (numbers[2] + 1) *
+                                                         numbers[3] * slots / run.measure.slots_per_quarter()) /
+                      kFramesPerSecond;
+    }
 
     const std::string& kit_key = row.kit.string();
     auto found = kits_.find({kit_key, run.cymbals});

@@ -17,6 +17,7 @@ constexpr unsigned char kDrumChannel = 9;  // channel 10, counted from 0
 constexpr unsigned char kNoteOn = 0x90;
 constexpr unsigned char kNoteOff = 0x80;
 constexpr unsigned char kSequenceName = 0x03;
+constexpr unsigned char kMarker = 0x06;
 constexpr unsigned char kSetTempo = 0x51;
 constexpr unsigned char kTimeSignature = 0x58;
 constexpr unsigned char kEndOfTrack = 0x2F;
@@ -31,6 +32,10 @@ public:
     void meta(unsigned char type, std::initializer_list<unsigned char> bytes)
     {
         smf_.meta(delta_to(0), type, std::data(bytes), bytes.size());
+    }
+    void marker(std::int64_t tick, const std::string& text)
+    {
+        smf_.meta(delta_to(tick), kMarker, text.data(), text.size());
     }
     void note_on(std::int64_t tick, int note, int velocity) { channel_event(tick, kNoteOn, note, velocity); }
     void note_off(std::int64_t tick, int note) { channel_event(tick, kNoteOff, note, 0); }
@@ -96,7 +101,8 @@ std::array<unsigned char, 4> time_signature_data(const meter& measure)
 }  // namespace
 
 std::string write_drum_midi(replacement_file& file, const std::string& title, int bpm,
-                            const std::vector<midi_part>& parts, const meter& measure, std::int64_t end_tick)
+                            const std::vector<midi_part>& parts, const meter& measure, std::int64_t end_tick,
+                            const std::vector<midi_marker>& markers)
 {
     const std::int32_t tempo = microseconds_per_quarter(bpm);
     smf_stream smf(file);
@@ -108,6 +114,7 @@ std::string write_drum_midi(replacement_file& file, const std::string& title, in
                                 static_cast<unsigned char>(tempo)});
         const std::array<unsigned char, 4> signature = time_signature_data(measure);
         events.meta(kTimeSignature, {signature[0], signature[1], signature[2], signature[3]});
+        for (const midi_marker& m : markers) events.marker(m.tick, m.text);
         events.end(end_tick);
     }
     for (const midi_part& part : parts) {

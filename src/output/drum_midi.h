@@ -23,6 +23,12 @@ struct midi_part {
     int open_note = 0;  // the note of its open hits (the open hi-hat's); 0: note
 };
 
+// A marker (meta event type 6) on the first track: a section's name at its first tick.
+struct midi_marker {
+    std::int64_t tick;
+    std::string text;
+};
+
 // The whole microseconds per quarter note nearest to the tempo.
 std::int32_t microseconds_per_quarter(int bpm);
 
@@ -33,9 +39,10 @@ std::int64_t tick_of_frame(std::int64_t frame, std::int32_t microseconds_per_qua
 // the title, the tempo and the meter, then a track per part, all on channel 10, one note a
 // hit at its velocity (100 for a hit without one), a sixteenth long or up to the part's next
 // note if that comes sooner.
-// With an end tick above 0 every track ends there, and a note still sounding stops there.
+// With an end tick above 0 every track ends there, and a note still sounding stops there. The
+// markers, in time order, follow the meter on the first track.
 // Returns the empty text, or the first write or seek that failed, with the file's name; then
 // the temporary is gone.
 std::string write_drum_midi(replacement_file& file, const std::string& title, int bpm,
                             const std::vector<midi_part>& parts, const meter& measure = kFourFour,
-                            std::int64_t end_tick = 0);
+                            std::int64_t end_tick = 0, const std::vector<midi_marker>& markers = {});

@@ -30,9 +30,14 @@ std::string write_midi(replacement_file& file, const track_plan& plan, const sco
     // frame: a DAW looping both keeps them together however many times round.
     const std::int64_t end_tick =
         plan.loop ? tick_of_frame(plan.loop_frames, microseconds_per_quarter(plan.answers.bpm)) : 0;
+    // A song's sections, each at the tick of its first frame, where its first downbeat's notes are
+    // and where the WAV files' cue points put it.
+    std::vector<midi_marker> markers;
+    for (const section_mark& m : composed.marks)
+        markers.push_back({tick_of_frame(m.frame, microseconds_per_quarter(plan.answers.bpm)), m.label});
     std::string failure = file.create();
     if (failure.empty())
-        failure = write_drum_midi(file, plan.answers.name, plan.answers.bpm, parts, plan.measure, end_tick);
+        failure = write_drum_midi(file, plan.answers.name, plan.answers.bpm, parts, plan.measure, end_tick, markers);
     if (failure.empty()) failure = file.finish();
     return failure;
 }
@@ -92,13 +97,20 @@ int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const
             !failure.empty())
             return report(failure, nothing_written);
     }
-    mix_stream stream(mix);
+    // A song's sections, as cue points at their first frames.
+    std::vector<cue_point> cues;
+    for (const section_mark& m : composed.marks) cues.push_back({static_cast<std::uint32_t>(m.frame), m.label});
+    // Another format is encoded on a thread of its own, where the run may have two or more:
+    // the encoder is the slowest of the stages, so it gets one from the mix's.
+    const bool encode_apart = !files.format.is_default() && files.threads >= 2;
+    mix_stream stream(mix, encode_apart ? files.threads - 1 : files.threads);
     std::optional<stem_files> stems;
     std::optional<mix_with_stems> mix_and_stems;
     block_source* source = &stream;
     if (files.stems) {
         stems.emplace(plan.answers.name, plan.voices, files.format.stem_layout());
         if (const std::string failure = stems->create(); !failure.empty()) return report(failure, nothing_written);
+        if (const std::string failure = stems->mark_cues(cues); !failure.empty()) return report(failure, nothing_written);
         if (plan.loop)
             if (const std::string failure = stems->loop_whole(mix.frames); !failure.empty())
                 return report(failure, nothing_written);
@@ -107,6 +119,7 @@ int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const
 
     // The summary describes the 16-bit layout whatever the format: the header is read all the same.
     wav.setLoop(plan.loop);
+    wav.setCues(cues);
     if (!wav.importSample(*source)) return report(wav.error(), nothing_written);
     std::optional<mix_sound_file> other_format;
     if (files.format.is_default()) {
@@ -114,7 +127,8 @@ int write_run_files(std::ostream& err, WavFileForIO& wav, mix_record& mix, const
         placings.push_back({track_path, [&wav] { return wav.place() ? std::string() : wav.error(); }});
     } else {
         other_format.emplace(track_path, files.format.mix_layout());
-        if (const std::string failure = other_format->save_unplaced(*source, mix.frames, plan.loop); !failure.empty())
+        if (const std::string failure = other_format->save_unplaced(*source, mix.frames, plan.loop, encode_apart, cues);
+            !failure.empty())
             return report(failure, nothing_written);
         placings.push_back({track_path, [&other_format] { return other_format->place(); }});
     }

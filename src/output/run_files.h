@@ -20,6 +20,7 @@ struct file_request {
     bool onsets = false;  // NAME.onsets.csv, from the tracks as they are bound to the kit
     const std::array<drum_track, kVoices>* tracks = nullptr;  // with onsets: the bound tracks
     variant_file_names variant_files;                          // with onsets: their kit files
+    int threads = 1;                                           // how many threads make, convert and write the audio at once
 };
 
 // Writes the MIDI file of the score, then the track read from the mix (the 16-bit WAV through

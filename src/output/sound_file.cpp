@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -92,9 +93,9 @@ std::int64_t sound_file::write_bytes(const void* data, std::int64_t size)
     return size;
 }
 
-std::string sound_file::open()
+std::string sound_file::open(bool at_file_rate)
 {
-    if (layout_.rate != kMixRate) {
+    if (layout_.rate != kMixRate && !at_file_rate) {
         resampler_ = std::make_unique<stream_resampler>(kMixRate, layout_.rate);
         if (!resampler_->error().empty()) return failed("resample the audio for", resampler_->error().c_str());
     }
@@ -140,6 +141,40 @@ std::string sound_file::loop_whole(std::int64_t frames)
     instrument.loops[0].count = 0;
     if (sf_command(sound_, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE)
         return failed("add the loop to", sf_strerror(sound_));
+    return failure_;
+}
+
+std::string sound_file::mark_cues(const std::vector<cue_point>& points)
+{
+    if (!failure_.empty() || points.empty()) return failure_;
+    // FLAC has no cue chunk (the library says it set one and writes nothing): the MIDI file marks them.
+    if (layout_.format->sndfile_major != SF_FORMAT_WAV) return {};
+    // The cue points, as many as there are: the library's struct for them is a count and an array.
+    std::vector<std::uint32_t> cues((sizeof(std::uint32_t) + points.size() * sizeof(SF_CUE_POINT) + 3) / 4, 0);
+    cues[0] = static_cast<std::uint32_t>(points.size());
+    auto* const point = reinterpret_cast<SF_CUE_POINT*>(cues.data() + 1);
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        // The frame at the file's rate, to the nearest.
+        const auto frame = static_cast<std::uint32_t>(
+            (std::uint64_t{points[k].frame} * static_cast<std::uint64_t>(layout_.rate) + kMixRate / 2) / kMixRate);
+        point[k] = SF_CUE_POINT{};
+        point[k].indx = static_cast<std::int32_t>(k + 1);
+        point[k].position = frame;
+        std::memcpy(&point[k].fcc_chunk, "data", 4);
+        point[k].sample_offset = frame;
+        std::snprintf(point[k].name, sizeof point[k].name, "%s", points[k].label.c_str());
+    }
+    if (sf_command(sound_, SFC_SET_CUE, cues.data(), static_cast<int>(cues.size() * 4)) != SF_TRUE)
+        return failed("add the sections' cue points to", sf_strerror(sound_));
+    // It writes the points' labels nowhere: the list of them goes in as a chunk of our own.
+    labels_ = label_list_body(points);
+    SF_CHUNK_INFO chunk{};
+    std::memcpy(chunk.id, "LIST", 4);
+    chunk.id_size = 4;
+    chunk.datalen = static_cast<unsigned>(labels_.size());
+    chunk.data = labels_.data();
+    if (const int error = sf_set_chunk(sound_, &chunk); error != SF_ERR_NO_ERROR)
+        return failed("add the sections' labels to", sf_error_number(error));
     return failure_;
 }
 

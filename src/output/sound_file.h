@@ -11,6 +11,7 @@
 #include "files/file_replace.h"
 #include "output/sound_format.h"
 #include "output/stream_resampler.h"
+#include "wav/cue_chunks.h"
 
 struct sf_private_tag;
 
@@ -25,15 +26,22 @@ public:
 
     // Each returns the empty text, or what failed with the file's name. After a failure the
     // others fail the same way.
-    // Starts the file: its header, without the PEAK chunk.
-    std::string open();
+    // Starts the file: its header, without the PEAK chunk. With at_file_rate the frames come
+    // resampled already, through write_at_file_rate(), and none is resampled here.
+    std::string open(bool at_file_rate = false);
     // Marks one endless forward loop over the first frames as the layout's format marks it: a
     // sampler chunk, or the LOOPSTART and LOOPLENGTH comments.
     std::string loop_whole(std::int64_t frames);
+    // After open(), before any frame: marks each point (its frame at the mix's rate) as a cue
+    // point with its label, where the format carries them (WAV); elsewhere it does nothing.
+    std::string mark_cues(const std::vector<cue_point>& points);
     // Writes count interleaved frames: as they are in a float file, else clamped to [-1, 1]
     // and made 16-bit as the 16-bit WAV makes them (so a 16-bit FLAC file holds its very
     // values) or rounded to 24 bits.
     std::string write(const float* frames, std::int64_t count);
+    // Writes count interleaved frames at the file's rate, as write() does once it has resampled
+    // them: so that one thread can resample while another encodes.
+    std::string write_at_file_rate(const float* frames, std::int64_t count) { return put(frames, count); }
     // Frames in the file so far.
     std::int64_t frames() const { return frames_; }
     // Resamples the last frames out of the filter and completes the header with the sizes. A
@@ -62,4 +70,5 @@ private:
     std::int64_t position_ = 0;
     std::int64_t length_ = 0;
     std::string failure_;  // the first write or seek that failed
+    std::vector<unsigned char> labels_;  // the labels' list, which the library reads when it closes the file
 };

@@ -66,6 +66,13 @@ std::string stem_files::loop_whole(std::int64_t frames)
     return {};
 }
 
+std::string stem_files::mark_cues(const std::vector<cue_point>& points)
+{
+    for (auto& s : stems_)
+        if (std::string failure = s->sound.mark_cues(points); !failure.empty()) return failure;
+    return {};
+}
+
 std::string stem_files::add_block(const mix_stream& mix, std::size_t n)
 {
     for (std::size_t k = 0; k < stems_.size(); ++k) {
@@ -100,7 +107,10 @@ std::vector<replacement_file*> stem_files::files()
 
 bool mix_with_stems::read_block(std::int64_t from, std::size_t n, float* left, float* right)
 {
-    mix_.read_block(from, n, left, right);
+    if (!mix_.read_block(from, n, left, right)) {
+        failure_ = mix_.failure();
+        return false;
+    }
     failure_ = stems_.add_block(mix_, n);
     return failure_.empty();
 }

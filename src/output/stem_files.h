@@ -42,6 +42,8 @@ public:
     // After create(), before any block: each stem carries a sampler chunk that loops all of
     // its frames endlessly, as the mix does.
     std::string loop_whole(std::int64_t frames);
+    // After create(), before any block: each stem marks the points, as the mix does.
+    std::string mark_cues(const std::vector<cue_point>& points);
     // The tracks' last block, as the mix just read them.
     std::string add_block(const mix_stream& mix, std::size_t n);
     // Completes the headers and flushes the files to disk.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "score/slot_line.h"
@@ -42,11 +43,27 @@ struct printed_row {
     pattern fill;
 };
 
+// Where a section of a song begins, for the MIDI file's markers and the WAV files' cue points.
+struct section_mark {
+    std::int64_t slot;   // its first slot
+    std::int64_t frame;  // that slot's place on the grid, in frames at the mix's rate
+    std::string label;   // its kind as the form writes it
+};
+
+// A section's print-out: its title and its first measures, a row per voice.
+struct printed_section {
+    std::string title;
+    std::vector<printed_row> rows;  // each row's phrase; its fill is empty
+};
+
 struct score {
     std::int64_t frames = 0;  // every line's: the drum lines plus the tail
     std::array<strike_line, kVoices> lines;  // in the voice table's order; empty where not played
     // What the run prints before the drum lines are built: the drums' rows, then the cymbals'.
     std::vector<printed_row> rows;
+    // A song's: where each section begins, and what is printed of each in place of the rows.
+    std::vector<section_mark> marks;
+    std::vector<printed_section> sections;
 
     strike_line& of(voice which) { return lines[static_cast<std::size_t>(which)]; }
     const strike_line& of(voice which) const { return lines[static_cast<std::size_t>(which)]; }

@@ -8,6 +8,7 @@
 
 #include "score/drum_kit.h"
 #include "score/meter.h"
+#include "score/song_form.h"
 #include "score/track_timing.h"
 #include "score/voices.h"
 
@@ -43,6 +44,8 @@ struct track_plan {
     const style_table* style = nullptr;  // a learned style's tables; none: random thinning
     double humanize = 1.0;               // a style's strikes stray from their places: 1 as drawn, 0 not at all
     int sample_rate = kFramesPerSecond;
+    // A song's form: its sections in order; none: the answers' phrases, fills and blocks.
+    std::vector<song_section> form;
 
     // From the answers.
     track_answers answers;
@@ -50,6 +53,7 @@ struct track_plan {
     std::int64_t loop_frames = 0;  // the slot grid's own period: a looped track's length
 
     bool styled() const { return style != nullptr; }
+    bool song() const { return !form.empty(); }
     bool plays(voice which) const { return std::find(voices.begin(), voices.end(), which) != voices.end(); }
     // The random composer's time-keeper: the ride where it plays, else the hi-hat.
     voice time_keeper() const { return plays(voice::ride) ? voice::ride : voice::hihat; }

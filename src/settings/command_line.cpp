@@ -3,7 +3,10 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <fstream>
 #include <initializer_list>
 #include <ostream>
 #include <string>
@@ -13,6 +16,7 @@
 
 #include "score/voices.h"
 #include "text/ascii_case.h"
+#include "settings/run_limits.h"
 #include "text/printable.h"
 #include "text/word_list.h"
 
@@ -32,6 +36,57 @@ std::optional<std::uint32_t> seed_from_text(std::string_view text)
         if (value > 4294967295u) return std::nullopt;
     }
     return static_cast<std::uint32_t>(value);
+}
+
+std::vector<song_section> form_from_text(const std::string& text)
+{
+    // A form's file is a few lines: more than this is not one, and is not read whole into memory.
+    constexpr std::streamsize kMostFormFileBytes = 1 << 20;
+    std::string written = text;
+    const bool in_file = !text.empty() && text[0] == '@';
+    if (in_file) {
+        const std::string path = text.substr(1);
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+            throw CLI::ValidationError("--form", "cannot read the form's file " + quoted_path(path) + ": " +
+                                                     std::strerror(errno) + "; give @ and the path of a text file");
+        written.assign(static_cast<std::size_t>(kMostFormFileBytes) + 1, '\0');
+        file.read(written.data(), kMostFormFileBytes + 1);
+        if (file.bad())
+            throw CLI::ValidationError("--form", "cannot read the form's file " + quoted_path(path) + ": " +
+                                                     std::strerror(errno));
+        written.resize(static_cast<std::size_t>(file.gcount()));
+        if (written.size() > static_cast<std::size_t>(kMostFormFileBytes))
+            throw CLI::ValidationError("--form", "the form's file " + quoted_path(path) +
+                                                     " is larger than 1 MiB: it is not a form; give a file of "
+                                                     "sections, one a line");
+        // Windows editors open a UTF-8 text with its byte order mark, which is no part of the form.
+        if (written.starts_with("\xEF\xBB\xBF")) written.erase(0, 3);
+        const parsed_form form = parse_form(written, true);
+        if (!form.problem.empty())
+            throw CLI::ValidationError("--form", "in " + quoted_path(path) + ", " + form.problem);
+        return form.sections;
+    }
+    const parsed_form form = parse_form(written);
+    if (!form.problem.empty()) throw CLI::ValidationError("--form", form.problem);
+    return form.sections;
+}
+
+void apply_form(run_options& options, const std::string& text)
+{
+    options.form = form_from_text(text);
+    if (!options.groove.learned())
+        throw CLI::ValidationError("--form", "needs a learned --style such as rock: the sections play the style's "
+                                             "grooves and fills, which --style random has none of");
+    if (options.loop)
+        throw CLI::ValidationError("--form", "cannot be used with --loop: a song runs from its first section to "
+                                             "its closing hit, where a loop has no end");
+    options.cymbals = true;
+    options.pedal_hat = true;
+    if (const std::string problem = form_size_problem(500, form_measures(options.form), options.measure,
+                                                      run_capacity(options.format, options.stems));
+        !problem.empty())
+        throw CLI::ValidationError("--form", "even at the fastest tempo, " + problem + "; give fewer measures");
 }
 
 namespace {
@@ -61,6 +116,20 @@ std::optional<double> decimal_between(std::string_view text, double lowest, doub
 std::optional<double> parse_swing(std::string_view text) { return decimal_between(text, 50.0, 75.0); }
 
 std::optional<double> parse_humanize(std::string_view text) { return decimal_between(text, 0.0, 200.0); }
+
+std::optional<int> parse_threads(std::string_view text)
+{
+    // Digits only, as for --seed; leading zeros change nothing.
+    if (text.empty()) return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > kMostThreads) return std::nullopt;
+    }
+    if (value < 1) return std::nullopt;
+    return value;
+}
 
 namespace {
 
@@ -165,8 +234,9 @@ std::string stems_help()
 
 // What the command line gives as text, and the options that took it, until it is resolved.
 struct given_text {
-    std::string seed, kit, swing, meter, style, humanize, format, rate;
+    std::string seed, kit, swing, meter, style, humanize, format, rate, threads, form;
     CLI::Option* seed_option = nullptr;
+    CLI::Option* threads_option = nullptr;
     CLI::Option* kit_option = nullptr;
     CLI::Option* swing_option = nullptr;
     CLI::Option* meter_option = nullptr;
@@ -174,9 +244,10 @@ struct given_text {
     CLI::Option* humanize_option = nullptr;
     CLI::Option* format_option = nullptr;
     CLI::Option* rate_option = nullptr;
+    CLI::Option* form_option = nullptr;
 };
 
-// --seed, --midi, --stems, --onsets and --kit.
+// --seed, --midi, --stems, --onsets, --kit and --threads.
 void add_run_options(CLI::App& app, run_options& options, given_text& given)
 {
     given.seed_option =
@@ -201,6 +272,15 @@ void add_run_options(CLI::App& app, run_options& options, given_text& given)
                    "Play the kit in the folder DIR instead of looking for one; the files written still go "
                    "where their names say, from the working directory")
         ->type_name("DIR");
+    given.threads_option =
+        app.add_option("--threads", given.threads,
+                       "Use at most N threads at once (1: the main one alone), as when running one drumdice a "
+                       "core; by default as many as make the run faster, up to the cores it may use. The files "
+                       "are the same at any N")
+            ->type_name("N")
+            ->check(value_check(parse_threads,
+                                "is not a thread count; give a whole number from 1 to " + std::to_string(kMostThreads),
+                                "THREADS"));
 }
 
 // --swing, --meter, --loop, --style and --humanize.
@@ -251,6 +331,16 @@ void add_groove_options(CLI::App& app, run_options& options, given_text& given)
             ->type_name("PERCENT")
             ->check(value_check(parse_humanize, "is not a humanize amount from 0 to 200; give one such as 50",
                                 "HUMANIZE"));
+    given.form_option =
+        app.add_option("--form", given.form,
+                       "With a learned --style, play a song of these sections in turn instead of the answers' "
+                       "phrases: FORM is sections separated by commas, each a kind (" + section_kind_names() +
+                       "), its measures and any of the words " + section_words() +
+                       " and +N or -N, as in \"count-in 1, intro 4, verse 8, chorus 8 ride, verse 8 -10, "
+                       "breakdown 4 kick hat, chorus 8, ending 2\"; @FILE reads them from a file, one a line, "
+                       "'#' starting a comment. Plays the cymbals (as --cymbals), asks the name, the tempo and "
+                       "the densities, and marks each section in the MIDI file and the WAV files. Not with --loop")
+            ->type_name("FORM|@FILE");
 }
 
 // --format, --rate and --play.
@@ -283,7 +373,7 @@ void add_cymbal_options(CLI::App& app, run_options& options)
                  "where its drummers crash), and ask a ninth question, the hi-hat's density; the kit needs the "
                  "cymbal files (drumdice-kit synth DIR writes them, drumdice-kit import DIR builds them from your "
                  "recordings)");
-    app.add_flag("--ride", options.ride, "With --cymbals: keep time on the ride instead of the hi-hat");
+    app.add_flag("--ride", options.ride, "With --cymbals (or --form): keep time on the ride instead of the hi-hat");
 }
 
 // The options as parsed, resolved into the run's: the meter and the style, a style's grid, feet
@@ -291,7 +381,7 @@ void add_cymbal_options(CLI::App& app, run_options& options)
 // for options that cannot go together.
 void resolve(run_options& options, const given_text& given)
 {
-    if (options.ride && !options.cymbals)
+    if (options.ride && !options.cymbals && !*given.form_option)
         throw CLI::ValidationError("--ride requires --cymbals: the ride is one of the cymbals; add --cymbals");
     if (!given.meter.empty()) options.measure = *parse_meter(given.meter);
     if (!given.style.empty()) options.groove = *parse_style(given.style);
@@ -307,6 +397,7 @@ void resolve(run_options& options, const given_text& given)
     }
     if (*given.format_option) options.format.kind = find_format(given.format);
     if (*given.rate_option) options.format.rate = find_rate(given.rate)->rate;
+    if (*given.form_option) apply_form(options, given.form);
     // A loop keeps a whole number of frames only at the rate the track is made at: it is
     // refused there rather than silently lost.
     if (options.loop && options.format.rate != kMixRate)
@@ -329,6 +420,7 @@ void resolve(run_options& options, const given_text& given)
     }
     if (*given.seed_option) options.seed = seed_from_text(given.seed);
     if (*given.kit_option) options.kit = given.kit;
+    if (*given.threads_option) options.threads = *parse_threads(given.threads);
 }
 
 // The words a user may try as an option for an answer ("--tempo"), and the questions that take it.
@@ -455,7 +547,7 @@ command_line parse_command_line(int argc, const char* const* argv, std::ostream&
         err << "drumdice: "
             << given_more_than_once({given.seed_option, given.kit_option, given.swing_option, given.meter_option,
                                       given.style_option, given.humanize_option, given.format_option,
-                                      given.rate_option},
+                                      given.rate_option, given.threads_option, given.form_option},
                                      e.what())
             << "\nRun 'drumdice --help' for the options." << std::endl;
         result.exit_status = 2;

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "styles/styles.h"
 #include "score/meter.h"
+#include "score/song_form.h"
 #include "output/sound_format.h"
 
 struct run_options {
@@ -30,6 +32,8 @@ struct run_options {
     double humanize = 100.0;            // with a learned style: percent of each strike's drawn offset and velocity swing
     sound_format format;                // the files' format and rate; by default the 16-bit WAV at 44100 Hz
     bool play = false;                  // play the mix through the sound server once the files are written
+    int threads = 0;                    // at most this many threads at once; 0: as many as help
+    std::vector<song_section> form;     // a song's sections; none: the answers' phrases and blocks
 };
 
 // What the command line asks for: the options of a run, or an exit status when it was
@@ -42,10 +46,24 @@ struct command_line {
 // A seed as typed: decimal digits for a number from 0 to 4294967295, leading zeros allowed.
 std::optional<std::uint32_t> seed_from_text(std::string_view text);
 
+// A thread count as typed: decimal digits for a number from 1 to kMostThreads.
+inline constexpr int kMostThreads = 1024;
+std::optional<int> parse_threads(std::string_view text);
+
 // A swing percentage as typed: digits with at most one decimal point, from 50 to 75.
 std::optional<double> parse_swing(std::string_view text);
 
 // A humanize percentage as typed: digits with at most one decimal point, from 0 to 200.
 std::optional<double> parse_humanize(std::string_view text);
+
+// --form's value: a form, or @FILE for a form in a file. Throws CLI::ValidationError naming the
+// file or the section that cannot be played.
+std::vector<song_section> form_from_text(const std::string& text);
+
+// Options otherwise resolved, playing the form of that text (as --form takes it): the form, which
+// plays the cymbals and the pedal hi-hat. Throws CLI::ValidationError where the text is not a form
+// that can be played, the options have no learned style or loop, or no tempo fits the form into
+// the files they write.
+void apply_form(run_options& options, const std::string& text);
 
 command_line parse_command_line(int argc, const char* const* argv, std::ostream& out, std::ostream& err);

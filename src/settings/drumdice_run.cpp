@@ -21,6 +21,7 @@
 #include "audio/loop_fold.h"
 #include "audio/mix.h"
 #include "audio/render.h"
+#include "audio/thread_count.h"
 #include "audio/run_kit.h"
 #include "kit_tool/drum_options.h"
 #include "output/file_capacity.h"
@@ -37,6 +38,7 @@
 #include "settings/key_wait.h"
 #include "settings/run_plan.h"
 #include "settings/track_settings.h"
+#include "styles/song_composer.h"
 #include "styles/styled_composer.h"
 #include "styles/styles.h"
 #include "text/printable.h"
@@ -91,7 +93,7 @@ void bind_tracks(std::ostream& out, std::array<drum_track, kVoices>& tracks, con
 
 int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const score& composed,
                 const run_options& options, const track_plan& plan, run_kit& kit, kit_load& loading,
-                const std::filesystem::path& kit_folder)
+                const std::filesystem::path& kit_folder, int threads)
 {
     finish_loading(kit, loading, kit_folder, out, err, plan.cymbal_files);
     std::array<drum_track, kVoices> tracks;
@@ -115,7 +117,7 @@ int audio_phase(console_input& in, std::ostream& out, std::ostream& err, const s
     line_break(out);
     const auto wav = std::make_unique<WavFileForIO>();
     file_request files{options.midi, options.stems, options.format, options.onsets, &tracks,
-                       [&kit](const sample* record) { return kit_file_name_of(kit, record); }};
+                       [&kit](const sample* record) { return kit_file_name_of(kit, record); }, threads};
     std::string other_summary;
     if (const int status = write_run_files(err, *wav, mix, plan, composed, files, &other_summary); status != 0)
         return status;
@@ -165,28 +167,37 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
     // The cymbals' own sequence, fixed by the C++ standard for a seed, so that their draws
     // leave the drums' rand() sequence as it is without them.
     std::mt19937 cymbal_draws(seed);
+    // The threads the run keeps busy at once, the main one among them. Unless told otherwise,
+    // the kit loads on a thread of its own even on one core, while the answers are typed, and
+    // on two beside the main one on two cores: a loader waiting on the kernel (reading, the
+    // pages of its channels) leaves its core to another, and a styled minute took a sixth
+    // less so.
+    const int threads = run_threads(options.threads);
+    const int loaders = options.threads > 0 ? threads - 1 : std::max(threads - 1, std::min(threads, 2));
     try {
         // The kit loads on other threads while the questions are answered and the patterns
         // made and printed; nothing is shown of it until its turn comes.
         const auto kit = std::make_unique<run_kit>();
         kit_load loading(kit->drums, kit->drum_reports, kit_folder, kit->cymbals, kit->cymbal_reports,
-                         plan.cymbal_files);
+                         plan.cymbal_files, {loaders, plan.styled()});
         std::string longest_suffix = options.stems
                                          ? stem_files::longest_suffix(plan.voices, options.format.stem_layout())
                                          : options.format.extension();
         if (options.onsets && longest_suffix.size() < std::string_view(kOnsetsSuffix).size())
             longest_suffix = kOnsetsSuffix;
         Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals, options.format.extension(),
-                   run_capacity(options.format, options.stems));
+                   run_capacity(options.format, options.stems), form_measures(plan.form));
         plan.take_answers(track_answers::from_settings());
         if (plan.styled())
             if (const std::string note = tempo_note(*plan.style, plan.answers.bpm); !note.empty())
                 err << "drumdice: note: " << note << std::endl;
-        const score composed = plan.styled() ? compose_styled(plan, cymbal_draws) : compose_random(plan, cymbal_draws);
+        const score composed = plan.song()     ? compose_song(plan, cymbal_draws)
+                               : plan.styled() ? compose_styled(plan, cymbal_draws)
+                                               : compose_random(plan, cymbal_draws);
         print_rows(out, composed);
         out << "done.";
         line_break(out);
-        return audio_phase(in, out, err, composed, options, plan, *kit, loading, kit_folder);
+        return audio_phase(in, out, err, composed, options, plan, *kit, loading, kit_folder, threads);
     } catch (const input_ended& e) {
         out << std::flush;
         err << "\ndrumdice: " << e.what() << std::endl;

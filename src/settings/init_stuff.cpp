@@ -183,8 +183,9 @@ std::string whole_word(const std::string& number, const std::string& rest)
 std::string size_refusal(int value, const std::string& problem)
 {
     const std::string_view opening = "that answer ";
-    if (problem.rfind(opening, 0) != 0) return std::to_string(value) + ": " + problem;
     const std::size_t end = problem.find(';');
+    // The advice after the semicolon is for the answer typed next; the refusal ends before it.
+    if (problem.rfind(opening, 0) != 0) return std::to_string(value) + ": " + problem.substr(0, end);
     const std::size_t length = end == std::string::npos ? end : end - opening.size();
     return std::to_string(value) + " " + problem.substr(opening.size(), length);
 }
@@ -279,30 +280,46 @@ void ask_name(dialogue& d, std::string_view longest_suffix, std::string_view ext
 }  // namespace
 
 void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, std::string_view longest_suffix,
-                const meter& measure, bool cymbals, std::string_view extension, const track_capacity& capacity)
+                const meter& measure, bool cymbals, std::string_view extension, const track_capacity& capacity,
+                std::int64_t form_measures)
 {
-    std::vector<std::string> prompts = {"Name this file:",
-                                        "Tempo (BPM):",
-                                        "Number of measures (" + measure.label() + ") in drum phrase:",
-                                        "Number of phrase repetitions before drum fill:",
-                                        "Number of complete phrase repetitions in track:",
-                                        "Bass drums--density (0-100%):",
-                                        "Toms--------density (0-100%):",
-                                        "Snares------density (0-100%):"};
+    // With a song's form, the form gives the phrase structure: its three questions are not asked.
+    const bool form = form_measures > 0;
+    std::vector<std::string> prompts = {"Name this file:", "Tempo (BPM):"};
+    if (!form) {
+        prompts.push_back("Number of measures (" + measure.label() + ") in drum phrase:");
+        prompts.emplace_back("Number of phrase repetitions before drum fill:");
+        prompts.emplace_back("Number of complete phrase repetitions in track:");
+    }
+    for (const char* density : {"Bass drums--density (0-100%):", "Toms--------density (0-100%):",
+                                "Snares------density (0-100%):"})
+        prompts.emplace_back(density);
     if (cymbals) prompts.emplace_back("Hi-hats-----density (0-100%):");
     dialogue d(in, out, err, std::move(prompts));
-    if (cymbals) d.ninth_prompt = d.prompts.back();
+    // With a form the hi-hat's is the sixth question, and the form's own.
+    if (cymbals && !form) d.ninth_prompt = d.prompts.back();
 
     ask_name(d, longest_suffix, extension);
-    BPM = ask_int(d, {20, 500}, no_problem);
-    const answer_range positive{1, INT32_MAX};
-    Number_of_Measures =
-        ask_int(d, positive, [&](int v) { return track_size_problem(BPM, v, 1, 1, measure, capacity); });
-    Number_of_phrase_reps = ask_int(
-        d, positive, [&](int v) { return track_size_problem(BPM, Number_of_Measures, v, 1, measure, capacity); });
-    Number_of_complete_reps = ask_int(d, positive, [&](int v) {
-        return track_size_problem(BPM, Number_of_Measures, Number_of_phrase_reps, v, measure, capacity);
-    });
+    const auto form_fits = [&](int bpm) {
+        const std::string problem = form_size_problem(bpm, form_measures, measure, capacity);
+        return problem.empty() ? problem : problem + "; type a faster tempo.";
+    };
+    BPM = ask_int(d, {20, 500}, form ? std::function<std::string(int)>(form_fits) : no_problem);
+    if (form) {
+        // One phrase of all the form's measures, played once.
+        Number_of_Measures = static_cast<int>(form_measures);
+        Number_of_phrase_reps = 0;
+        Number_of_complete_reps = 1;
+    } else {
+        const answer_range positive{1, INT32_MAX};
+        Number_of_Measures =
+            ask_int(d, positive, [&](int v) { return track_size_problem(BPM, v, 1, 1, measure, capacity); });
+        Number_of_phrase_reps = ask_int(
+            d, positive, [&](int v) { return track_size_problem(BPM, Number_of_Measures, v, 1, measure, capacity); });
+        Number_of_complete_reps = ask_int(d, positive, [&](int v) {
+            return track_size_problem(BPM, Number_of_Measures, Number_of_phrase_reps, v, measure, capacity);
+        });
+    }
 
     const answer_range percent{0, 100};
     Density_Bass = ask_int(d, percent, no_problem);

@@ -1,6 +1,7 @@
 // The console dialogue that asks the eight questions and fills the track settings.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <stdexcept>
 #include <string_view>
@@ -21,7 +22,9 @@ public:
 // "-floor.wav" with the stems). The measures are of the given meter, which the third prompt names.
 // With cymbals a ninth question asks the hi-hat's density. The track's file is the name with
 // extension (".wav", or ".flac"). The structure's answers are asked again where they make a
-// track longer than the run's files can hold.
+// track longer than the run's files can hold. With a song's form of form_measures measures (0:
+// none) the three questions of the phrase structure are not asked: the track is one phrase of
+// those measures, played once, and a tempo at which they do not fit is asked again.
 void Init_Stuff(console_input& in, std::ostream& out, std::ostream& err, std::string_view longest_suffix = ".wav",
                 const meter& measure = kFourFour, bool cymbals = false, std::string_view extension = ".wav",
-                const track_capacity& capacity = {});
+                const track_capacity& capacity = {}, std::int64_t form_measures = 0);

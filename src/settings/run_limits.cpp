@@ -37,3 +37,16 @@ std::string track_size_problem(int bpm, std::int64_t measures, std::int64_t phra
                duration_text(capacity.frames) + "); type a smaller number.";
     return {};
 }
+
+std::string form_size_problem(int bpm, std::int64_t measures, const meter& measure, const track_capacity& capacity)
+{
+    // A form has at most a million sections of 100000 measures of at most 60 slots: 64 bits hold them.
+    const std::int64_t slots = measures * measure.slots_per_measure();
+    const double frames =
+        slots > INT32_MAX ? static_cast<double>(capacity.frames) + 1.0
+                          : exact_track_frames(bpm, static_cast<double>(slots) / measure.slots_per_quarter());
+    if (frames <= static_cast<double>(capacity.frames)) return {};
+    return "the form's " + std::to_string(measures) + " measures at " + std::to_string(bpm) +
+           " beats a minute make the track longer than " + capacity.file + " can hold (about " +
+           duration_text(capacity.frames) + ")";
+}

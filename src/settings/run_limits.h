@@ -14,3 +14,7 @@
 std::string track_size_problem(int bpm, std::int64_t measures, std::int64_t phrase_reps,
                                std::int64_t complete_reps, const meter& measure = kFourFour,
                                const track_capacity& capacity = {});
+
+// Why a song's form of measures measures of the meter cannot make a track at tempo bpm that
+// fits the capacity of the run's files, or the empty text when it can.
+std::string form_size_problem(int bpm, std::int64_t measures, const meter& measure, const track_capacity& capacity = {});

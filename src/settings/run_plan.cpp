@@ -24,5 +24,6 @@ track_plan plan_run(const run_options& options, const std::filesystem::path& kit
     plan.cymbals = options.cymbals;
     plan.style = options.groove.table;
     plan.humanize = options.humanize / 100.0;
+    plan.form = options.form;
     return plan;
 }

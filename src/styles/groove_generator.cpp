@@ -150,6 +150,16 @@ void groove_generator::set_busyness(double points)
     exponent_ = busy_exponents_[k];
 }
 
+void groove_generator::use_family(int family)
+{
+    const int fitted = family_;
+    family_ = family;
+    if (family_ != fitted) {
+        busy_fitted_.assign(busy_exponents_.size(), false);
+        exponent_ = fit_exponents(0);
+    }
+}
+
 double groove_generator::chance(groove_part part, int slot) const
 {
     return chance_at(part, slot, exponent_[at(voice_of_part(part))]);

@@ -45,6 +45,8 @@ public:
     // The family the track grooves in: one draw, weighted by the families' shares. The densities
     // play that family's own percentiles of strikes.
     void choose_family(const groove_draw& draw);
+    // Grooves in that family, drawing nothing.
+    void use_family(int family);
     int family() const { return family_; }
 
     // Moves the busyness of the measures drawn from now on by so many percentile points of the style's

@@ -6,8 +6,11 @@
 
 score compose_styled(const track_plan& plan, std::mt19937& cymbal_draws)
 {
-    styled_lines styled = make_styled_lines(plan, cymbal_draws);
+    return placed_score(plan, make_styled_lines(plan, cymbal_draws));
+}
 
+score placed_score(const track_plan& plan, styled_lines&& styled)
+{
     score made;
     made.frames = plan.timing.track_frames;
     made.rows = std::move(styled.rows);

@@ -107,16 +107,23 @@ public:
     styled_track& operator=(const styled_track&) = delete;
 
     styled_lines make();
+    styled_lines make_song(std::span<const song_groove> grooves, std::span<const song_measure> measures);
 
 private:
     int step_at(std::size_t slot) const;
     char letter_at(std::size_t part, std::size_t slot) const;
     std::uint64_t lay(const groove_measure& m, std::size_t start, std::size_t from, const groove_measure* held = nullptr,
                       std::uint64_t held_open = 0);
-    void drift_busyness();
+    void drift_busyness(groove_generator& groove);
     void lay_grooves(std::size_t block, std::optional<groove_measure>& last, std::uint64_t& open);
     bool breaks_into_fill(std::size_t block, std::size_t k);
-    void lay_fill(std::size_t last_measure);
+    void lay_fill(std::size_t block);
+    void lay_fill_at(const fill_generator& fills, std::size_t last_measure, std::size_t landing,
+                     const song_measure* asked = nullptr);
+    void shape(groove_measure& m, const song_measure& asked);
+    int busier_family() const;
+    void lay_crash(std::size_t slot);
+    bool silent() const;
     void lay_kick(std::size_t slot);
     void lay_closing_hit();
     void lay_crashes();
@@ -141,6 +148,9 @@ private:
     std::vector<line_in_making> lines_;
     // The fill a slot plays, where it plays one: its strikes sound from the fill's tables.
     std::vector<const fill_family*> fill_at_;
+    // The letter every hi-hat strike laid takes (a song's open time, a count's closed), drawing
+    // nothing; 0: as the style opens it.
+    char hat_letter_ = 0;
     // The slots where the kick lands after a fill: it sounds no softer than the style's landings.
     std::vector<bool> landing_;
     // The downbeats that follow a fill (and each block's first): the crash lands there as often as the
@@ -150,8 +160,9 @@ private:
     std::vector<std::size_t> fill_starts_;
     // The drift of the measures' busyness, in spreads of the style's; none before the first measure.
     std::optional<double> busyness_;
-    // Per line and slot, how many spreads about its level each groove strike's velocity lay: the strike
-    // a measure later at the same place repeats it as the style's drummers do.
+    // Per line and place in the measure, how many spreads about its level the last groove strike's
+    // velocity lay there: the strike a measure later at the same place repeats it as the style's
+    // drummers do. A measure's worth, not the track's, so that memory stays flat with its length.
     std::vector<std::vector<double>> residuals_;
 };
 
@@ -186,6 +197,7 @@ char styled_track::letter_at(std::size_t part, std::size_t slot) const
 {
     const char letter = places_[part].letter;
     if (letter != kHatLetter || part != at(groove_part::hat)) return letter;
+    if (hat_letter_ != 0) return hat_letter_;
     const int open = family_.open_chance[at(step_at(slot))];
     return open > 0 && uniform_of(cymbal_draw_()) < open / 255.0 ? kOpenStrike : letter;
 }
@@ -225,12 +237,12 @@ void styled_track::lay_kick(std::size_t slot)
 
 // The busyness drifts on by a measure, as the style's drummers' does: three draws, the first
 // measure's from the drift's whole spread.
-void styled_track::drift_busyness()
+void styled_track::drift_busyness(groove_generator& groove)
 {
     const double rho = table_.busyness_drift;
     const double z = bounded_normal(drums_);
     busyness_ = busyness_ ? rho * *busyness_ + std::sqrt(1.0 - rho * rho) * z : z;
-    groove_.set_busyness(table_.busyness_spread * *busyness_);
+    groove.set_busyness(table_.busyness_spread * *busyness_);
 }
 
 // Whether measure k of a block breaks into a fill of its own, as the style's drummers do in the
@@ -254,22 +266,33 @@ void styled_track::lay_grooves(std::size_t block, std::optional<groove_measure>&
 {
     after_fill_[block] = true;
     for (std::size_t k = 0; k < (size_.phrase_reps + 1) * size_.measures; ++k) {
-        drift_busyness();
+        drift_busyness(groove_);
         const groove_measure m = groove_.next_measure(last ? &*last : nullptr, drums_, cymbals_drawn_);
         open = lay(m, block + k * size_.per_measure, 0, last ? &*last : nullptr, open);
         last = m;
-        if (breaks_into_fill(block, k)) lay_fill(block + k * size_.per_measure);
+        const std::size_t start = block + k * size_.per_measure;
+        if (breaks_into_fill(block, k)) lay_fill_at(fills_, start, start + size_.per_measure);
     }
 }
 
-// The fill, over the last slots of a measure in place of the groove (the block's last, or one
-// that breaks into a fill), and the kick under the crash on the downbeat it leads into: the next
-// measure's, the closing hit's, or in a loop the first.
-void styled_track::lay_fill(std::size_t last_measure)
+// The fill, over the last slots of the block's last measure in place of the groove, and the kick
+// under the crash on the downbeat it leads into: the next block's, the closing hit's, or in a loop
+// the first.
+void styled_track::lay_fill(std::size_t block)
 {
-    if (fills_.length() == 0) return;
-    const drawn_fill fill = fills_.draw(drums_, cymbals_drawn_);
-    const auto from = at(fills_.first_slot());
+    const std::size_t next = block + size_.block_slots;
+    lay_fill_at(fills_, next - size_.per_measure, next < size_.all_slots ? next : 0);
+}
+
+// A fill over the last slots of the measure at last_measure, and the kick landing after it, on a
+// downbeat that follows a fill; in a song, of the parts and on the time its measure asks for.
+void styled_track::lay_fill_at(const fill_generator& fills, std::size_t last_measure, std::size_t landing,
+                               const song_measure* asked)
+{
+    if (fills.length() == 0) return;
+    drawn_fill fill = fills.draw(drums_, cymbals_drawn_);
+    if (asked != nullptr) shape(fill.strikes, *asked);
+    const auto from = at(fills.first_slot());
     fill_starts_.push_back(last_measure + from);
     for (std::size_t s = from; s < size_.per_measure; ++s) {
         fill_at_[last_measure + s] = fill.family;
@@ -277,9 +300,8 @@ void styled_track::lay_fill(std::size_t last_measure)
             if (v.role != voice_role::crash) lines_[at(v.which)].set(last_measure + s, kRest, 0);
     }
     lay(fill.strikes, last_measure, from);
-    const std::size_t next = last_measure + size_.per_measure;
-    lay_kick(next < size_.all_slots ? next : 0);
-    after_fill_[next < size_.all_slots ? next : 0] = true;
+    lay_kick(landing);
+    after_fill_[landing] = true;
 }
 
 // The track ends on the kick one slot past its lines, the downbeat after the last fill: the
@@ -292,13 +314,12 @@ void styled_track::lay_closing_hit()
 // The crashes, on downbeats where the kick strikes, as often as the style's drummers crash there:
 // a block's first (the track's first, and each after a fill) with their share after a fill, the
 // others with their share elsewhere, a draw of the cymbals' each in turn; and always on the
-// closing hit, with the kick where its density or a fill lays one. The hands are off the hi-hat and the ride where the crash strikes. None in a track
-// whose every density is 0, which plays nothing.
+// closing hit, with the kick where its density or a fill lays one. The hands are off the hi-hat
+// and the ride where the crash strikes. None in a track whose every density is 0, which plays
+// nothing.
 void styled_track::lay_crashes()
 {
-    const track_answers& a = plan_.answers;
-    if (!plan_.cymbals || (a.kick_density == 0 && a.snare_density == 0 && a.toms_density == 0 && a.hats_density == 0))
-        return;
+    if (!plan_.cymbals || silent()) return;
     for (std::size_t start = 0; start < size_.all_slots; start += size_.per_measure) {
         if (fill_at_[start] != nullptr) continue;
         if (!(closing_hit_ && start == size_.slots)) {
@@ -306,9 +327,21 @@ void styled_track::lay_crashes()
             const double share = after_fill_[start] ? table_.crash_after_fill : table_.crash_on_downbeat;
             if (uniform_of(cymbal_draw_()) >= share) continue;
         }
-        lines_[at(voice::crash)].strikes[start] = kCrashLetter;
-        lines_[at(voice::hihat)].strikes[start] = lines_[at(voice::ride)].strikes[start] = kRest;
+        lay_crash(start);
     }
+}
+
+// Every density 0: the track plays nothing, no crash either.
+bool styled_track::silent() const
+{
+    const track_answers& a = plan_.answers;
+    return a.kick_density == 0 && a.snare_density == 0 && a.toms_density == 0 && a.hats_density == 0;
+}
+
+void styled_track::lay_crash(std::size_t slot)
+{
+    lines_[at(voice::crash)].strikes[slot] = kCrashLetter;
+    lines_[at(voice::hihat)].strikes[slot] = lines_[at(voice::ride)].strikes[slot] = kRest;
 }
 
 pattern styled_track::phrase_at(std::size_t from, voice line) const
@@ -356,9 +389,9 @@ void styled_track::play_strike(groove_feel& feel, voice line, std::size_t slot, 
     const line_in_making& made_line = lines_[at(line)];
     if (fill == nullptr && !landing_[slot] && slot >= size_.per_measure && fill_at_[before] == nullptr &&
         made_line.strikes[before] != kRest && made_line.part[before] == made_line.part[slot] && !landing_[before])
-        feel.hold(residuals_[at(line)][before]);
+        feel.hold(residuals_[at(line)][before % size_.per_measure]);
     const int velocity = fill != nullptr ? feel.velocity(part, step, draw, *fill) : feel.velocity(part, step, draw);
-    residuals_[at(line)][slot] = feel.last_residual();
+    residuals_[at(line)][slot % size_.per_measure] = feel.last_residual();
     // No softer than the style's drummers strike the part, nor a landing than their downbeat crashes.
     const int floor = std::max<int>(1, landing_[slot] ? std::max(table_.velocity_floor[at(part)], table_.landing_floor)
                                                       : table_.velocity_floor[at(part)]);
@@ -374,7 +407,7 @@ void styled_track::play(styled_lines& out)
 {
     groove_feel feel(table_, groove_.family());
     feel.draw_levels(drums_, cymbals_drawn_);
-    residuals_.assign(kVoices, std::vector<double>(size_.all_slots, 0.0));
+    residuals_.assign(kVoices, std::vector<double>(size_.per_measure, 0.0));
     for (styled_line& line : out.lines) {
         line.velocities.assign(size_.all_slots, 0);
         line.offsets.assign(size_.all_slots, 0);
@@ -397,7 +430,7 @@ styled_lines styled_track::make()
     std::uint64_t open = 0;
     for (std::size_t block = 0; block < size_.slots; block += size_.block_slots) {
         lay_grooves(block, last, open);
-        lay_fill(block + size_.block_slots - size_.per_measure);
+        lay_fill(block);
     }
     lay_closing_hit();
     lay_crashes();
@@ -409,7 +442,134 @@ styled_lines styled_track::make()
     return out;
 }
 
+constexpr std::size_t kMedian = kCountPercentiles / 2;
+
+// How busy a family's measures are: the median strikes of the kick and the snare, where a lift is
+// heard (a song's time may move to another cymbal).
+double busyness(const groove_family& family)
+{
+    double strikes = 0.0;
+    for (const density_voice v : {density_voice::kick, density_voice::snare})
+        strikes += family.count_percentiles[at(v)][kMedian];
+    return strikes;
+}
+
+// A family busier than the song's, weighted by the families' shares (one draw of the run's
+// generator); the song's own where none is busier. A family that grooves on the toms is another
+// feel, not a lift: one whose toms strike more than once more a measure than the song's is left out.
+int styled_track::busier_family() const
+{
+    const double u = uniform_of(drums_());
+    const double own = busyness(family_);
+    const double own_toms = family_.count_percentiles[at(density_voice::toms)][kMedian];
+    const auto lifts = [&](const groove_family& f) {
+        return busyness(f) > own && f.count_percentiles[at(density_voice::toms)][kMedian] <= own_toms + 1.0;
+    };
+    double total = 0.0;
+    for (int f = 0; f < table_.family_count; ++f)
+        if (lifts(table_.families[f])) total += table_.families[f].weight;
+    if (total <= 0.0) return groove_.family();
+    double sum = 0.0;
+    int chosen = groove_.family();
+    for (int f = 0; f < table_.family_count; ++f) {
+        if (!lifts(table_.families[f])) continue;
+        chosen = f;
+        sum += table_.families[f].weight / total;
+        if (u < sum) break;
+    }
+    return chosen;
+}
+
+// A song's measure as asked: only its parts, its hands' time on the cymbal it names (the ride's
+// on the open hi-hat where the kit has no ride), the hi-hat's letter as that time strikes it.
+void styled_track::shape(groove_measure& m, const song_measure& asked)
+{
+    for (std::size_t p = 0; p < kGrooveParts; ++p)
+        if (((asked.parts >> p) & 1u) == 0) m[p] = 0;
+    const section_time time =
+        asked.time == section_time::ride && !plan_.plays(voice::ride) ? section_time::open_hat : asked.time;
+    std::uint64_t& hat = m[at(groove_part::hat)];
+    std::uint64_t& ride = m[at(groove_part::ride)];
+    if (time == section_time::ride) {
+        ride |= hat;
+        hat = 0;
+    } else if (time == section_time::hat) {
+        hat |= ride;
+        ride = 0;
+    } else if (time == section_time::open_hat) {
+        // An open hi-hat rings to the next strike: drummers open it on the eighths, not between.
+        std::uint64_t eighths = 0;
+        for (int s = 0; s < groove_.slots(); ++s)
+            if (groove_.step_of(s) % 2 == 0) eighths |= std::uint64_t{1} << s;
+        hat = (hat | ride) & eighths;
+        ride = 0;
+    }
+    hat_letter_ = time == section_time::open_hat ? kOpenStrike : 0;
+}
+
+// A song's measures as asked, then the closing hit and the crashes, then how each strike is played.
+styled_lines styled_track::make_song(std::span<const song_groove> grooves, std::span<const song_measure> measures)
+{
+    std::vector<groove_generator> made;
+    made.reserve(grooves.size());
+    for (const song_groove& g : grooves) {
+        made.emplace_back(table_, plan_.measure, g.densities);
+        made.back().use_family(g.busier ? busier_family() : groove_.family());
+    }
+    const std::size_t count_part = at(plan_.plays(voice::hihat) ? groove_part::hat : groove_part::pedal);
+    std::vector<std::optional<groove_measure>> last(made.size());
+    std::vector<std::uint64_t> open(made.size(), 0);
+    for (std::size_t k = 0; k < measures.size(); ++k) {
+        const song_measure& asked = measures[k];
+        const std::size_t start = k * size_.per_measure;
+        if (asked.count != 0) {
+            groove_measure count{};
+            count[count_part] = asked.count;
+            hat_letter_ = kHatLetter;
+            lay(count, start, 0);
+            continue;
+        }
+        // Each groove drifts and follows on from its own last measure, its hi-hat opening where it
+        // opened there, as the style's do through a track; a section's own time (an open hi-hat's
+        // eighths, say) is laid as it asks.
+        std::optional<groove_measure>& before = last[at(asked.groove)];
+        groove_generator& groove = made[at(asked.groove)];
+        drift_busyness(groove);
+        groove_measure m = groove.next_measure(before ? &*before : nullptr, drums_, cymbals_drawn_);
+        const groove_measure drawn = m;
+        shape(m, asked);
+        const bool held = before && hat_letter_ == 0;
+        open[at(asked.groove)] = lay(m, start, 0, held ? &*before : nullptr, open[at(asked.groove)]);
+        before = drawn;
+        if (asked.fill > 0)
+            lay_fill_at(fill_generator(table_, plan_.measure, asked.fill), start, start + size_.per_measure, &asked);
+    }
+    hat_letter_ = 0;
+    lay_closing_hit();
+    // The song's densities are its sections', not the answers': it ends on the crash unless it
+    // plays nothing at all, no groove and no fill.
+    const bool plays = std::any_of(grooves.begin(), grooves.end(),
+                                   [](const song_groove& g) {
+                                       const groove_densities& d = g.densities;
+                                       return d.kick > 0 || d.snare > 0 || d.hats > 0 || d.toms > 0;
+                                   }) ||
+                       std::any_of(measures.begin(), measures.end(), [](const song_measure& m) { return m.fill > 0; });
+    for (std::size_t k = 0; k < measures.size(); ++k)
+        if (measures[k].crash) lay_crash(k * size_.per_measure);
+    if (closing_hit_ && plays) lay_crash(size_.slots);
+    styled_lines out;
+    out.fill_starts = fill_starts_;
+    play(out);
+    return out;
+}
+
 }  // namespace
+
+styled_lines make_song_lines(const track_plan& plan, std::span<const song_groove> grooves,
+                             std::span<const song_measure> measures, std::mt19937& cymbal_draws)
+{
+    return styled_track(plan, cymbal_draws).make_song(grooves, measures);
+}
 
 styled_lines make_styled_lines(const track_plan& plan, std::mt19937& cymbal_draws)
 {

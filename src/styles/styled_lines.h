@@ -2,12 +2,16 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "score/dynamics.h"
 #include "score/score.h"
+#include "score/section_kinds.h"
 #include "score/track_plan.h"
+#include "styles/groove_generator.h"
 
 inline constexpr char kPedalLetter = 'P';
 inline constexpr char kRideLetter = 'R';
@@ -69,3 +73,35 @@ struct styled_lines {
 // A fill's strikes sound at its family's velocities, which build to its end as the style's drummers'
 // do; the crash plays at the style's drummers' velocities.
 styled_lines make_styled_lines(const track_plan& plan, std::mt19937& cymbal_draws);
+
+// A groove a song's sections play: the densities it is drawn at, and whether it grooves in a
+// busier family of the style's than the song's own (a chorus lifts).
+struct song_groove {
+    groove_densities densities;
+    bool busier = false;
+};
+
+inline constexpr std::uint16_t kEveryPart = (1u << kGrooveParts) - 1;
+
+// How one measure of a song plays, as a song's composer asks for it.
+struct song_measure {
+    int groove = 0;                       // the groove it draws from, following on from that groove's last measure
+    section_time time = section_time::style;  // what keeps its time
+    std::uint16_t parts = kEveryPart;     // the groove parts that play, a bit per part; its fill's too
+    bool crash = false;                   // the crash strikes its downbeat
+    int fill = 0;                         // a fill ends it, as long as this toms' density makes one; 0: none
+    // A count-in's strikes, a bit per slot, on the closed hi-hat (the foot's where no hi-hat plays),
+    // in place of a groove; 0: a groove.
+    std::uint64_t count = 0;
+};
+
+// The lines of a song: measure by measure as asked, each groove's measures following on from
+// each other wherever its sections fall, a fill's kick landing on the next downbeat, and the
+// closing hit (kick and crash) one slot past the last measure. The draws: the song's family (the
+// run's generator); a busier family's for each groove that asks for one, in turn (one draw of the
+// run's generator each); measure by measure its groove's measure as next_measure draws it, then
+// its fill as fill_generator::draw draws it; then slot by slot how each strike is played, as
+// make_styled_lines plays them. The hi-hat's letters draw as there, but an open hi-hat's time and
+// a count draw none.
+styled_lines make_song_lines(const track_plan& plan, std::span<const song_groove> grooves,
+                             std::span<const song_measure> measures, std::mt19937& cymbal_draws);

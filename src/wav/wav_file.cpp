@@ -116,7 +116,8 @@ int WavFileForIO::importSample(block_source& record)
     const long long channel_count = atoi_range(h, channels_key + 10, channels_key + 11);
     const long long frames = atoi_range(h, samples_key + 8, last_comma);
     // Four bytes a frame is all this writer lays out, and every size field must stay in 32 bits.
-    const long long chunks_after_data = loop_ ? static_cast<long long>(kSamplerChunkBytes) : 0;
+    const long long chunks_after_data =
+        (loop_ ? static_cast<long long>(kSamplerChunkBytes) : 0) + static_cast<long long>(cues_.size());
     if (channel_count != 2 || rate <= 0 || rate > INT32_MAX / 4 || frames < 0 ||
         frames > (INT32_MAX - 36 - chunks_after_data) / 4) {
         error_ = "the mix's header \"" + h + "\" describes a format this writer cannot write";
@@ -188,30 +189,28 @@ int WavFileForIO::saveUnplaced()
     error_ = file.create();
     if (error_.empty()) error_ = file.write(header, sizeof header);
 
-    // Sixteen blocks of PCM a write: few system calls, and a buffer that stays in cache.
-    constexpr std::size_t kBlocksPerWrite = 16;
-    const std::unique_ptr<unsigned char[]> pcm(new unsigned char[4 * kBlockFrames * kBlocksPerWrite]);
-    float left[kBlockFrames];
-    float right[kBlockFrames];
-    std::size_t buffered = 0;
-    for (std::int64_t from = 0; error_.empty() && from < dataSize; from += kBlockFrames) {
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kBlockFrames, dataSize - from));
-        if (!source->read_block(from, n, left, right)) {
+    // The source converts the frames, on the threads that make them where it has such, and
+    // hands over up to sixteen blocks of PCM a write: few system calls, no copy.
+    constexpr std::size_t kFramesPerWrite = kBlockFrames * 16;
+    const block_conversion pcm16{&pcm16_frames, 4};
+    for (std::int64_t from = 0; error_.empty() && from < dataSize;) {
+        const auto most = static_cast<std::size_t>(std::min<std::int64_t>(kFramesPerWrite, dataSize - from));
+        std::size_t n = 0;
+        const unsigned char* const pcm = source->read_converted(from, most, pcm16, n);
+        if (pcm == nullptr) {
             error_ = source->failure();
+            if (error_.empty()) error_ = "cannot make the audio to write to '" + target + "'";
             break;
         }
-        pcm16_frames(left, right, n, pcm.get() + buffered);
-        buffered += 4 * n;
-        if (buffered == 4 * kBlockFrames * kBlocksPerWrite || from + static_cast<std::int64_t>(n) == dataSize) {
-            error_ = file.write(pcm.get(), buffered);
-            buffered = 0;
-        }
+        error_ = file.write(pcm, 4 * n);
+        from += static_cast<std::int64_t>(n);
     }
     if (error_.empty() && loop_) {
         unsigned char sampler[kSamplerChunkBytes];
         sampler_chunk_bytes(dataSize, sampler);
         error_ = file.write(sampler, sizeof sampler);
     }
+    if (error_.empty() && !cues_.empty()) error_ = file.write(cues_.data(), cues_.size());
     if (error_.empty() && !source->blocks_done()) error_ = source->failure();
     if (error_.empty()) error_ = file.finish();
     if (!error_.empty()) return 0;

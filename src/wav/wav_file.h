@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/block_source.h"
 #include "files/file_replace.h"
+#include "wav/cue_chunks.h"
 
 class WavFileForIO {
 public:
@@ -20,6 +22,13 @@ public:
     // With a loop, save() follows the data with a sampler chunk that loops the whole file
     // endlessly, and the RIFF size counts it. Set before importSample.
     void setLoop(bool endless_loop) { loop_ = endless_loop; }
+
+    // With cue points (a song's sections), save() follows the data with a "cue " chunk and a
+    // "LIST" chunk of their labels, and the RIFF size counts them. Set before importSample.
+    void setCues(const std::vector<cue_point>& points)
+    {
+        cues_ = points.empty() ? std::vector<unsigned char>() : cue_chunks_bytes(points);
+    }
 
     // Takes the path from filename2 and reads rate, channels and frame count out of the
     // record's header. The record is read later, by save(), and must outlive it. Returns 1,
@@ -62,6 +71,7 @@ private:
     std::unique_ptr<replacement_file> unplaced_;  // between saveUnplaced() and place()
     std::string error_;
     bool loop_ = false;
+    std::vector<unsigned char> cues_;  // the cue and label chunks' bytes; none without cue points
 };
 
 // The 16-bit value of one channel value: clamped to [-1, 1], times 32767 exactly (in double),
