@@ -156,7 +156,7 @@ TEST(Humanize, TheMeansAreTheCentreOfTheDrawnVelocities)
     for (const char* style : {"rock", "funk", "jazz"}) {
         SCOPED_TRACE(style);
         double above = 0, below = 0;
-        for (unsigned seed = 1; seed <= 5; ++seed) {
+        for (unsigned seed = 1; seed <= 20; ++seed) {
             const humanized_track t = track_at(style, 1.0, seed);
             for (const voice v : t.plan.voices) {
                 const styled_line& line = t.drawn.of(v);

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "score/random_generator.h"
 #include "styles/groove_generator.h"
@@ -31,8 +33,15 @@ styled_lines lines_of(const style_table& style, int density, unsigned seed)
     return make_styled_lines(test_support::styled_plan(style, kSixteenths, true, true), cymbal_draws);
 }
 
-// The measures that are not fills: all but each block's last.
-bool is_groove_measure(std::size_t start) { return start % kBlock != kBlock - kMeasure; }
+// The measures that are not fills: all but each block's last and those that break into a fill.
+bool is_groove_measure(const styled_lines& l, std::size_t start)
+{
+    return std::none_of(l.fill_starts.begin(), l.fill_starts.end(),
+                        [start](std::size_t f) { return f >= start && f < start + kMeasure; });
+}
+
+// The downbeat each fill leads into.
+std::size_t landing_of(std::size_t fill_start) { return (fill_start / kMeasure + 1) * kMeasure; }
 
 int strikes_in(const styled_line& line, std::size_t start)
 {
@@ -57,11 +66,12 @@ TEST(StyleRules, EveryGrooveMeasureKeepsTimeOnOneCymbalAtATime)
         for (unsigned seed = 1; seed <= 10; ++seed) {
             const styled_lines l = lines_of(t, 50, seed);
             for (std::size_t start = 0; start < kBlock * kBlocks; start += kMeasure) {
-                if (!is_groove_measure(start)) continue;
-                // A crash on the downbeat takes the hand there.
+                if (!is_groove_measure(l, start)) continue;
+                // A crash on the downbeat takes the hand there: the one that keeps time.
                 const int crash = l.of(voice::crash).strikes[start] != kRest;
-                const int hat = strikes_in(l.of(voice::hihat), start) + crash;
-                const int ride = strikes_in(l.of(voice::ride), start) + crash;
+                int hat = strikes_in(l.of(voice::hihat), start);
+                int ride = strikes_in(l.of(voice::ride), start);
+                (hat >= ride ? hat : ride) += crash;
                 const int pedal = strikes_in(l.of(voice::pedal_hat), start);
                 EXPECT_TRUE(hat >= 4 || ride >= 4 || pedal >= 4) << "seed " << seed << " measure at " << start;
                 if (!plays_both_anywhere(t)) EXPECT_FALSE(hat >= 4 && ride >= 4) << "seed " << seed << " at " << start;
@@ -101,8 +111,10 @@ TEST(StyleRules, NoStrikeIsSofterThanTheStylesDrummersPlayItAndNoLandingSofterTh
             }
             // The kick that lands after each fill and the closing hit's.
             const styled_line& kick = l.of(voice::bass);
-            for (std::size_t s = kBlock; s < kick.strikes.size(); s += kBlock)
+            for (const std::size_t f : l.fill_starts) {
+                const std::size_t s = landing_of(f);
                 EXPECT_GE(kick.velocities[s], std::max<int>(t.landing_floor, part(groove_part::kick))) << s;
+            }
         }
     }
 }
@@ -113,8 +125,10 @@ TEST(StyleRules, DensityOnePlaysTheStylesBackboneInEveryGrooveMeasure)
         SCOPED_TRACE(t.name);
         for (unsigned seed = 1; seed <= 6; ++seed) {
             const styled_lines l = lines_of(t, 1, seed);
+            // Density 1 plays no fill in the course of a block.
+            EXPECT_EQ(l.fill_starts.size(), static_cast<std::size_t>(kBlocks)) << "seed " << seed;
             for (std::size_t start = 0; start < kBlock * kBlocks; start += kMeasure) {
-                if (!is_groove_measure(start)) continue;
+                if (!is_groove_measure(l, start)) continue;
                 for (const auto& [line, bones] : {std::pair{voice::bass, t.backbone[0]}, std::pair{voice::snare, t.backbone[1]}}) {
                     for (std::size_t s = 0; s < kMeasure; ++s) {
                         // A block's first downbeat also holds the kick a fill lands on.
@@ -146,7 +160,7 @@ TEST(StyleRules, ASwungTracksHandsPlayTheirOffBeatsOnItsOneSwingPlace)
         for (unsigned seed = 1; seed <= 10; ++seed) {
             const styled_lines l = lines_of(t, 70, seed);
             for (std::size_t start = 0; start < kBlock * kBlocks; start += kMeasure) {
-                if (!is_groove_measure(start)) continue;
+                if (!is_groove_measure(l, start)) continue;
                 for (const voice hand : {voice::hihat, voice::ride}) {
                     for (std::size_t s = 0; s < kMeasure; ++s) {
                         if (l.of(hand).strikes[start + s] == kRest) continue;
@@ -176,4 +190,41 @@ TEST(StyleRules, TheCrashLandsAfterSomeFillsNotAllAndAlwaysWithTheKickAndOnTheCl
     // As often as rock's drummers crash after a fill: about 3 times in 10.
     EXPECT_GT(crashes, landings / 10);
     EXPECT_LT(crashes, landings * 6 / 10);
+}
+
+TEST(StyleRules, AGrooveBreaksIntoAFillNowAndThenAsTheStylesDrummersDoNeverOneAfterAnother)
+{
+    for (const style_table& t : style_tables()) {
+        SCOPED_TRACE(t.name);
+        int within = 0, chances = 0;
+        for (unsigned seed = 1; seed <= 60; ++seed) {
+            const styled_lines l = lines_of(t, 50, seed);
+            ASSERT_GT(l.fill_slots, 0u);
+            std::vector<bool> ends_in_fill(kBlock * kBlocks / kMeasure, false);
+            for (const std::size_t f : l.fill_starts) ends_in_fill[f / kMeasure] = true;
+            for (std::size_t m = 0; m < ends_in_fill.size(); ++m) {
+                const std::size_t in_block = m % (kBlock / kMeasure);
+                if (in_block == kBlock / kMeasure - 1) {
+                    EXPECT_TRUE(ends_in_fill[m]) << "every block ends in its fill, seed " << seed;
+                    continue;
+                }
+                if (!ends_in_fill[m]) continue;
+                EXPECT_FALSE(ends_in_fill[m + 1]) << "no fill leads into the next, seed " << seed << " measure " << m;
+                EXPECT_FALSE(m > 0 && ends_in_fill[m - 1]) << "none follows a fill, seed " << seed << " measure " << m;
+                // The kick lands on the downbeat it leads into, and the groove plays on.
+                EXPECT_NE(l.of(voice::bass).strikes[(m + 1) * kMeasure], kRest);
+            }
+            // The measures that may break into one: not after a fill, nor in a block's last two.
+            for (std::size_t m = 0; m < ends_in_fill.size(); ++m) {
+                const std::size_t in_block = m % (kBlock / kMeasure);
+                if (in_block + 2 >= kBlock / kMeasure || (m > 0 && ends_in_fill[m - 1])) continue;
+                ++chances;
+                within += ends_in_fill[m];
+            }
+        }
+        // As often as the style's drummers, within four standard errors.
+        const double p = t.fill_within;
+        const double se = std::sqrt(p * (1 - p) / chances);
+        EXPECT_NEAR(static_cast<double>(within) / chances, p, 4 * se + 0.005) << within << " of " << chances;
+    }
 }

@@ -668,6 +668,7 @@ TEST(StyledLines, APartWhoseCymbalIsNotPlayedStrikesTheOtherClosedAndOnlyTheHiHa
         test_support::style_fixture style;
         style.groove_everywhere(c.part);
         style.family.open_chance.fill(255);
+        style.table.open_again = 1.0f;
         test_support::set_track(100, 1, 1, 2, kSixteenths);
         Density_Bass = Density_Snare = Density_Hats = 50;
         Density_Toms = 0;  // no fills
@@ -712,4 +713,40 @@ TEST(StyledLines, TheCrashLandsWithTheKickUnderIt)
     }
     // The crashes as often as the styles' drummers crash: a few dozen here, nearly all off the grid.
     EXPECT_GT(off_the_grid, 15);
+}
+
+TEST(StyledLines, TheOpenHiHatHoldsItsPlacesFromMeasureToMeasureAsOftenAsTheStylesDrummers)
+{
+    // The hi-hat's places the same in every measure, the first measure's all open: after that each strike opens again
+    // with the style's share after an open one, and with its share after a closed one.
+    const struct {
+        float again, anew;
+        const char* measures;  // each measure's strikes: all open (O), all closed (x), or some of each (-)
+    } cases[] = {
+        {1.0f, 0.0f, "OOOO"},
+        {0.0f, 0.0f, "Oxxx"},
+        {0.0f, 1.0f, "OxOx"},
+        {0.5f, 0.5f, "O---"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.again) + " " + std::to_string(c.anew));
+        test_support::style_fixture style;
+        style.groove_everywhere(groove_part::hat);
+        style.family.open_chance.fill(255);
+        style.table.open_again = c.again;
+        style.table.open_anew = c.anew;
+        test_support::set_track(100, 1, 1, 2, kSixteenths);
+        Density_Bass = Density_Snare = Density_Hats = 50;
+        Density_Toms = 0;  // no fills
+        const styled_lines l = lines_of(test_support::styled_plan(style.table, kSixteenths, true, true), 5);
+        const pattern& line = l.of(voice::hihat).strikes;
+        for (std::size_t m = 0; m < 4; ++m) {
+            const auto open = std::count(line.begin() + static_cast<long>(m * 16), line.begin() + static_cast<long>(m * 16 + 16), kOpenStrike);
+            const auto played = std::count_if(line.begin() + static_cast<long>(m * 16), line.begin() + static_cast<long>(m * 16 + 16),
+                                              [](char x) { return x != kRest; });
+            ASSERT_GT(played, 4);
+            const char seen = open == played ? 'O' : open == 0 ? 'x' : '-';
+            EXPECT_EQ(seen, c.measures[m]) << "measure " << m << ": " << open << " open of " << played;
+        }
+    }
 }

@@ -484,12 +484,43 @@ def crash_places(perfs):
                 velocities.append(m[0][gmd.CRASH][0])
             if i == 0:
                 continue
-            prev = ms[i - 1]
-            toms = sum(1 for s in prev if s >= S // 2 for ch in prev[s] if ch in (gmd.TOM1, gmd.TOM2, gmd.FLOOR))
-            into = after if toms >= 3 else elsewhere
+            into = after if ends_in_fill(ms[i - 1]) else elsewhere
             into[0] += crash
             into[1] += 1
     return after, elsewhere, velocities
+
+
+def ends_in_fill(m):
+    """Whether a measure ends in a fill: its second half holds 3 tom strikes or more."""
+    return sum(1 for s in m if s >= S // 2 for ch in m[s] if ch in (gmd.TOM1, gmd.TOM2, gmd.FLOOR)) >= 3
+
+
+def open_hat_places(perfs):
+    """How the hi-hat's open strikes hold their places from measure to measure: where the hi-hat strikes at a
+    sixteenth in two measures that follow each other, how often it opens there again after opening, and how
+    often it opens after a closed strike there."""
+    again, anew = [0, 0], [0, 0]
+    for _, _, ms in perfs:
+        for before, m in zip(ms, ms[1:]):
+            for s in m:
+                if gmd.HAT in m[s] and gmd.HAT in before.get(s, {}):
+                    into = again if before[s][gmd.HAT][2] else anew
+                    into[0] += bool(m[s][gmd.HAT][2])
+                    into[1] += 1
+    return again, anew
+
+
+def fills_within(perfs):
+    """How often the style's drummers break into a fill in the course of a groove: of the measures after one
+    that does not end in a fill and before the performance's last (which may end it as a block's fill
+    does), those that end in one. A drummer's toms kept up through a groove count once, where they start."""
+    fills = [0, 0]
+    for _, _, ms in perfs:
+        for i in range(1, len(ms) - 1):
+            if not ends_in_fill(ms[i - 1]):
+                fills[0] += ends_in_fill(ms[i])
+                fills[1] += 1
+    return fills
 
 
 def derive_rules(perfs, measures, x, family, k, counts, union, keepers):
@@ -505,7 +536,8 @@ def derive_rules(perfs, measures, x, family, k, counts, union, keepers):
     after, elsewhere, crash_vel = crash_places(perfs)
     drift, drift_spread = busyness_drift(perfs)
     return {"busyness_drift": drift, "busyness_spread": drift_spread,"floors": floors, "time_keepers": keepers, "style_backbone": style_backbone(x),
-            "crash_after": after, "crash_elsewhere": elsewhere, "downbeat_crashes": crash_vel}
+            "crash_after": after, "crash_elsewhere": elsewhere, "downbeat_crashes": crash_vel,
+            "fills_within": fills_within(perfs), "open_hat_places": open_hat_places(perfs)}
 
 
 def busyness_drift(perfs):
@@ -658,7 +690,8 @@ def write(tables, fills, out):
         o.append(f"     {t['tempo'][0]}, {t['tempo'][1]}, {t['tempo'][2]},")
         o.append(f"     {fmt(t['busyness_drift'])}, {fmt(t['busyness_spread'])},")
         o.append("     {" + ", ".join(fmt(v) for v in t["vel_level"]) + "},")
-        o.append("     {" + ", ".join(fmt(v) for v in t["vel_repeat"]) + "}},")
+        o.append("     {" + ", ".join(fmt(v) for v in t["vel_repeat"]) + "},")
+        o.append(f"     {fmt(t['fill_within_share'])}, {fmt(t['open_again_share'])}, {fmt(t['open_anew_share'])}}},")
     o.append("};")
     o.append("")
     o.append("}  // namespace")
@@ -674,6 +707,9 @@ def add_crash_and_tempo_rules(root, tables):
     pooled_after = [sum(t["crash_after"][i] for t in tables) for i in (0, 1)]
     pooled_elsewhere = [sum(t["crash_elsewhere"][i] for t in tables) for i in (0, 1)]
     pooled_crashes = [v for t in tables for v in t["downbeat_crashes"]]
+    pooled_fills = [sum(t["fills_within"][i] for t in tables) for i in (0, 1)]
+    pooled_again = [sum(t["open_hat_places"][0][i] for t in tables) for i in (0, 1)]
+    pooled_anew = [sum(t["open_hat_places"][1][i] for t in tables) for i in (0, 1)]
     tempos = collections.defaultdict(list)
     for row in gmd.rows(root, "train"):
         try:
@@ -685,6 +721,9 @@ def add_crash_and_tempo_rules(root, tables):
     for t in tables:
         t["crash_after_share"] = share_or_pooled(t["crash_after"], pooled_after)
         t["crash_elsewhere_share"] = share_or_pooled(t["crash_elsewhere"], pooled_elsewhere)
+        t["fill_within_share"] = share_or_pooled(t["fills_within"], pooled_fills)
+        t["open_again_share"] = share_or_pooled(t["open_hat_places"][0], pooled_again)
+        t["open_anew_share"] = share_or_pooled(t["open_hat_places"][1], pooled_anew)
         crashes = t["downbeat_crashes"] if len(t["downbeat_crashes"]) >= MIN_CRASH_CASES else pooled_crashes
         t["landing_floor"] = float(np.percentile(crashes, FLOOR_PERCENTILE)) if crashes else 1.0
         bpm = tempos[t["name"]] or [120]

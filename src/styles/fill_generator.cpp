@@ -6,9 +6,6 @@
 
 namespace {
 
-// Up to this density the fill is a pickup, from a slot to a beat.
-constexpr int kPickupDensity = 25;
-
 std::size_t at(auto e) { return static_cast<std::size_t>(e); }
 
 bool is_tom(groove_part part)

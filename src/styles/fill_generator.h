@@ -5,6 +5,9 @@
 #include "styles/style_tables.h"
 #include "score/meter.h"
 
+// Up to this toms' density the fill is a pickup, from a slot to a beat.
+inline constexpr int kPickupDensity = 25;
+
 // The slots a fill takes at the end of its block's last measure: none at the toms' density 0 (the
 // groove plays through); up to 25 a pickup that grows to a beat; above, a length of the style's
 // fills at the density's percentile, as the other densities play their percentiles of strikes, but

@@ -113,6 +113,14 @@ struct style_table {
     // The correlation about that level of a part's velocities at one place in measures that follow each
     // other: a drummer repeats a measure's dynamics as well as its strikes.
     std::array<float, kGrooveParts> velocity_repeat;
+    // How often its drummers break into a fill in the course of a groove: the share of the measures that
+    // follow one without a fill that end in one (a block's own fill apart).
+    float fill_within;
+    // How its drummers' open hi-hat holds its places: where the hi-hat strikes at a sixteenth in two
+    // measures that follow each other, the share that opens there again after opening, and after a
+    // closed strike.
+    float open_again;
+    float open_anew;
 };
 
 // Every learned style, in the order drumdice lists them.

@@ -116,6 +116,7 @@ private:
                       std::uint64_t held_open = 0);
     void drift_busyness(groove_generator& groove);
     void lay_grooves(std::size_t block, std::optional<groove_measure>& last, std::uint64_t& open);
+    bool breaks_into_fill(std::size_t block, std::size_t k);
     void lay_fill(std::size_t block);
     void lay_fill_at(const fill_generator& fills, std::size_t last_measure, std::size_t landing,
                      const song_measure* asked = nullptr);
@@ -152,6 +153,11 @@ private:
     char hat_letter_ = 0;
     // The slots where the kick lands after a fill: it sounds no softer than the style's landings.
     std::vector<bool> landing_;
+    // The downbeats that follow a fill (and each block's first): the crash lands there as often as the
+    // style's drummers crash after a fill.
+    std::vector<bool> after_fill_;
+    // The first slot of each fill, in the track's order.
+    std::vector<std::size_t> fill_starts_;
     // The drift of the measures' busyness, in spreads of the style's; none before the first measure.
     std::optional<double> busyness_;
     // Per line and place in the measure, how many spreads about its level the last groove strike's
@@ -175,7 +181,8 @@ styled_track::styled_track(const track_plan& plan, std::mt19937& cymbal_draws)
       places_(part_places(plan.plays(voice::hihat), plan.plays(voice::ride))),
       lines_(kVoices, line_in_making(size_.all_slots)),
       fill_at_(size_.all_slots, nullptr),
-      landing_(size_.all_slots, false)
+      landing_(size_.all_slots, false),
+      after_fill_(size_.all_slots, false)
 {
 }
 
@@ -197,8 +204,9 @@ char styled_track::letter_at(std::size_t part, std::size_t slot) const
 
 // Lays a measure's strikes from slot `from` of it on, the measure starting at `start`. Part order:
 // a strike of a later part on the same line and slot (a ghost under an accent) leaves the earlier's
-// in place. The hi-hat keeps its open places: where the measure held before struck the hi-hat at a
-// slot, it opens there as it did then (held_open), drawing nothing. Gives where the hi-hat opened.
+// in place. The hi-hat holds its open places: where the measure held before struck the hi-hat at a
+// slot, it opens there again as often as the style's drummers' does after opening there
+// (held_open), or after a closed strike, a draw of the cymbals'. Gives where the hi-hat opened.
 std::uint64_t styled_track::lay(const groove_measure& m, std::size_t start, std::size_t from,
                                 const groove_measure* held, std::uint64_t held_open)
 {
@@ -211,7 +219,8 @@ std::uint64_t styled_track::lay(const groove_measure& m, std::size_t start, std:
             if (line.strikes[start + s] != kRest) continue;
             const bool kept = p == hat && held != nullptr && strikes((*held)[hat], static_cast<int>(s)) &&
                               places_[p].letter == kHatLetter;
-            const char letter = kept ? (strikes(held_open, static_cast<int>(s)) ? kOpenStrike : kHatLetter)
+            const double opens = strikes(held_open, static_cast<int>(s)) ? table_.open_again : table_.open_anew;
+            const char letter = kept ? (uniform_of(cymbal_draw_()) < opens ? kOpenStrike : kHatLetter)
                                      : letter_at(p, start + s);
             if (p == hat && letter == kOpenStrike) opened |= std::uint64_t{1} << s;
             line.set(start + s, letter, static_cast<std::uint8_t>(p));
@@ -236,16 +245,33 @@ void styled_track::drift_busyness(groove_generator& groove)
     groove.set_busyness(table_.busyness_spread * *busyness_);
 }
 
+// Whether measure k of a block breaks into a fill of its own, as the style's drummers do in the
+// course of a groove: one draw of the run's generator, where the toms' density plays fills rather
+// than a pickup (the drummers' fills, 3 tom strikes or more, take a beat at the least) and the
+// measure neither follows a fill nor leads into the block's (the measure before the last, and the last).
+bool styled_track::breaks_into_fill(std::size_t block, std::size_t k)
+{
+    const std::size_t in_block = (size_.phrase_reps + 1) * size_.measures;
+    if (fills_.length() == 0 || plan_.answers.toms_density <= kPickupDensity || k + 2 >= in_block) return false;
+    const std::size_t start = block + k * size_.per_measure;
+    if (start >= size_.per_measure && fill_at_[start - 1] != nullptr) return false;
+    return uniform_of(drums_()) < table_.fill_within;
+}
+
 // A block's grooves, measure by measure, each following on from the one before it (last), as a
 // drummer's measures follow on from each other through the phrases and the fills; the fill
-// block's phrase too. The hi-hat keeps its open places from measure to measure (open).
+// block's phrase too. The hi-hat keeps its open places from measure to measure (open). Now and
+// then a measure ends in a fill, as the style's drummers' do; the groove goes on after it.
 void styled_track::lay_grooves(std::size_t block, std::optional<groove_measure>& last, std::uint64_t& open)
 {
+    after_fill_[block] = true;
     for (std::size_t k = 0; k < (size_.phrase_reps + 1) * size_.measures; ++k) {
         drift_busyness(groove_);
         const groove_measure m = groove_.next_measure(last ? &*last : nullptr, drums_, cymbals_drawn_);
         open = lay(m, block + k * size_.per_measure, 0, last ? &*last : nullptr, open);
         last = m;
+        const std::size_t start = block + k * size_.per_measure;
+        if (breaks_into_fill(block, k)) lay_fill_at(fills_, start, start + size_.per_measure);
     }
 }
 
@@ -258,8 +284,8 @@ void styled_track::lay_fill(std::size_t block)
     lay_fill_at(fills_, next - size_.per_measure, next < size_.all_slots ? next : 0);
 }
 
-// A fill over the last slots of the measure at last_measure, and the kick landing after it; in a
-// song, of the parts and on the time its measure asks for.
+// A fill over the last slots of the measure at last_measure, and the kick landing after it, on a
+// downbeat that follows a fill; in a song, of the parts and on the time its measure asks for.
 void styled_track::lay_fill_at(const fill_generator& fills, std::size_t last_measure, std::size_t landing,
                                const song_measure* asked)
 {
@@ -267,6 +293,7 @@ void styled_track::lay_fill_at(const fill_generator& fills, std::size_t last_mea
     drawn_fill fill = fills.draw(drums_, cymbals_drawn_);
     if (asked != nullptr) shape(fill.strikes, *asked);
     const auto from = at(fills.first_slot());
+    fill_starts_.push_back(last_measure + from);
     for (std::size_t s = from; s < size_.per_measure; ++s) {
         fill_at_[last_measure + s] = fill.family;
         for (const voice_entry& v : kVoiceTable)
@@ -274,6 +301,7 @@ void styled_track::lay_fill_at(const fill_generator& fills, std::size_t last_mea
     }
     lay(fill.strikes, last_measure, from);
     lay_kick(landing);
+    after_fill_[landing] = true;
 }
 
 // The track ends on the kick one slot past its lines, the downbeat after the last fill: the
@@ -296,7 +324,7 @@ void styled_track::lay_crashes()
         if (fill_at_[start] != nullptr) continue;
         if (!(closing_hit_ && start == size_.slots)) {
             if (lines_[at(voice::bass)].strikes[start] == kRest) continue;
-            const double share = start % size_.block_slots == 0 ? table_.crash_after_fill : table_.crash_on_downbeat;
+            const double share = after_fill_[start] ? table_.crash_after_fill : table_.crash_on_downbeat;
             if (uniform_of(cymbal_draw_()) >= share) continue;
         }
         lay_crash(start);
@@ -408,6 +436,7 @@ styled_lines styled_track::make()
     lay_crashes();
     styled_lines out;
     out.fill_slots = at(fills_.length());
+    out.fill_starts = fill_starts_;
     print(out);
     play(out);
     return out;
@@ -529,6 +558,7 @@ styled_lines styled_track::make_song(std::span<const song_groove> grooves, std::
         if (measures[k].crash) lay_crash(k * size_.per_measure);
     if (closing_hit_ && plays) lay_crash(size_.slots);
     styled_lines out;
+    out.fill_starts = fill_starts_;
     play(out);
     return out;
 }

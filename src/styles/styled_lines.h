@@ -40,6 +40,9 @@ struct styled_lines {
     std::array<styled_line, kVoices> lines;
     // The slots each fill takes at the end of its block (fill_slots; none where the style has no fills).
     std::size_t fill_slots = 0;
+    // The first slot of each fill, in the track's order: each block's last measure ends in one, and now
+    // and then a measure in the course of a block, as the style's drummers break into fills.
+    std::vector<std::size_t> fill_starts;
 
     const styled_line& of(voice which) const { return lines[static_cast<std::size_t>(which)]; }
 };
@@ -56,10 +59,12 @@ struct styled_lines {
 // The draws, the run's generator's and the cymbals' each in their own order:
 // - the groove's family (run's generator);
 // - block by block: measure by measure, the busyness's drift (three of the run's generator), then
-//   each part in part order, the drums' parts from the run's generator and the cymbals' (and the
-//   hi-hat's open strikes where the measure before did not strike there) from the cymbals'; then
-//   the block's fill as fill_generator::draw draws it (the family from the run's generator), its
-//   hi-hat's open strikes from the cymbals';
+//   each part in part order, the drums' parts from the run's generator and the cymbals' (and
+//   whether each hi-hat strike opens) from the cymbals'; then,
+//   but in a block's last two measures and after a fill, whether it breaks into a fill (run's
+//   generator, with the style's share) and that fill as below; then the block's fill as
+//   fill_generator::draw draws it (the family from the run's generator), its hi-hat's open strikes
+//   from the cymbals';
 // - downbeat by downbeat where the kick strikes, but the closing hit's, whether the crash lands (cymbals');
 // - each part's level through the track, in part order (the drums' from the run's generator, the
 //   cymbals' from theirs);

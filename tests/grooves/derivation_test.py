@@ -188,8 +188,9 @@ class TinyDataSet(unittest.TestCase):
         repeats = ["0.0000f"] * 9
         repeats[3] = "0.9500f"
         self.assertIn("     0.0000f, 0.0000f,\n     {" + ", ".join(["0.0000f"] * 9) + "},\n     {" +
-                      ", ".join(repeats) + "}},", rock)
-        # Its groove files end in no fill and hold no crash: no crash after a fill, nor on another downbeat.
+                      ", ".join(repeats) + "},\n     0.0000f, 0.0000f, 0.0000f},", rock)
+        # Its groove files end in no fill and hold no crash: no crash after a fill, nor on another downbeat,
+        # no fill in the course of a groove, and no open hi-hat to hold its places.
         self.assertIn("1,\n     0.0000f, 0.0000f,\n", rock)
         # Every family keeps time on the hi-hat (part 3) alone.
         families = table_of(self.text, "rock")
