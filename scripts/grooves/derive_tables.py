@@ -131,6 +131,31 @@ def lag_one(seqs):
     return correlation(a, b)
 
 
+def lagged(seqs, k):
+    """The lag-k correlation of a sequence's values, pooled over sequences of standardised residuals."""
+    a, b = [], []
+    for s in seqs:
+        a += s[:-k]
+        b += s[k:]
+    return correlation(a, b)
+
+
+def slow_drift(seqs):
+    """A part's velocities about its level, read as a slow drift under each strike's own scatter (an AR(1)
+    beside white noise): a drummer's successive strikes correlate about as much four strikes apart as one
+    apart, which one AR(1) cannot give. From the lag-one and lag-four correlations: the drift's correlation
+    from one strike to the next and its share of the variance."""
+    centred = [[v - np.mean(seq) for v in seq] for seq in seqs]
+    r1, r4 = lagged(centred, 1), lagged(centred, 4)
+    if r1 <= 0:
+        return 0.0, 1.0
+    # Where the correlation is gone four strikes on, the part drifts only from one strike to the next.
+    if r4 <= 0:
+        return float(min(r1, 0.95)), 1.0
+    rho = float(np.clip((r4 / r1) ** (1.0 / 3.0), min(r1, 0.95), 0.99))
+    return rho, float(min(1.0, r1 / rho))
+
+
 def level_share(seqs):
     """The share of the variance of a part's velocity residuals that lies between performances (each
     performance's mean, less what its strikes' scatter gives by chance), at most 0.9."""
@@ -345,7 +370,9 @@ def derive(name, perfs):
     # And a drummer repeats a measure's dynamics where they repeat its strikes: the correlation about
     # that level of a part's velocities at one place in measures that follow each other.
     vel_repeat = [float(np.clip(correlation(*repeat_pairs[ch]), 0.0, 0.95)) for ch in range(C)]
-    vel_rho = [max(0.0, lag_one([[v - np.mean(seq) for v in seq] for seq in vel_seq[ch]])) for ch in range(C)]
+    drifts = [slow_drift(vel_seq[ch]) for ch in range(C)]
+    vel_rho = [d[0] for d in drifts]
+    vel_drift_share = [d[1] for d in drifts]
 
     def corr(pairs):
         return correlation(*pairs)
@@ -428,6 +455,7 @@ def derive(name, perfs):
         "weights": w, "chance": p, "fam_vel": fam_vel, "step_vel": step_vel, "step_off": step_off,
         "open": family_open_shares(opens), "quantiles": quantiles, "backbone": backbones,
         "keep": keep, "keep_whole": keep_whole, "repeat": repeat, "vel_rho": vel_rho, "vel_level": vel_level, "vel_repeat": vel_repeat,
+        "vel_drift_share": vel_drift_share,
         "kit_share": kit_share, "kit_rho": kit_rho,
         "part_rho": part_rho,
     }
@@ -691,6 +719,7 @@ def write(tables, fills, out):
         o.append(f"     {fmt(t['busyness_drift'])}, {fmt(t['busyness_spread'])},")
         o.append("     {" + ", ".join(fmt(v) for v in t["vel_level"]) + "},")
         o.append("     {" + ", ".join(fmt(v) for v in t["vel_repeat"]) + "},")
+        o.append("     {" + ", ".join(fmt(v) for v in t["vel_drift_share"]) + "},")
         o.append(f"     {fmt(t['fill_within_share'])}, {fmt(t['open_again_share'])}, {fmt(t['open_anew_share'])}}},")
     o.append("};")
     o.append("")
