@@ -368,11 +368,19 @@ def derive(name, perfs):
     # about its level.
     vel_level = [level_share(vel_seq[ch]) for ch in range(C)]
     # And a drummer repeats a measure's dynamics where they repeat its strikes: the correlation about
-    # that level of a part's velocities at one place in measures that follow each other.
-    vel_repeat = [float(np.clip(correlation(*repeat_pairs[ch]), 0.0, 0.95)) for ch in range(C)]
+    # that level of a part's velocities at one place in measures that follow each other, beyond the drift's.
+    # The slow drift carries a part's level from a strike to the one a measure later (its strikes a measure
+    # apart) by some of that correlation already: the repeat keeps the rest.
     drifts = [slow_drift(vel_seq[ch]) for ch in range(C)]
     vel_rho = [d[0] for d in drifts]
     vel_drift_share = [d[1] for d in drifts]
+    measures_played = max(sum(len(ms) for _, _, ms in perfs), 1)
+    vel_repeat = []
+    for ch in range(C):
+        per_measure = max(sum(len(seq) for seq in vel_seq[ch]) / measures_played, 1.0)
+        carried = vel_drift_share[ch] * vel_rho[ch] ** per_measure
+        seen = correlation(*repeat_pairs[ch])
+        vel_repeat.append(float(np.clip((seen - carried) / (1.0 - carried), 0.0, 0.95)) if carried < 1 else 0.0)
 
     def corr(pairs):
         return correlation(*pairs)
