@@ -157,7 +157,7 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         err << "drumdice: "
             << missing_cymbals_message(missing,
                                        found.working_directory ? "the kit in this folder" : kit_folder_label(kit_folder),
-                                       options.ride, options.pedal_hat)
+                                       options.ride, options.pedal_hat, !options.form.empty())
             << " To give your own drums cymbals, build a kit of your recordings with '" << import_command(missing)
             << "'. No question was asked and no file was written." << std::endl;
         return 1;
