@@ -186,7 +186,7 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         if (options.onsets && longest_suffix.size() < std::string_view(kOnsetsSuffix).size())
             longest_suffix = kOnsetsSuffix;
         Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals, options.format.extension(),
-                   run_capacity(options.format, options.stems), form_measures(plan.form));
+                   run_capacity(options.format, options.stems, options.form), form_measures(plan.form));
         plan.take_answers(track_answers::from_settings());
         if (plan.styled())
             if (const std::string note = tempo_note(*plan.style, plan.answers.bpm); !note.empty())
