@@ -318,6 +318,7 @@ struct refusal_case {
     bool pedal = false;                // a style's run, which plays the pedal hi-hat
     const char* says = "";             // and what the message says the run needs
     const char* imports = "";          // the options of the cymbals that drumdice-kit import would add
+    const char* form = nullptr;        // a song's form, which plays the cymbals without --cymbals
 };
 
 class KitRefusal : public ::testing::TestWithParam<refusal_case> {};
@@ -336,6 +337,11 @@ TEST_P(KitRefusal, AsksNothingWritesNothingAndNamesTheMissingFilesAndTheCommand)
     std::ostringstream out, err;
     run_options options = cymbal_options(true, c.ride);
     options.pedal_hat = c.pedal;
+    if (c.form != nullptr) {
+        options = cymbal_options(false, c.ride);
+        options.groove = *parse_style("rock");
+        apply_form(options, c.form);
+    }
     EXPECT_EQ(run_drumdice(input.in(), out, err, 1, options), 1) << c.what;
     EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "") << c.what;
@@ -371,7 +377,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {"V_02_hihat_closed.txt"}, true,
                      "needs the crash and ride files and the pedal hi-hat's (or the closed hi-hat's in their "
                      "place), and the kit in this folder lacks 1 of them: V_02_hihat_closed.txt.",
-                     " --hihat-closed FILE..."}));
+                     " --hihat-closed FILE..."},
+        refusal_case{"no ride for a song's --ride", true, {"V_02_ride.txt"}, {"V_02_ride.txt"}, true,
+                     "drumdice: --form --ride needs the crash and ride files", " --ride FILE...", "verse 4"}));
 
 TEST(CymbalRun, PlaysWithoutTheFilesItDoesNotNeed)
 {

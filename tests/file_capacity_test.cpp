@@ -13,6 +13,7 @@
 #include "output/sound_file.h"
 #include "settings/drumdice_run.h"
 #include "settings/run_limits.h"
+#include "wav/cue_chunks.h"
 #include "test_support.h"
 
 namespace {
@@ -71,6 +72,34 @@ TEST(FileCapacity, EachRunIsLimitedByTheFileThatHoldsLeastAndSaysWhichAndHowLong
             EXPECT_NE(problem.find(c.said), std::string::npos) << where << ": " << problem;
         }
     }
+}
+
+TEST(FileCapacity, ASongsCuePointsAndLabelsTakeTheirBytesFromTheFramesOfEveryFile)
+{
+    // The most sections a form holds, each of the longest kind, and a song of one section.
+    const std::vector<song_section> most = form_from_text(
+        [] {
+            std::string text = "prechorus 1";
+            for (int k = 1; k < kMostSections; ++k) text += ", prechorus 1";
+            return text;
+        }());
+    const std::vector<song_section> one = form_from_text("verse 8");
+    for (const sound_format& format : {sound_format{}, format_of("wav", 44100), format_of("wav", 48000),
+                                       format_of("wav24", 48000), format_of("flac", 48000)})
+        for (const bool stems : {false, true})
+            for (const std::vector<song_section>* form : {&most, &one}) {
+                SCOPED_TRACE(std::string(format.kind->name) + " " + std::to_string(format.rate) +
+                             (stems ? " stems" : "") + " " + std::to_string(form->size()) + " sections");
+                const track_capacity plain = run_capacity(format, stems);
+                const track_capacity song = run_capacity(format, stems, *form);
+                std::vector<cue_point> points;
+                for (const song_section& section : *form) points.push_back({0, section.label});
+                // Each freed frame gives back 4 bytes or more, the 16-bit stereo frame's.
+                EXPECT_GE(4 * (plain.frames - song.frames), static_cast<std::int64_t>(cue_chunks_bytes(points).size()));
+                EXPECT_LT(plain.frames - song.frames, 20000);
+                EXPECT_EQ(song.file, plain.file);
+            }
+    EXPECT_EQ(run_capacity(sound_format{}, false, {}).frames, kMaxWavFrames);
 }
 
 TEST(FileCapacity, WithTheLimitLoweredAnAnswerTooLongForAStemIsAskedAgainAndTheFilesWrittenFitIt)

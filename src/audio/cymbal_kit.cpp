@@ -42,14 +42,16 @@ std::vector<std::string> missing_cymbal_files(const std::filesystem::path& folde
 }
 
 std::string missing_cymbals_message(const std::vector<std::string>& missing, const std::string& kit_label, bool ride,
-                                    bool pedal)
+                                    bool pedal, bool song)
 {
     // Under --ride the hi-hat's files are needed only for the pedal's, where the kit has none of its own.
     const char* const needs =
         !ride   ? "the hi-hat and crash files"
         : pedal ? "the crash and ride files and the pedal hi-hat's (or the closed hi-hat's in their place)"
                 : "the crash and ride files";
-    std::string text = std::string(ride ? "--cymbals --ride" : "--cymbals") + " needs " + needs + ", and " + kit_label +
+    // The options as the user gave them: a song plays the cymbals without --cymbals.
+    const char* const asked = song ? (ride ? "--form --ride" : "--form") : (ride ? "--cymbals --ride" : "--cymbals");
+    std::string text = std::string(asked) + " needs " + needs + ", and " + kit_label +
                        " lacks " + std::to_string(missing.size()) + " of them:";
     for (const std::string& name : missing) text += " " + name;
     return text + ". Make a kit that has them with 'drumdice-kit synth DIR' and play it with --kit DIR.";

@@ -31,6 +31,7 @@ std::array<const sample*, kVariantsPerDrum> cymbal_variants(const std::array<sam
                                                             drum which);
 
 // Why a kit that lacks them cannot play cymbals: the files, and the command that makes them.
-// kit_label is "the kit in 'DIR'" or the like; pedal, whether the run plays the pedal hi-hat.
+// kit_label is "the kit in 'DIR'" or the like; pedal, whether the run plays the pedal hi-hat;
+// song, whether a --form asked for the cymbals (and names them in the message).
 std::string missing_cymbals_message(const std::vector<std::string>& missing, const std::string& kit_label,
-                                    bool ride, bool pedal);
+                                    bool ride, bool pedal, bool song = false);

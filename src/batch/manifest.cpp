@@ -264,7 +264,8 @@ std::optional<manifest_row> row_checker::check(manifest_row row, row_problem& pr
     if (song) {
         const std::int64_t measures = form_measures(run.form);
         if (const std::string why =
-                form_size_problem(numbers[0], measures, run.measure, run_capacity(run.format, run.stems));
+                form_size_problem(numbers[0], measures, run.measure,
+                                  run_capacity(run.format, run.stems, run.form));
             !why.empty())
             return refuse(column::tempo, why.substr(0, why.find(';')) + "; give a faster tempo or a shorter form");
         row.seconds = exact_track_frames(numbers[0], static_cast<double>(measures) * slots /

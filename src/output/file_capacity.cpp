@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "wav/cue_chunks.h"
+
 namespace {
 
 // 2^32 - 1: the RIFF size counts the file's bytes after its first eight, so this is eight
@@ -42,5 +44,16 @@ track_capacity run_capacity(const sound_format& format, bool stems)
     };
     consider(format.kind->mix, "a ");
     if (stems) consider(format.kind->stems, "a stem's ");
+    return least;
+}
+
+track_capacity run_capacity(const sound_format& format, bool stems, const std::vector<song_section>& form)
+{
+    track_capacity least = run_capacity(format, stems);
+    if (form.empty()) return least;
+    std::vector<cue_point> points;
+    for (const song_section& section : form) points.push_back({0, section.label});
+    const auto bytes = static_cast<std::int64_t>(cue_chunks_bytes(points).size());
+    least.frames -= (bytes + 3) / 4;
     return least;
 }

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "output/sound_format.h"
+#include "score/song_form.h"
 
 // The described 16-bit WAV file's RIFF chunk size, 4 x frames + 36, is a signed 32-bit field.
 inline constexpr std::int64_t kMaxWavFrames = (INT32_MAX - 36) / 4;
@@ -24,3 +26,8 @@ struct track_capacity {
 // the track's and each stem's (a RIFF WAVE file's 4 GiB at its rate and width, with room for
 // its header and the resampler's last frames), whichever is least.
 track_capacity run_capacity(const sound_format& format, bool stems);
+
+// The same beside a song's cue points and labels, which every WAV file of the run carries after
+// its data and which take their bytes from its frames: a frame for each 4 bytes, the least a
+// frame of any of its files has. No form: the same as without.
+track_capacity run_capacity(const sound_format& format, bool stems, const std::vector<song_section>& form);

@@ -84,7 +84,7 @@ void apply_form(run_options& options, const std::string& text)
     options.cymbals = true;
     options.pedal_hat = true;
     if (const std::string problem = form_size_problem(500, form_measures(options.form), options.measure,
-                                                      run_capacity(options.format, options.stems));
+                                                      run_capacity(options.format, options.stems, options.form));
         !problem.empty())
         throw CLI::ValidationError("--form", "even at the fastest tempo, " + problem + "; give fewer measures");
 }

@@ -157,7 +157,7 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         err << "drumdice: "
             << missing_cymbals_message(missing,
                                        found.working_directory ? "the kit in this folder" : kit_folder_label(kit_folder),
-                                       options.ride, options.pedal_hat)
+                                       options.ride, options.pedal_hat, !options.form.empty())
             << " To give your own drums cymbals, build a kit of your recordings with '" << import_command(missing)
             << "'. No question was asked and no file was written." << std::endl;
         return 1;
@@ -186,7 +186,7 @@ int run_drumdice(console_input& in, std::ostream& out, std::ostream& err, unsign
         if (options.onsets && longest_suffix.size() < std::string_view(kOnsetsSuffix).size())
             longest_suffix = kOnsetsSuffix;
         Init_Stuff(in, out, err, longest_suffix, options.measure, options.cymbals, options.format.extension(),
-                   run_capacity(options.format, options.stems), form_measures(plan.form));
+                   run_capacity(options.format, options.stems, options.form), form_measures(plan.form));
         plan.take_answers(track_answers::from_settings());
         if (plan.styled())
             if (const std::string note = tempo_note(*plan.style, plan.answers.bpm); !note.empty())
