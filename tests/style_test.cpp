@@ -237,10 +237,16 @@ TEST(Styles, VelocitiesAndTimingMatchTheirTablesOverManyDraws)
     const double within = vsd * std::sqrt(1.0 - funk.velocity_level[snare]);
     EXPECT_NEAR(spread(v), within, 0.04 * within);
     const double vm = mean(v);
-    double lagged = 0;
-    for (std::size_t k = 0; k + 1 < v.size(); ++k) lagged += (v[k] - vm) * (v[k + 1] - vm);
-    EXPECT_NEAR(lagged / (static_cast<double>(v.size()) * spread(v) * spread(v)), funk.velocity_drift[snare], 0.03)
-        << "successive velocities correlate as the drift's";
+    // A slow drift under each strike's own scatter: successive velocities correlate by the drift's
+    // share times its correlation, and four strikes apart by nearly as much.
+    const auto lagged = [&](std::size_t lag) {
+        double sum = 0;
+        for (std::size_t k = 0; k + lag < v.size(); ++k) sum += (v[k] - vm) * (v[k + lag] - vm);
+        return sum / (static_cast<double>(v.size()) * spread(v) * spread(v));
+    };
+    const double rho = funk.velocity_drift[snare], share = funk.velocity_drift_share[snare];
+    EXPECT_NEAR(lagged(1), share * rho, 0.03) << "successive velocities correlate as the drift's";
+    EXPECT_NEAR(lagged(4), share * std::pow(rho, 4), 0.03) << "four strikes apart, as the drift's";
     EXPECT_NEAR(mean(t), funk.offset[snare][step] / 10.0, 1.5);
     EXPECT_NEAR(spread(t), funk.offset_spread[snare][step] / 10.0, 0.15 * funk.offset_spread[snare][step] / 10.0);
 }

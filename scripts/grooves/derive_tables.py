@@ -131,6 +131,31 @@ def lag_one(seqs):
     return correlation(a, b)
 
 
+def lagged(seqs, k):
+    """The lag-k correlation of a sequence's values, pooled over sequences of standardised residuals."""
+    a, b = [], []
+    for s in seqs:
+        a += s[:-k]
+        b += s[k:]
+    return correlation(a, b)
+
+
+def slow_drift(seqs):
+    """A part's velocities about its level, read as a slow drift under each strike's own scatter (an AR(1)
+    beside white noise): a drummer's successive strikes correlate about as much four strikes apart as one
+    apart, which one AR(1) cannot give. From the lag-one and lag-four correlations: the drift's correlation
+    from one strike to the next and its share of the variance."""
+    centred = [[v - np.mean(seq) for v in seq] for seq in seqs]
+    r1, r4 = lagged(centred, 1), lagged(centred, 4)
+    if r1 <= 0:
+        return 0.0, 1.0
+    # Where the correlation is gone four strikes on, the part drifts only from one strike to the next.
+    if r4 <= 0:
+        return float(min(r1, 0.95)), 1.0
+    rho = float(np.clip((r4 / r1) ** (1.0 / 3.0), min(r1, 0.95), 0.99))
+    return rho, float(min(1.0, r1 / rho))
+
+
 def level_share(seqs):
     """The share of the variance of a part's velocity residuals that lies between performances (each
     performance's mean, less what its strikes' scatter gives by chance), at most 0.9."""
@@ -343,9 +368,19 @@ def derive(name, perfs):
     # about its level.
     vel_level = [level_share(vel_seq[ch]) for ch in range(C)]
     # And a drummer repeats a measure's dynamics where they repeat its strikes: the correlation about
-    # that level of a part's velocities at one place in measures that follow each other.
-    vel_repeat = [float(np.clip(correlation(*repeat_pairs[ch]), 0.0, 0.95)) for ch in range(C)]
-    vel_rho = [max(0.0, lag_one([[v - np.mean(seq) for v in seq] for seq in vel_seq[ch]])) for ch in range(C)]
+    # that level of a part's velocities at one place in measures that follow each other, beyond the drift's.
+    # The slow drift carries a part's level from a strike to the one a measure later (its strikes a measure
+    # apart) by some of that correlation already: the repeat keeps the rest.
+    drifts = [slow_drift(vel_seq[ch]) for ch in range(C)]
+    vel_rho = [d[0] for d in drifts]
+    vel_drift_share = [d[1] for d in drifts]
+    measures_played = max(sum(len(ms) for _, _, ms in perfs), 1)
+    vel_repeat = []
+    for ch in range(C):
+        per_measure = max(sum(len(seq) for seq in vel_seq[ch]) / measures_played, 1.0)
+        carried = vel_drift_share[ch] * vel_rho[ch] ** per_measure
+        seen = correlation(*repeat_pairs[ch])
+        vel_repeat.append(float(np.clip((seen - carried) / (1.0 - carried), 0.0, 0.95)) if carried < 1 else 0.0)
 
     def corr(pairs):
         return correlation(*pairs)
@@ -428,6 +463,7 @@ def derive(name, perfs):
         "weights": w, "chance": p, "fam_vel": fam_vel, "step_vel": step_vel, "step_off": step_off,
         "open": family_open_shares(opens), "quantiles": quantiles, "backbone": backbones,
         "keep": keep, "keep_whole": keep_whole, "repeat": repeat, "vel_rho": vel_rho, "vel_level": vel_level, "vel_repeat": vel_repeat,
+        "vel_drift_share": vel_drift_share,
         "kit_share": kit_share, "kit_rho": kit_rho,
         "part_rho": part_rho,
     }
@@ -691,6 +727,7 @@ def write(tables, fills, out):
         o.append(f"     {fmt(t['busyness_drift'])}, {fmt(t['busyness_spread'])},")
         o.append("     {" + ", ".join(fmt(v) for v in t["vel_level"]) + "},")
         o.append("     {" + ", ".join(fmt(v) for v in t["vel_repeat"]) + "},")
+        o.append("     {" + ", ".join(fmt(v) for v in t["vel_drift_share"]) + "},")
         o.append(f"     {fmt(t['fill_within_share'])}, {fmt(t['open_again_share'])}, {fmt(t['open_anew_share'])}}},")
     o.append("};")
     o.append("")

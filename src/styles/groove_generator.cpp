@@ -308,20 +308,22 @@ void groove_feel::next_slot(const groove_draw& draw)
 int groove_feel::velocity(groove_part part, int step, const groove_draw& draw)
 {
     return velocity_around(part, family_.velocity[at(part)][at(step)], family_.velocity_spread[at(part)][at(step)],
-                           table_.velocity_drift[at(part)], draw);
+                           table_.velocity_drift[at(part)], table_.velocity_drift_share[at(part)], draw);
 }
 
 int groove_feel::velocity(groove_part part, int step, const groove_draw& draw, const fill_family& fill)
 {
     return velocity_around(part, fill.velocity[at(part)][at(step)], fill.velocity_spread[at(part)][at(step)],
-                           table_.fills->velocity_drift[at(part)], draw);
+                           table_.fills->velocity_drift[at(part)], 1.0, draw);
 }
 
-int groove_feel::velocity_around(groove_part part, double mean, double spread, double rho, const groove_draw& draw)
+int groove_feel::velocity_around(groove_part part, double mean, double spread, double rho, double share,
+                                 const groove_draw& draw)
 {
     double& z = velocity_drift_[at(part)];
     z = rho * z + std::sqrt(1.0 - rho * rho) * bounded_normal(draw);
-    double r = z;
+    // A fill drifts on its own: no scatter of each strike's beside it, and no draw for one.
+    double r = share < 1.0 ? std::sqrt(share) * z + std::sqrt(1.0 - share) * bounded_normal(draw) : z;
     if (held_) {
         const double c = table_.velocity_repeat[at(part)];
         r = c * *held_ + std::sqrt(1.0 - c * c) * z;

@@ -140,7 +140,10 @@ public:
     double offset_ms(groove_part part, int step, const groove_draw& draw, bool in_fill = false);
 
 private:
-    int velocity_around(groove_part part, double mean, double spread, double rho, const groove_draw& draw);
+    // rho: the drift's correlation from one strike of the part to the next; share: the drift's share of the
+    // variance about the level, the rest each strike's own scatter.
+    int velocity_around(groove_part part, double mean, double spread, double rho, double share,
+                        const groove_draw& draw);
 
     const style_table& table_;
     const groove_family& family_;

@@ -108,11 +108,14 @@ struct style_table {
     float busyness_drift;
     float busyness_spread;
     // The share of a part's velocities' spread that is its drummer's level through a performance: the
-    // rest varies from strike to strike about it (velocity_drift being its correlation there).
+    // rest varies from strike to strike about it.
     std::array<float, kGrooveParts> velocity_level;
     // The correlation about that level of a part's velocities at one place in measures that follow each
     // other: a drummer repeats a measure's dynamics as well as its strikes.
     std::array<float, kGrooveParts> velocity_repeat;
+    // The share of the rest that drifts slowly from strike to strike (velocity_drift being the drift's
+    // correlation from one strike to the next); the remainder is each strike's own scatter.
+    std::array<float, kGrooveParts> velocity_drift_share;
     // How often its drummers break into a fill in the course of a groove: the share of the measures that
     // follow one without a fill that end in one (a block's own fill apart).
     float fill_within;

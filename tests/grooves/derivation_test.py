@@ -184,11 +184,13 @@ class TinyDataSet(unittest.TestCase):
         self.assertIn("     {0x0101, 0x1010, 0x0000, 0x0000, 0x0000, 0x0000},\n     120, 120, 120,\n"
                       "     0.0000f, 0.0000f,\n", rock)
         # Both performances play at the same velocities: no level of their own.
-        # The hat's off-beats, softer than its beats at every place, repeat their dynamics measure after measure.
+        # The hat's off-beats, softer than its beats at every place, repeat their dynamics measure after measure;
+        # with no drift to read, a part's velocities are one AR(1) (its whole variance).
         repeats = ["0.0000f"] * 9
         repeats[3] = "0.9500f"
         self.assertIn("     0.0000f, 0.0000f,\n     {" + ", ".join(["0.0000f"] * 9) + "},\n     {" +
-                      ", ".join(repeats) + "},\n     0.0000f, 0.0000f, 0.0000f},", rock)
+                      ", ".join(repeats) + "},\n     {" + ", ".join(["1.0000f"] * 9) + "},\n     0.0000f, 0.0000f, 0.0000f},",
+                      rock)
         # Its groove files end in no fill and hold no crash: no crash after a fill, nor on another downbeat,
         # no fill in the course of a groove, and no open hi-hat to hold its places.
         self.assertIn("1,\n     0.0000f, 0.0000f,\n", rock)
