@@ -170,7 +170,7 @@ TEST(Manifest, ResolvesARowWithAFormIntoTheSongsArgumentsAndAnswers)
     test_support::write_file(dir / "song.form", "intro 4\nverse 8  # the first\nending 2\n");
     const manifest m = parse_manifest(std::string(kHeader) +
                                           "a,3,kit,funk,100,,,,60,40,75,70,\"intro 4, verse 8, ending 2\",--midi\n"
-                                          "b,3,kit,funk,100,,,,60,40,75,70,@song.form,\n",
+                                          "b,3,kit,funk,100,,,,60,40,75,70,@song.form,--threads 2\n",
                                       dir.path());
     ASSERT_TRUE(m.problems.empty()) << m.problems.front();
     ASSERT_EQ(m.rows.size(), 2u);
@@ -185,6 +185,9 @@ TEST(Manifest, ResolvesARowWithAFormIntoTheSongsArgumentsAndAnswers)
     const manifest_row& b = m.rows[1];
     EXPECT_EQ(b.arguments[7], "@" + (std::filesystem::absolute(dir.path()) / "song.form").lexically_normal().string());
     EXPECT_EQ(b.answers, "b\n100 60 40 75 70\n");
+    // The batch gives a row's run its share of the cores only where the row's options give none.
+    EXPECT_FALSE(a.threads_given);
+    EXPECT_TRUE(b.threads_given);
 }
 
 TEST(Manifest, RefusesTwoRowsThatWriteOneFile)

@@ -73,6 +73,9 @@ int render_rows(const std::vector<const manifest_row*>& rows, const batch_reques
     sigaction(SIGCHLD, &child, nullptr);
     sigprocmask(SIG_BLOCK, &signals, nullptr);
 
+    // Each row's run takes its share of the cores, so that the jobs at once never ask for more
+    // threads than there are cores.
+    const int threads = std::max(1, usable_cores() / std::max(1, request.jobs));
     std::list<row_process> running;
     std::vector<const manifest_row*> failed;
     std::size_t next = 0;
@@ -81,7 +84,7 @@ int render_rows(const std::vector<const manifest_row*>& rows, const batch_reques
         while (next < rows.size() && static_cast<int>(running.size()) < request.jobs) {
             const manifest_row& row = *rows[next++];
             row_process& process = running.emplace_back();
-            if (const std::string why = process.start(kSelf, row, out); !why.empty()) {
+            if (const std::string why = process.start(kSelf, row, out, threads); !why.empty()) {
                 running.pop_back();
                 progress.message("row " + row_label(row) + " failed: " + why);
                 progress.failed(row.seconds);
@@ -226,19 +229,6 @@ int run_batch_command(int argc, const char* const* argv, std::ostream& out, std:
         if (done_before(row, indexed, folder)) continue;
         to_render.push_back(&row);
         seconds += row.seconds;
-    }
-    // Each row's run takes its share of the cores, so that the jobs at once never ask for more
-    // threads than there are cores; a row whose options name --threads keeps its own.
-    const std::string share = std::to_string(std::max(1, usable_cores() / std::max(1, request.jobs)));
-    std::vector<manifest_row> shared;
-    shared.reserve(to_render.size());
-    for (const manifest_row*& row : to_render) {
-        shared.push_back(*row);
-        std::vector<std::string>& arguments = shared.back().arguments;
-        if (std::none_of(arguments.begin(), arguments.end(),
-                         [](const std::string& a) { return a == "--threads" || a.rfind("--threads=", 0) == 0; }))
-            arguments.insert(arguments.end(), {"--threads", share});
-        row = &shared.back();
     }
     progress_line progress(err, isatty(STDERR_FILENO) != 0, shard_rows, shard_rows - static_cast<int>(to_render.size()),
                            seconds);

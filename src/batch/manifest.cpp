@@ -218,6 +218,7 @@ std::optional<manifest_row> row_checker::check(manifest_row row, row_problem& pr
                       : style.empty()                                           ? column::options
                                                                                 : column::style,
                       why);
+    row.threads_given = run.threads != 0;
 
     struct answer {
         column where;

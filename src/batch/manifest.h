@@ -32,6 +32,7 @@ struct manifest_row {
     std::vector<std::string> files;       // the file names the run writes, the track's first
     double seconds = 0.0;                 // the track's length as the answers give it
     std::string field_hash;               // SHA-256 of the fields, in hexadecimal
+    bool threads_given = false;           // its options give --threads, which the batch then leaves alone
 
     const std::string& field(column which) const { return fields[static_cast<std::size_t>(which)]; }
 };

@@ -86,7 +86,8 @@ std::string describe_status(int status)
 
 row_process::~row_process() { abandon(); }
 
-std::string row_process::start(const std::string& program, const manifest_row& row, const std::filesystem::path& out)
+std::string row_process::start(const std::string& program, const manifest_row& row, const std::filesystem::path& out,
+                               int threads)
 {
     row_ = &row;
     out_ = out;
@@ -112,6 +113,7 @@ std::string row_process::start(const std::string& program, const manifest_row& r
     }
     std::vector<std::string> arguments{program};
     arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+    if (!row.threads_given) arguments.insert(arguments.end(), {"--threads", std::to_string(threads)});
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);

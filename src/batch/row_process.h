@@ -20,8 +20,10 @@ public:
 
     // Starts program (drumdice itself) with the row's arguments in a new folder inside out, the
     // row's answers on its standard input, its standard output discarded and its messages kept;
-    // the empty text, or what failed.
-    std::string start(const std::string& program, const manifest_row& row, const std::filesystem::path& out);
+    // the run takes at most threads threads unless the row's options say how many. The empty
+    // text, or what failed.
+    std::string start(const std::string& program, const manifest_row& row, const std::filesystem::path& out,
+                      int threads);
     pid_t pid() const { return pid_; }
     const manifest_row& row() const { return *row_; }
 
