@@ -24,6 +24,7 @@
 #include "settings/run_limits.h"
 #include "settings/run_plan.h"
 #include "settings/track_settings.h"
+#include "text/decimal_digits.h"
 #include "text/printable.h"
 #include "text/word_list.h"
 
@@ -63,17 +64,13 @@ struct row_problem {
     std::string what;
 };
 
-// A whole number as typed, decimal digits only, within [low, high].
+// A whole number as typed, decimal digits only (ten at most), within [low, high], low being 0 or more.
 std::optional<int> whole_number(std::string_view text, int low, int high)
 {
-    if (text.empty() || text.size() > 10) return std::nullopt;
-    std::int64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value < low || value > high) return std::nullopt;
-    return static_cast<int>(value);
+    if (text.size() > 10) return std::nullopt;
+    const std::optional<std::uint64_t> value = decimal_digits(text, static_cast<std::uint64_t>(high));
+    if (!value || *value < static_cast<std::uint64_t>(low)) return std::nullopt;
+    return static_cast<int>(*value);
 }
 
 // Whether text is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).

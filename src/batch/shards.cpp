@@ -4,19 +4,17 @@
 #include <cstdint>
 
 #include "batch/file_digest.h"
+#include "text/decimal_digits.h"
 
 std::optional<shard> parse_shard(std::string_view text)
 {
     const std::size_t slash = text.find('/');
     if (slash == std::string_view::npos) return std::nullopt;
     const auto number = [](std::string_view digits) -> std::optional<int> {
-        if (digits.empty() || digits.size() > 6) return std::nullopt;
-        int value = 0;
-        for (const char c : digits) {
-            if (c < '0' || c > '9') return std::nullopt;
-            value = value * 10 + (c - '0');
-        }
-        return value;
+        if (digits.size() > 6) return std::nullopt;
+        const std::optional<std::uint64_t> value = decimal_digits(digits, 999999);
+        if (!value) return std::nullopt;
+        return static_cast<int>(*value);
     };
     const std::optional<int> index = number(text.substr(0, slash));
     const std::optional<int> count = number(text.substr(slash + 1));

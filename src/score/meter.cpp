@@ -1,6 +1,8 @@
 // Meters: parsing "N/D" and the beats of a measure.
 #include "score/meter.h"
 
+#include "text/decimal_digits.h"
+
 namespace {
 
 bool eighths_allowed(int n) { return n == 3 || n == 5 || n == 6 || n == 7 || n == 9 || n == 12; }
@@ -28,11 +30,9 @@ std::optional<meter> parse_meter(std::string_view text)
 {
     const std::size_t slash = text.find('/');
     if (slash == std::string_view::npos || slash == 0 || slash > 2) return std::nullopt;
-    int n = 0;
-    for (char c : text.substr(0, slash)) {
-        if (c < '0' || c > '9') return std::nullopt;
-        n = n * 10 + (c - '0');
-    }
+    const std::optional<std::uint64_t> digits = decimal_digits(text.substr(0, slash), 99);
+    if (!digits) return std::nullopt;
+    const int n = static_cast<int>(*digits);
     const std::string_view unit = text.substr(slash + 1);
     if (unit == "4" && n >= 1 && n <= 15) return meter{n, 4};
     if (unit == "8" && eighths_allowed(n)) return meter{n, 8};

@@ -17,6 +17,7 @@
 #include "score/voices.h"
 #include "text/ascii_case.h"
 #include "settings/run_limits.h"
+#include "text/decimal_digits.h"
 #include "text/printable.h"
 #include "text/word_list.h"
 
@@ -26,16 +27,9 @@
 
 std::optional<std::uint32_t> seed_from_text(std::string_view text)
 {
-    // Decimal digits only: no sign, no blanks, no base prefix, no exponent. Leading zeros
-    // change nothing, so 010 is ten, never an octal eight.
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<unsigned>(c - '0');
-        if (value > 4294967295u) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
+    const std::optional<std::uint64_t> value = decimal_digits(text, 4294967295u);
+    if (!value) return std::nullopt;
+    return static_cast<std::uint32_t>(*value);
 }
 
 std::vector<song_section> form_from_text(const std::string& text)
@@ -119,16 +113,10 @@ std::optional<double> parse_humanize(std::string_view text) { return decimal_bet
 
 std::optional<int> parse_threads(std::string_view text)
 {
-    // Digits only, as for --seed; leading zeros change nothing.
-    if (text.empty()) return std::nullopt;
-    int value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-        if (value > kMostThreads) return std::nullopt;
-    }
-    if (value < 1) return std::nullopt;
-    return value;
+    // Digits only, as for --seed.
+    const std::optional<std::uint64_t> value = decimal_digits(text, kMostThreads);
+    if (!value || *value < 1) return std::nullopt;
+    return static_cast<int>(*value);
 }
 
 namespace {
