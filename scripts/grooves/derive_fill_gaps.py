@@ -66,12 +66,7 @@ def write(counts, performances, out):
 
 
 def main():
-    if len(sys.argv) not in (2, 3):
-        print(__doc__.split("\n\n")[1], file=sys.stderr)
-        sys.exit(2)
-    root = sys.argv[1]
-    here = os.path.dirname(os.path.abspath(__file__))
-    target = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "..", "src", "styles", "fill_gaps.cpp")
+    root, target = derive_tables.arguments(__doc__, "fill_gaps.cpp")
     counts = collections.Counter()
     seen = set()
     for _, _, path, _, ms in gmd.performances(root, "train", derive_tables.styles_of):

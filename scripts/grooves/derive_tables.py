@@ -799,13 +799,19 @@ def fail(text):
     sys.exit(1)
 
 
-def main():
+def arguments(doc, source):
+    """The data set's folder and the target from the command line, the target by default the source file of
+    that name in src/styles; with other arguments, the usage (the doc's second paragraph) and exit 2."""
     if len(sys.argv) not in (2, 3):
-        print(__doc__.split("\n\n")[1], file=sys.stderr)
+        print(doc.split("\n\n")[1], file=sys.stderr)
         sys.exit(2)
-    root = sys.argv[1]
     here = os.path.dirname(os.path.abspath(__file__))
-    target = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "..", "src", "styles", "style_tables.cpp")
+    target = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "..", "src", "styles", source)
+    return sys.argv[1], target
+
+
+def main():
+    root, target = arguments(__doc__, "style_tables.cpp")
     by_style = collections.defaultdict(list)
     for name, drummer, path, ratio, ms in gmd.performances(root, "train", styles_of):
         if ms:
