@@ -236,13 +236,11 @@ std::optional<manifest_row> row_checker::check(manifest_row row, row_problem& pr
     const bool song = !run.form.empty();
     for (const answer& a : answers) {
         const std::string& text = row.field(a.where);
-        if (a.where == column::measures || a.where == column::repetitions || a.where == column::completes) {
-            if (song) {
-                if (!text.empty())
-                    return refuse(a.where, "a row with a form takes its measures from the form; leave measures, "
-                                           "repetitions and completes empty");
-                continue;
-            }
+        if (song && (a.where == column::measures || a.where == column::repetitions || a.where == column::completes)) {
+            if (!text.empty())
+                return refuse(a.where, "a row with a form takes its measures from the form; leave measures, "
+                                       "repetitions and completes empty");
+            continue;
         }
         if (a.where == column::hihat) {
             if (!run.cymbals) {
@@ -258,26 +256,21 @@ std::optional<manifest_row> row_checker::check(manifest_row row, row_problem& pr
         if (!value) return refuse(a.where, shown(text) + " is not " + a.what + "; give one");
         numbers.push_back(*value);
     }
-    const int slots = run.measure.slots_per_measure();
     if (song) {
-        const std::int64_t measures = form_measures(run.form);
-        if (const std::string why =
-                form_size_problem(numbers[0], measures, run.measure,
-                                  run_capacity(run.format, run.stems, run.form));
+        if (const std::string why = form_size_problem(numbers[0], form_measures(run.form), run.measure,
+                                                      run_capacity(run.format, run.stems, run.form));
             !why.empty())
             return refuse(column::tempo, why.substr(0, why.find(';')) + "; give a faster tempo or a shorter form");
-        row.seconds = exact_track_frames(numbers[0], static_cast<double>(measures) * slots /
-                                                         run.measure.slots_per_quarter()) /
-                      kFramesPerSecond;
-    } else {
-        if (const std::string why = track_size_problem(numbers[0], numbers[1], numbers[2], numbers[3], run.measure,
-                                                       run_capacity(run.format, run.stems));
-            !why.empty())
-            return refuse(column::completes, why.substr(0, why.find(';')) + "; give fewer measures or repetitions");
-        row.seconds = exact_track_frames(numbers[0], static_cast<double>(numbers[1]) * (numbers[2] + 1) *
-                                                         numbers[3] * slots / run.measure.slots_per_quarter()) /
-                      kFramesPerSecond;
+    } else if (const std::string why = track_size_problem(numbers[0], numbers[1], numbers[2], numbers[3], run.measure,
+                                                          run_capacity(run.format, run.stems));
+               !why.empty()) {
+        return refuse(column::completes, why.substr(0, why.find(';')) + "; give fewer measures or repetitions");
     }
+    const double measures = song ? static_cast<double>(form_measures(run.form))
+                                 : static_cast<double>(numbers[1]) * (numbers[2] + 1) * numbers[3];
+    row.seconds = exact_track_frames(numbers[0], measures * run.measure.slots_per_measure() /
+                                                     run.measure.slots_per_quarter()) /
+                  kFramesPerSecond;
 
     const std::string& kit_key = row.kit.string();
     auto found = kits_.find({kit_key, run.cymbals});
