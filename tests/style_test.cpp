@@ -756,3 +756,47 @@ TEST(StyledLines, TheOpenHiHatHoldsItsPlacesFromMeasureToMeasureAsOftenAsTheStyl
         }
     }
 }
+
+TEST(Styles, APlaceHoldsWhatItPlayedAMeasureBeforeAsItsPersistenceAsksAndStrikesAtItsOwnChanceStill)
+{
+    // A kick at one chance on every sixteenth, followed on from measure to measure: over many
+    // measures each place strikes at that chance, and its strikes from one measure to the next
+    // correlate as its persistence says; a part kept whole is its last measure's again.
+    const struct {
+        std::uint8_t chance, persistence;
+        float keep;
+    } cases[] = {{128, 0, 0.0f}, {128, 128, 0.0f}, {64, 230, 0.0f}, {191, 77, 0.0f}, {128, 0, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.chance) + " " + std::to_string(c.persistence) + " " + std::to_string(c.keep));
+        test_support::style_fixture style;
+        style.family.chance[test_support::at(groove_part::kick)].fill(c.chance);
+        // The median measure strikes as often as the chance gives: the density plays the chance itself.
+        style.family.count_percentiles[static_cast<std::size_t>(density_voice::kick)].fill(16.0f * c.chance / 255.0f);
+        style.table.persistence[test_support::at(groove_part::kick)].fill(c.persistence);
+        style.table.keep[test_support::at(groove_part::kick)] = c.keep;
+        const groove_generator g(style.table, kSixteenths, {50, 0, 0, 0});
+        const double chance = g.chance(groove_part::kick, 0);
+        ASSERT_NEAR(chance, c.chance / 255.0, 0.01);
+        const groove_draw draw = draws_from(17);
+        groove_measure last = g.next_measure(nullptr, draw, nullptr);
+        const groove_measure first = last;
+        double struck = 0, both = 0, pairs = 0;
+        for (int m = 0; m < 4000; ++m) {
+            const groove_measure next = g.next_measure(&last, draw, nullptr);
+            const std::uint64_t a = last[test_support::at(groove_part::kick)];
+            const std::uint64_t b = next[test_support::at(groove_part::kick)];
+            struck += std::popcount(b);
+            both += std::popcount(a & b);
+            pairs += 16;
+            last = next;
+        }
+        if (c.keep == 1.0f) {
+            EXPECT_EQ(last, first);
+            continue;
+        }
+        const double p = struck / pairs;
+        const double correlation = (both / pairs - p * p) / (p * (1 - p));
+        EXPECT_NEAR(p, chance, 0.015);
+        EXPECT_NEAR(correlation, c.persistence / 255.0, 0.03);
+    }
+}

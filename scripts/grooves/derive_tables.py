@@ -28,6 +28,9 @@ MIN_MEASURES = 90
 # else the fills of every style pooled. A fill family stands for FILLS_PER_FAMILY passages, and a style has at
 # most MAX_FILL_FAMILIES: the passages are short (a measure each), and few.
 MIN_FILLS = 25
+# A place's persistence from measure to measure borrows its part's by so much variance (a place struck in
+# half the measures adds a quarter a measure): a place seldom struck holds to its part's figure.
+PERSISTENCE_SHRINK = 5.0
 FILLS_PER_FAMILY = 20
 MAX_FILL_FAMILIES = 4
 
@@ -434,25 +437,46 @@ def derive(name, perfs):
             backbone.append(sum(1 << s for s in top if chance[s] > 0))
         backbones[f] = backbone
 
-    # How often a measure is its last measure again, whole or a part of it. A drummer repeats whole
-    # measures: that share keeps every part. Of the rest, a part is kept as often as the part's own repeats
-    # ask, beyond what a new draw from the same family gives by chance.
-    same = np.zeros(C)
+    # How often a measure is its last measure again, whole: that share keeps every part. Of the rest, a part
+    # plays its last measure's again as often as the part's own repeats ask beyond what its places' persistence
+    # gives; and where it does not, each of its places holds on to what it played a measure before (struck or
+    # silent) as the style's drummers' do: the lag-one correlation of a place's strikes about its family's
+    # chance there, over consecutive measures where neither the measure nor the part is played again whole,
+    # drawn toward the part's over all its places by PERSISTENCE_SHRINK measures' worth of variance.
     whole = 0
-    pairs = 0
+    pairs = []
     i = 0
     for _, _, ms in perfs:
         g = x[i:i + len(ms)]
+        fams = family[i:i + len(ms)]
         i += len(ms)
-        for a, b in zip(g, g[1:]):
-            pairs += 1
-            same += (a == b).all(1)
-            whole += (a == b).all()
-    repeat = same / max(pairs, 1)
-    keep_whole = whole / max(pairs, 1)
-    by_chance = (w[:, None] * np.prod(p ** 2 + (1 - p) ** 2, axis=2)).sum(0)
-    rest = np.clip((repeat - keep_whole) / max(1 - keep_whole, 1e-9), 0.0, 1.0)
-    keep = np.clip((rest - by_chance) / (1 - by_chance), 0.0, 1.0)
+        for j in range(1, len(ms)):
+            if (g[j - 1] == g[j]).all():
+                whole += 1
+            else:
+                pairs.append((g[j - 1], g[j], fams[j]))
+    keep_whole = whole / max(whole + len(pairs), 1)
+    num, var_a, var_b = np.zeros((C, S)), np.zeros((C, S)), np.zeros((C, S))
+    for a, b, f in pairs:
+        moved = (a != b).any(1)[:, None]
+        ra, rb = (a - p[f]) * moved, (b - p[f]) * moved
+        num += ra * rb
+        var_a += ra * ra
+        var_b += rb * rb
+    den = np.sqrt(var_a * var_b)
+    part_num, part_den = num.sum(1), np.sqrt(var_a.sum(1) * var_b.sum(1))
+    part_persistence = np.where(part_den > 0, part_num / np.maximum(part_den, 1e-12), 0.0)
+    persistence = np.clip((num + PERSISTENCE_SHRINK * part_persistence[:, None]) / (den + PERSISTENCE_SHRINK),
+                          0.0, 0.95)
+    # The chance that persistence alone plays a part's last measure again, beside how often it is played again.
+    repeat, by_persistence = np.zeros(C), np.zeros(C)
+    for a, b, f in pairs:
+        repeat += (a == b).all(1)
+        by_persistence += np.prod(np.where(a > 0, p[f] + persistence * (1 - p[f]),
+                                           1 - p[f] * (1 - persistence)), axis=1)
+    repeat /= max(len(pairs), 1)
+    by_persistence /= max(len(pairs), 1)
+    keep = np.clip((repeat - by_persistence) / np.maximum(1 - by_persistence, 1e-9), 0.0, 1.0)
 
     swing = float(np.median([ratio for _, ratio, _ in perfs]))
     rules = derive_rules(perfs, measures, x, family, k, counts, union, keepers)
@@ -462,7 +486,7 @@ def derive(name, perfs):
         "crash": (float(np.mean(crashes)), float(np.std(crashes))) if len(crashes) >= 10 else (110.0, 12.0),
         "weights": w, "chance": p, "fam_vel": fam_vel, "step_vel": step_vel, "step_off": step_off,
         "open": family_open_shares(opens), "quantiles": quantiles, "backbone": backbones,
-        "keep": keep, "keep_whole": keep_whole, "repeat": repeat, "vel_rho": vel_rho, "vel_level": vel_level, "vel_repeat": vel_repeat,
+        "keep": keep, "persistence": persistence, "keep_whole": keep_whole, "vel_rho": vel_rho, "vel_level": vel_level, "vel_repeat": vel_repeat,
         "vel_drift_share": vel_drift_share,
         "kit_share": kit_share, "kit_rho": kit_rho,
         "part_rho": part_rho,
@@ -712,6 +736,10 @@ def write(tables, fills, out):
         write_offsets(o, t["step_off"])
         o.append(f"     {fmt(t['keep_whole'])},")
         o.append("     {" + ", ".join(fmt(v) for v in t["keep"]) + "},")
+        o.append("     {{")
+        for ch in range(C):
+            o.append("         {" + ", ".join(str(byte(t["persistence"][ch, s] * 255)) for s in range(S)) + "},")
+        o.append("     }},")
         o.append("     {" + ", ".join(fmt(v) for v in t["vel_rho"]) + "},")
         o.append(f"     {fmt(t['kit_share'])}, {fmt(t['kit_rho'])},")
         o.append(f"     {fmt(t['crash'][0])}, {fmt(t['crash'][1])},")

@@ -217,12 +217,19 @@ double groove_generator::expected_strikes(density_voice voice, double exponent) 
     return strikes;
 }
 
-std::uint64_t groove_generator::draw_part(groove_part part, const groove_draw& draw) const
+std::uint64_t groove_generator::draw_part(groove_part part, const groove_draw& draw,
+                                          std::optional<std::uint64_t> before) const
 {
     std::uint64_t strikes = 0;
     for (int s = 0; s < slots(); ++s) {
-        const double c = chance(part, s);
+        double c = chance(part, s);
         if (c <= 0.0) continue;
+        if (before && c < 1.0) {
+            // A two-state chain whose lag-one correlation is the place's persistence and whose
+            // long-run chance is c.
+            const double held = table_.persistence[at(part)][at(step_of(s))] / 255.0;
+            c = ((*before >> s) & 1u) != 0 ? c + held * (1.0 - c) : c * (1.0 - held);
+        }
         if (c >= 1.0 || uniform_of(draw()) < c) strikes |= std::uint64_t{1} << s;
     }
     return strikes;
@@ -248,11 +255,12 @@ groove_measure groove_generator::next_measure(const groove_measure* previous, co
         const bool cymbal = is_cymbal_part(part);
         if (cymbal && cymbals == nullptr) continue;
         const groove_draw& draw = cymbal ? *cymbals : drums;
-        if (previous != nullptr && uniform_of(draw()) < table_.keep[at(p)]) {
-            m[at(p)] = (*previous)[at(p)];
-            continue;
+        if (previous == nullptr) {
+            m[at(p)] = draw_part(part, draw);
+        } else {
+            m[at(p)] = uniform_of(draw()) < table_.keep[at(p)] ? (*previous)[at(p)]
+                                                                : draw_part(part, draw, (*previous)[at(p)]);
         }
-        m[at(p)] = draw_part(part, draw);
     }
     if (cymbals != nullptr) keep_time(m);
     return m;

@@ -54,11 +54,16 @@ public:
     // percentile and the points beyond. Draws nothing.
     void set_busyness(double points);
 
-    // A part of a measure drawn afresh: one draw per slot whose chance lies between 0 and 1.
-    std::uint64_t draw_part(groove_part part, const groove_draw& draw) const;
+    // A part of a measure: one draw per slot whose chance lies between 0 and 1. Drawn afresh, or
+    // following on from the measure before (before: its strikes of the part), each slot holding to
+    // what it played there by the style's persistence at its place: its chance leans toward a strike
+    // where one was, away where none was, and over many measures it strikes at its own chance still.
+    std::uint64_t draw_part(groove_part part, const groove_draw& draw,
+                            std::optional<std::uint64_t> before = std::nullopt) const;
 
-    // A measure drawn afresh, or (with previous) kept whole with the style's chance of that, or
-    // else each part kept from it with the style's chance of keeping it, else drawn afresh: the drums' parts from drums, the cymbals' from cymbals,
+    // A measure drawn afresh, or (with previous) kept whole with the style's chance of that, or else
+    // each part kept from it with the style's chance of that, else following on from it: the drums'
+    // parts from drums, the cymbals' from cymbals,
     // which a run without cymbals leaves empty (its cymbals stay silent); with cymbals, keep_time holds.
     groove_measure next_measure(const groove_measure* previous, const groove_draw& drums,
                                 const groove_draw* cymbals) const;

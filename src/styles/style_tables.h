@@ -74,10 +74,13 @@ struct style_table {
     // Where a strike lies against the grid, in tenths of a millisecond, negative ahead: mean and spread.
     std::array<step_tenths, kGrooveParts> offset;
     std::array<step_tenths, kGrooveParts> offset_spread;
-    // The share of measures that play the last measure again whole; of the others, the share in
-    // which a part plays its last measure's again, beyond what chance gives.
+    // The share of measures that play the last measure again whole; of the others, the share in which a
+    // part plays its last measure's again beyond what its persistence gives; where it does not, how far
+    // each place of the part holds on to what it played a measure before, in 255ths: the lag-one
+    // correlation of its strikes from measure to measure about its family's chance there.
     float keep_whole;
     std::array<float, kGrooveParts> keep;
+    std::array<step_bytes, kGrooveParts> persistence;
     // Drift: the lag-one correlation of a part's velocities about its level; the share of the timing's variance that the
     // whole kit shares and that drift's correlation from one sixteenth to the next; each part's own.
     std::array<float, kGrooveParts> velocity_drift;
