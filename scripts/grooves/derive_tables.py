@@ -28,6 +28,8 @@ MIN_MEASURES = 90
 # else the fills of every style pooled. A fill family stands for FILLS_PER_FAMILY passages, and a style has at
 # most MAX_FILL_FAMILIES: the passages are short (a measure each), and few.
 MIN_FILLS = 25
+# A family's chances borrow the style's by so many performances' worth: see family_chances.
+FAMILY_SHRINK = 1.0
 # A place's persistence from measure to measure borrows its part's by so much variance (a place struck in
 # half the measures adds a quarter a measure): a place seldom struck holds to its part's figure.
 PERSISTENCE_SHRINK = 5.0
@@ -296,13 +298,31 @@ def derive_fills(name, measures):
             "step_off": step_off, "velocity_drift": drift[0], "timing_drift": drift[1]}
 
 
+def family_chances(p, shares, perfs, x):
+    """The chances a family plays at: its own, drawn toward the style's by FAMILY_SHRINK performances' worth
+    over the performances it stands for (as many as its measures' shares spread over, counted as
+    (sum r)^2 / sum r^2 of their shares a performance). A family that one drummer's performance fills would
+    otherwise play that performance's measure note for note."""
+    by_perf = []
+    i = 0
+    for _, _, ms in perfs:
+        by_perf.append(shares[i:i + len(ms)].sum(0))
+        i += len(ms)
+    r = np.array(by_perf)
+    stands_for = r.sum(0) ** 2 / np.maximum((r ** 2).sum(0), 1e-12)
+    style = x.mean(0)
+    weight = (stands_for / (stands_for + FAMILY_SHRINK))[:, None, None]
+    return weight * p + (1 - weight) * style
+
+
 def derive(name, perfs):
     perfs = aligned(perfs)
     measures = [m for _, _, ms in perfs for m in ms]
     x = grids(measures)
     n = len(measures)
     k = int(np.clip(n // 60, 2, 12))
-    w, p, family, _ = fit_mixture(x, k, seed=sum(map(ord, name)))
+    w, p, family, shares = fit_mixture(x, k, seed=sum(map(ord, name)))
+    played = family_chances(p, shares, perfs, x)
 
     step_vel, fam_vel = velocities(measures, family)
     off = collections.defaultdict(list)
@@ -484,7 +504,7 @@ def derive(name, perfs):
         "name": name, "measures": n, "files": len(perfs), "drummers": len({drummer for drummer, _, _ in perfs}),
         "swing": 0.5 if swing < 0.54 else swing,
         "crash": (float(np.mean(crashes)), float(np.std(crashes))) if len(crashes) >= 10 else (110.0, 12.0),
-        "weights": w, "chance": p, "fam_vel": fam_vel, "step_vel": step_vel, "step_off": step_off,
+        "weights": w, "chance": played, "fam_vel": fam_vel, "step_vel": step_vel, "step_off": step_off,
         "open": family_open_shares(opens), "quantiles": quantiles, "backbone": backbones,
         "keep": keep, "persistence": persistence, "keep_whole": keep_whole, "vel_rho": vel_rho, "vel_level": vel_level, "vel_repeat": vel_repeat,
         "vel_drift_share": vel_drift_share,
