@@ -32,6 +32,7 @@
 #include "output/sound_file.h"
 #include "output/sound_format.h"
 #include "score/section_kinds.h"
+#include "style_fixture.h"
 #include "written_files.h"
 
 namespace {
@@ -764,5 +765,31 @@ TEST(SongFiles, MarkAsManySectionsAsAFormHoldsInEveryWavFileLibsndfileWrites)
         ASSERT_TRUE(read);
         ASSERT_EQ(read->size(), kMostSections);
         EXPECT_EQ(read->back(), (cue{points.back().frame, longest}));
+    }
+}
+
+TEST(SongComposer, ANewSectionsDrumsFollowOnFromTheMeasureJustPlayed)
+{
+    // A kick that holds every place a measure on (persistence 255) and strikes half the sixteenths:
+    // the breakdown's first measure, a groove of its own, plays the verse's last measure's kick
+    // again, where drawn afresh it would match it by chance once in 65536.
+    for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        test_support::style_fixture style;
+        style.family.chance[test_support::at(groove_part::kick)].fill(128);
+        style.family.count_percentiles[static_cast<std::size_t>(density_voice::kick)].fill(8.0f);
+        style.table.persistence[test_support::at(groove_part::kick)].fill(255);
+        const std::vector<song_section> sections = parse_form("verse 2, breakdown 2").sections;
+        test_support::set_track(110, static_cast<int>(form_measures(sections)), 0, 1, meter{4, 4, true});
+        Density_Bass = Density_Snare = Density_Hats = 50;
+        Density_Toms = 0;  // no fill between them
+        track_plan plan = test_support::styled_plan(style.table, meter{4, 4, true}, true, true);
+        plan.form = sections;
+        const styled_lines l = song_lines(plan, seed);
+        const pattern& kick = l.of(voice::bass).strikes;
+        const std::string verse_last(kick.begin() + 16, kick.begin() + 32);
+        const std::string breakdown_first(kick.begin() + 32, kick.begin() + 48);
+        EXPECT_GT(std::count(verse_last.begin(), verse_last.end(), 'A'), 0);
+        EXPECT_EQ(breakdown_first, verse_last);
     }
 }

@@ -519,6 +519,9 @@ styled_lines styled_track::make_song(std::span<const song_groove> grooves, std::
     const std::size_t count_part = at(plan_.plays(voice::hihat) ? groove_part::hat : groove_part::pedal);
     std::vector<std::optional<groove_measure>> last(made.size());
     std::vector<std::uint64_t> open(made.size(), 0);
+    // The groove measure played last, and its groove: a new section's drums follow on from it.
+    std::optional<groove_measure> played;
+    int played_groove = -1;
     for (std::size_t k = 0; k < measures.size(); ++k) {
         const song_measure& asked = measures[k];
         const std::size_t start = k * size_.per_measure;
@@ -535,8 +538,19 @@ styled_lines styled_track::make_song(std::span<const song_groove> grooves, std::
         std::optional<groove_measure>& before = last[at(asked.groove)];
         groove_generator& groove = made[at(asked.groove)];
         drift_busyness(groove);
-        groove_measure m = groove.next_measure(before ? &*before : nullptr, drums_, cymbals_drawn_);
+        // A drummer carries the feet and the snare across a change of section and moves into the new
+        // groove over a measure or two, the hands taking up the section's own time: the drums follow on
+        // from the measure just played, the cymbals from the section's groove's last, where it has one.
+        std::optional<groove_measure> from = before;
+        if (played && played_groove != asked.groove) {
+            if (!from) from = played;
+            for (std::size_t p = 0; p < kGrooveParts; ++p)
+                if (!is_cymbal_part(static_cast<groove_part>(p))) (*from)[p] = (*played)[p];
+        }
+        groove_measure m = groove.next_measure(from ? &*from : nullptr, drums_, cymbals_drawn_);
         const groove_measure drawn = m;
+        played = drawn;
+        played_groove = asked.groove;
         shape(m, asked);
         const bool held = before && hat_letter_ == 0;
         open[at(asked.groove)] = lay(m, start, 0, held ? &*before : nullptr, open[at(asked.groove)]);

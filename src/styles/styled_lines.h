@@ -96,7 +96,8 @@ struct song_measure {
 };
 
 // The lines of a song: measure by measure as asked, each groove's measures following on from
-// each other wherever its sections fall, a fill's kick landing on the next downbeat, and the
+// each other wherever its sections fall (the first measure of a change of groove taking its drums,
+// not its cymbals, from the measure played last), a fill's kick landing on the next downbeat, and the
 // closing hit (kick and crash) one slot past the last measure. The draws: the song's family (the
 // run's generator); a busier family's for each groove that asks for one, in turn (one draw of the
 // run's generator each); measure by measure its groove's measure as next_measure draws it, then
