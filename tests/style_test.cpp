@@ -695,6 +695,7 @@ TEST(StyledLines, TheCrashLandsWithTheKickUnderIt)
 {
     // Off the grid where the kick is, strike by strike, as one stroke of the foot and a hand.
     int off_the_grid = 0;
+    std::vector<double> lags;
     for (const char* name : {"rock", "funk", "afrobeat", "jazz", "hiphop"}) {
         for (const bool loop : {false, true}) {
             SCOPED_TRACE(std::string(name) + (loop ? " loop" : ""));
@@ -709,7 +710,11 @@ TEST(StyledLines, TheCrashLandsWithTheKickUnderIt)
                 if (crash.strikes[s] == kRest) continue;
                 ++crashes;
                 ASSERT_NE(kick.strikes[s], kRest) << "a crash without the kick, slot " << s;
-                EXPECT_EQ(crash.offsets[s], kick.offsets[s]) << "slot " << s;
+                // A hand lands a few milliseconds about the foot, within three of the style's spreads.
+                const style_table& t = *parse_style(name)->table;
+                const double lag_ms = (crash.offsets[s] - kick.offsets[s]) / 44.1;
+                EXPECT_LE(std::abs(lag_ms - t.crash_after_kick_ms), 3 * t.crash_after_kick_spread_ms + 0.05) << "slot " << s;
+                lags.push_back(lag_ms);
                 off_the_grid += kick.offsets[s] != 0;
             }
             // On downbeats only, and on the closing hit always.
@@ -717,8 +722,10 @@ TEST(StyledLines, TheCrashLandsWithTheKickUnderIt)
             EXPECT_LE(crashes, 7);
         }
     }
-    // The crashes as often as the styles' drummers crash: a few dozen here, nearly all off the grid.
+    // The crashes as often as the styles' drummers crash: a few dozen here, nearly all off the grid,
+    // and not all at one lag behind the kick.
     EXPECT_GT(off_the_grid, 15);
+    EXPECT_GT(*std::max_element(lags.begin(), lags.end()) - *std::min_element(lags.begin(), lags.end()), 5.0);
 }
 
 TEST(StyledLines, TheOpenHiHatHoldsItsPlacesFromMeasureToMeasureAsOftenAsTheStylesDrummers)

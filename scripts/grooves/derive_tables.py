@@ -555,19 +555,21 @@ def style_backbone(x):
 def crash_places(perfs):
     """Where the style's drummers crash: per performance, measure by measure, whether the downbeat holds a crash,
     after a measure that ends in a fill (3 tom strikes or more in its second half) and elsewhere; and the
-    velocities of the downbeat crashes."""
-    after, elsewhere, velocities = [0, 0], [0, 0], []
+    velocities of the downbeat crashes, and how many milliseconds each lands after the kick it strikes with."""
+    after, elsewhere, velocities, after_kick = [0, 0], [0, 0], [], []
     for _, _, ms in perfs:
         for i, m in enumerate(ms):
             crash = gmd.CRASH in m.get(0, {})
             if crash:
                 velocities.append(m[0][gmd.CRASH][0])
+                if gmd.KICK in m[0]:
+                    after_kick.append(m[0][gmd.CRASH][1] - m[0][gmd.KICK][1])
             if i == 0:
                 continue
             into = after if ends_in_fill(ms[i - 1]) else elsewhere
             into[0] += crash
             into[1] += 1
-    return after, elsewhere, velocities
+    return after, elsewhere, velocities, after_kick
 
 
 def ends_in_fill(m):
@@ -613,10 +615,11 @@ def derive_rules(perfs, measures, x, family, k, counts, union, keepers):
                 if ch != gmd.CRASH:
                     vels[ch].append(hit[0])
     floors = [float(np.percentile(vels[ch], FLOOR_PERCENTILE)) if len(vels[ch]) >= 20 else 1.0 for ch in range(C)]
-    after, elsewhere, crash_vel = crash_places(perfs)
+    after, elsewhere, crash_vel, after_kick = crash_places(perfs)
     drift, drift_spread = busyness_drift(perfs)
     return {"busyness_drift": drift, "busyness_spread": drift_spread,"floors": floors, "time_keepers": keepers, "style_backbone": style_backbone(x),
             "crash_after": after, "crash_elsewhere": elsewhere, "downbeat_crashes": crash_vel,
+            "crash_after_kick": after_kick,
             "fills_within": fills_within(perfs), "open_hat_places": open_hat_places(perfs)}
 
 
@@ -776,7 +779,8 @@ def write(tables, fills, out):
         o.append("     {" + ", ".join(fmt(v) for v in t["vel_level"]) + "},")
         o.append("     {" + ", ".join(fmt(v) for v in t["vel_repeat"]) + "},")
         o.append("     {" + ", ".join(fmt(v) for v in t["vel_drift_share"]) + "},")
-        o.append(f"     {fmt(t['fill_within_share'])}, {fmt(t['open_again_share'])}, {fmt(t['open_anew_share'])}}},")
+        o.append(f"     {fmt(t['fill_within_share'])}, {fmt(t['open_again_share'])}, {fmt(t['open_anew_share'])},")
+        o.append(f"     {fmt(t['crash_lag'][0])}, {fmt(t['crash_lag'][1])}}},")
     o.append("};")
     o.append("")
     o.append("}  // namespace")
@@ -792,6 +796,7 @@ def add_crash_and_tempo_rules(root, tables):
     pooled_after = [sum(t["crash_after"][i] for t in tables) for i in (0, 1)]
     pooled_elsewhere = [sum(t["crash_elsewhere"][i] for t in tables) for i in (0, 1)]
     pooled_crashes = [v for t in tables for v in t["downbeat_crashes"]]
+    pooled_after_kick = [v for t in tables for v in t["crash_after_kick"]]
     pooled_fills = [sum(t["fills_within"][i] for t in tables) for i in (0, 1)]
     pooled_again = [sum(t["open_hat_places"][0][i] for t in tables) for i in (0, 1)]
     pooled_anew = [sum(t["open_hat_places"][1][i] for t in tables) for i in (0, 1)]
@@ -811,6 +816,9 @@ def add_crash_and_tempo_rules(root, tables):
         t["open_anew_share"] = share_or_pooled(t["open_hat_places"][1], pooled_anew)
         crashes = t["downbeat_crashes"] if len(t["downbeat_crashes"]) >= MIN_CRASH_CASES else pooled_crashes
         t["landing_floor"] = float(np.percentile(crashes, FLOOR_PERCENTILE)) if crashes else 1.0
+        # A hand and a foot are never quite together: the crash lands a few milliseconds about the kick.
+        lags = t["crash_after_kick"] if len(t["crash_after_kick"]) >= MIN_CRASH_CASES else pooled_after_kick
+        t["crash_lag"] = (float(np.mean(lags)), float(np.std(lags))) if lags else (0.0, 0.0)
         bpm = tempos[t["name"]] or [120]
         t["tempo"] = (min(bpm), int(np.median(bpm)), max(bpm))
 

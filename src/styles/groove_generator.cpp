@@ -349,6 +349,11 @@ int groove_feel::crash_velocity(const groove_draw& draw) const
     return std::clamp(static_cast<int>(std::lround(v)), 1, 127);
 }
 
+double groove_feel::crash_after_kick_ms(const groove_draw& draw) const
+{
+    return table_.crash_after_kick_ms + table_.crash_after_kick_spread_ms * bounded_normal(draw);
+}
+
 namespace {
 
 int velocity_of(double mean) { return std::clamp(static_cast<int>(std::lround(mean)), 1, 127); }

@@ -137,6 +137,8 @@ public:
     int velocity(groove_part part, int step, const groove_draw& draw, const fill_family& fill);
     // The crash's velocity from 1 to 127: three draws.
     int crash_velocity(const groove_draw& draw) const;
+    // Milliseconds the crash lands after the kick it strikes with, negative ahead: three draws.
+    double crash_after_kick_ms(const groove_draw& draw) const;
     // The mean velocities those draw around, from 1 to 127, rounded: no draw.
     int mean_velocity(groove_part part, int step) const;
     int mean_velocity(groove_part part, int step, const fill_family& fill) const;

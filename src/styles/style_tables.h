@@ -127,6 +127,9 @@ struct style_table {
     // closed strike.
     float open_again;
     float open_anew;
+    // How the crash lies against the kick it lands with, in milliseconds after it: mean and spread.
+    float crash_after_kick_ms;
+    float crash_after_kick_spread_ms;
 };
 
 // Every learned style, in the order drumdice lists them.

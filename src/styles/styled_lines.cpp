@@ -375,7 +375,9 @@ void styled_track::play_strike(groove_feel& feel, voice line, std::size_t slot, 
     const groove_draw& draw = role == voice_role::drum ? drums_ : cymbal_draw_;
     styled_line& made = out.lines[at(line)];
     if (role == voice_role::crash) {
-        made.offsets[slot] = out.of(voice::bass).offsets[slot];
+        // With the kick under it, a hand's few milliseconds about the foot as the style's drummers land.
+        const double kick_ms = out.of(voice::bass).offsets[slot] / frames_per_ms_;
+        made.offsets[slot] = frames_of(kick_ms + feel.crash_after_kick_ms(draw));
         made.velocities[slot] = static_cast<std::uint8_t>(std::max<int>(feel.crash_velocity(draw), table_.landing_floor));
         made.means[slot] = static_cast<std::uint8_t>(std::max<int>(feel.mean_crash_velocity(), table_.landing_floor));
         made.floors[slot] = table_.landing_floor;

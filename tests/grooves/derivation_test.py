@@ -189,10 +189,10 @@ class TinyDataSet(unittest.TestCase):
         repeats = ["0.0000f"] * 9
         repeats[3] = "0.9500f"
         self.assertIn("     0.0000f, 0.0000f,\n     {" + ", ".join(["0.0000f"] * 9) + "},\n     {" +
-                      ", ".join(repeats) + "},\n     {" + ", ".join(["1.0000f"] * 9) + "},\n     0.0000f, 0.0000f, 0.0000f},",
-                      rock)
+                      ", ".join(repeats) + "},\n     {" + ", ".join(["1.0000f"] * 9) + "},\n     0.0000f, 0.0000f, 0.0000f,\n"
+                      "     0.0000f, 0.0000f},", rock)
         # Its groove files end in no fill and hold no crash: no crash after a fill, nor on another downbeat,
-        # no fill in the course of a groove, and no open hi-hat to hold its places.
+        # no fill in the course of a groove, no open hi-hat to hold its places, and no crash to lie about a kick.
         self.assertIn("1,\n     0.0000f, 0.0000f,\n", rock)
         # Every family keeps time on the hi-hat (part 3) alone.
         families = table_of(self.text, "rock")
