@@ -3,9 +3,10 @@
 and during it, how busy its measure is, and what the measure before it does; of the Groove MIDI Dataset's
 train-split grooves, and beside them of drumdice's styled tracks.
 
-usage: /usr/bin/python3 scripts/grooves/groove_fills.py GMD_FOLDER [BUILD KIT] [--runs N] [--split S]
+usage: /usr/bin/python3 scripts/grooves/groove_fills.py GMD_FOLDER [BUILD KIT [--inside]] [--runs N] [--split S]
 (Debian's python3 with python3-mido and python3-numpy.) With BUILD and KIT, drumdice makes N tracks a style
-(toms' densities 20 to 80) and each figure is printed human / drumdice.
+(toms' densities 20 to 80) and each figure is printed human / drumdice; with --inside, of drumdice's fills
+only those inside its blocks, not each block's own.
 
 A fill is found as derive_fill_gaps finds it (a measure whose toms strike twice or more and more than once more
 than on either side, or whose last beat holds three or more snare strikes, more than the measure before's). Its
@@ -32,6 +33,8 @@ SNARES = (gmd.SNARE, gmd.GHOST)
 KEEPERS = (gmd.HAT, gmd.RIDE)
 # New strikes further apart than this (sixteenths) belong to separate figures: a fill is one run of them.
 RUN_GAP = 4
+# The parts whose strikes in a fill measure are weighed one by one against the groove's.
+PART_GROUPS = {"kick": (gmd.KICK,), "snare": SNARES, "hands": KEEPERS, "toms": TOMS}
 # The groove measures on each side of a fill that its busyness is weighed against.
 AROUND = 4
 
@@ -102,32 +105,44 @@ def learned(performances):
     """What derive_tables keeps of a style's fills inside its grooves (performances: lists of measures): the
     fills found, their spans and the sixteenths from their first tom to the measure's end (over those that
     play a tom from where they leave the groove), and the shares of them in which the groove's time-keeper,
-    its kick and its pedal strike on after the fill has begun (of those whose groove strikes the part there)."""
+    its kick and its pedal strike on after the fill has begun (of those whose groove strikes the part there);
+    and how busy they are: the snare's strikes (accents and ghosts) a sixteenth over the spans of the fills that
+    strike it, the toms' over the sixteenths from the first tom of those that play one, as [strikes, sixteenths]."""
     spans, lengths = [], []
     keeps = {"time": [0, 0], "kick": [0, 0], "pedal": [0, 0]}
+    rates = {"snare": [0, 0], "toms": [0, 0]}
     for ms in performances:
         for i, g, d in in_groove_fills(ms)[0]:
             m, ref = ms[i], ms[g]
             during = range(d, S)
             spans.append(S - d)
+            snares = strikes(m, during, SNARES)
+            if snares:
+                rates["snare"][0] += snares
+                rates["snare"][1] += S - d
             toms = [s for s in during if any(ch in TOMS for ch in m.get(s, {}))]
             if toms:
                 lengths.append(S - toms[0])
+                rates["toms"][0] += strikes(m, range(toms[0], S), TOMS)
+                rates["toms"][1] += S - toms[0]
             keeper = keeper_of(ref)
             for name, part in (("time", keeper), ("kick", gmd.KICK), ("pedal", gmd.PEDAL)):
                 if part is not None and strikes(ref, during, (part,)):
                     keeps[name][0] += strikes(m, during, (part,)) > 0
                     keeps[name][1] += 1
-    return {"fills": len(spans), "spans": spans, "lengths": lengths, "keeps": keeps}
+    return {"fills": len(spans), "spans": spans, "lengths": lengths, "keeps": keeps, "rates": rates}
 
 
-def figures(perfs):
-    """The figures of a side: perfs is [(style, measures)]."""
+def figures(perfs, skip=None):
+    """The figures of a side: perfs is [(style, measures, block)]; with skip, the fills found in the measures
+    for which skip(i, block) holds are left out (a drumdice block's own fill, say)."""
     f = collections.defaultdict(lambda: collections.defaultdict(list))
-    for style, ms in perfs:
+    for style, ms, block in perfs:
         found, fills = in_groove_fills(ms)
         grooves = [i for i in range(1, len(ms)) if i not in fills and i - 1 not in fills and i + 1 not in fills]
         for i, g, d in found:
+            if skip is not None and skip(i, block):
+                continue
             m, ref = ms[i], ms[g]
             for key in (style, "pooled"):
                 r = f[key]
@@ -148,6 +163,9 @@ def figures(perfs):
                           if 0 <= j < len(ms) and j not in fills and j != i]
                 if around:
                     r["busier"].append(strikes(m) - np.mean([strikes(ms[j]) for j in around]))
+                    for key_, parts in PART_GROUPS.items():
+                        r["busier_" + key_].append(strikes(m, parts=parts) -
+                                                   np.mean([strikes(ms[j], parts=parts) for j in around]))
                     # The measure before the fill, against the other groove measures around.
                     if i - 1 not in fills and i - 1 >= 0:
                         others = [j for j in around if j != i - 1]
@@ -181,6 +199,8 @@ def show(name, h, d=None):
         return f"{np.mean(v):+.2f}" if kind == "signed" else f"{np.mean(v):.2f}"
     cols = [("span", "pct"), ("kept_before", "mean"), ("keeper_on", "mean"), ("keeper_plays", "share"),
             ("kick_in_fill", "mean"), ("kick_groove", "mean"), ("pedal_on", "share"), ("busier", "signed"),
+            ("busier_kick", "signed"), ("busier_snare", "signed"), ("busier_hands", "signed"),
+            ("busier_toms", "signed"),
             ("before_busier", "signed"), ("before_last_beat", "signed"), ("before_like", "mean"),
             ("groove_like", "mean")]
     n = len(h.get("span", []))
@@ -198,7 +218,7 @@ def human(root, split):
         if (name, path) in seen:
             continue
         seen.add((name, path))
-        out.append((name, ms))
+        out.append((name, ms, None))
     return out
 
 
@@ -217,7 +237,7 @@ def drumdice(build, kit, styles, runs):
                 if p.returncode != 0:
                     break
                 strikes_, beat_ms = gmd.strikes_of(os.path.join(d, "t.mid"))
-                out.append((st, gmd.quantise(strikes_, beat_ms, 0.5)))
+                out.append((st, gmd.quantise(strikes_, beat_ms, 0.5), (r + 1) * m))
     return out
 
 
@@ -233,7 +253,9 @@ def main():
     d = None
     if len(args) == 3:
         styles = [s for s in h if s != "pooled"]
-        d = figures(drumdice(os.path.abspath(args[1]), os.path.abspath(args[2]), styles, runs))
+        made = drumdice(os.path.abspath(args[1]), os.path.abspath(args[2]), styles, runs)
+        # With --inside, only the fills drumdice plays inside its blocks, not each block's own.
+        d = figures(made, (lambda i, block: i % block == block - 1) if "--inside" in sys.argv else None)
     print("span: sixteenths from where the fill leaves its groove to the measure's end, percentiles 10/25/50/75/90;"
           " kept_before: likeness to its groove before it leaves; keeper_on: time-keeper's strikes during it over"
           " its groove's; kick per beat during it and in its groove there; busier: strikes over the groove"
