@@ -114,15 +114,19 @@ TEST(Fills, TheGrooveHoldsBeforeTheFillWhichTakesTheLastSlots)
         // each measure's first slot, where the crash and the kick after a fill come in).
         std::size_t differing = 0;
         for (std::size_t start = 0; start < 3 * block; start += 16) {
-            const bool fill_measure =
-                std::find(l.fill_starts.begin(), l.fill_starts.end(), start + fill_from) != l.fill_starts.end();
-            const std::size_t until = fill_measure ? fill_from : 16;
+            // A block's own fill takes its last fill_slots; one the groove breaks into inside a block
+            // takes a span of its own.
+            const auto fill = std::find_if(l.fill_starts.begin(), l.fill_starts.end(),
+                                           [start](std::size_t f) { return f >= start && f < start + 16; });
+            const bool fill_measure = fill != l.fill_starts.end();
+            const std::size_t until = fill_measure ? *fill - start : 16;
             if (until > 1) {
                 EXPECT_EQ(backbone(l, start + 1, start + until), backbone(l, 1, until)) << "measure " << start / 16;
             }
-            if (fill_measure) differing += played(l, start + fill_from, start + 16) != played(l, fill_from, 16);
+            const bool blocks_own = start % block == block - 16;
+            if (fill_measure && blocks_own) differing += played(l, start + fill_from, start + 16) != played(l, fill_from, 16);
             // Each block ends in its fill.
-            if (start % block == block - 16) EXPECT_TRUE(fill_measure) << "measure " << start / 16;
+            if (blocks_own) EXPECT_TRUE(fill_measure && *fill == start + fill_from) << "measure " << start / 16;
         }
         EXPECT_GE(differing, 2u) << "the fills play something of their own";
     }

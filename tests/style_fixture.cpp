@@ -17,6 +17,8 @@ style_fixture::style_fixture()
     fills.family_count = 1;
     fills.spans.fill(16.0f);
     fills.lengths.fill(16.0f);
+    fills.inside_spans.fill(16.0f);
+    fills.inside_lengths.fill(16.0f);
     table.name = "fixture";
     table.swing_percent = 50.0f;
     table.families = &family;

@@ -11,7 +11,8 @@ namespace test_support {
 // Every part silent at every density, no backbone and no time-keeper, nothing kept from measure
 // to measure, every velocity 64 without spread or drift, no swing or offsets, a crash after every
 // fill where the kick lands and on no other downbeat; fills of the whole measure (spans and
-// lengths of 16 sixteenths) that play nothing. The table points into the fixture, which
+// lengths of 16 sixteenths, a block's own and inside a groove) that play nothing, keep nothing of
+// the groove and are not scaled. The table points into the fixture, which
 // therefore stays where it was made.
 struct style_fixture {
     groove_family family{};

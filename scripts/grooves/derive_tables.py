@@ -315,6 +315,47 @@ def family_chances(p, shares, perfs, x):
     return weight * p + (1 - weight) * style
 
 
+def groove_fill_figures(name, found, fallback):
+    """The spans and busyness of a style's fills inside its grooves (found, groove_fills.learned's), the spans at
+    the percentiles the tables keep; fallback's (the fill passages') lengths where found has none."""
+    def share(kept):
+        return kept[0] / kept[1] if kept[1] else 0.0
+    return {"name": name, "fills": found["fills"], "from": f"{found['performances']} performances",
+            "spans": [float(q) for q in np.percentile(found["spans"] or [S], PERCENTILES)],
+            "lengths": ([float(q) for q in np.percentile(found["lengths"], PERCENTILES)] if found["lengths"]
+                        else list(fallback["lengths"])),
+            "rates": {k: share(v) for k, v in found["rates"].items()}}
+
+
+def groove_fill_tables(tables, by_style, fills):
+    """Where and how the drummers break into their fills inside a groove performance (not the fill passages,
+    in which they were asked for a fill and mostly play the whole measure): per style with MIN_FILLS fills
+    or more, and of every style's pooled."""
+    import groove_fills  # noqa: E402 (it reads fills as derive_fill_gaps finds them, which reads this module)
+    found, pooled = {}, {"fills": 0, "spans": [], "lengths": [], "performances": 0,
+                         "rates": {k: [0, 0] for k in ("snare", "toms")}}
+    for t in tables:
+        perfs = aligned(by_style.get(t["name"], []))
+        f = groove_fills.learned([ms for _, _, ms in perfs])
+        f["performances"] = len(perfs)
+        found[t["name"]] = f
+        for k in ("fills", "performances"):
+            pooled[k] += f[k]
+        for k in ("spans", "lengths"):
+            pooled[k] += f[k]
+        for k, v in f["rates"].items():
+            pooled["rates"][k] = [a + b for a, b in zip(pooled["rates"][k], v)]
+    out = {"groove_pooled": None, "groove_own": {}}
+    if fills["pooled"]:
+        out["groove_pooled"] = groove_fill_figures("pooled", pooled, fills["pooled"])
+    for t in tables:
+        f = found[t["name"]]
+        if f["fills"] >= MIN_FILLS and (fills["own"].get(t["name"]) or fills["pooled"]):
+            out["groove_own"][t["name"]] = groove_fill_figures(t["name"], f, fills["own"].get(t["name"]) or
+                                                               fills["pooled"])
+    return out
+
+
 def derive(name, perfs):
     perfs = aligned(perfs)
     measures = [m for _, _, ms in perfs for m in ms]
@@ -700,21 +741,30 @@ def write_offsets(o, step_off):
         o.append("     }},")
 
 
-def write_fills(o, fills, what):
-    o.append(f"// {what}: {fills['fills']} fill passages.")
-    o.append(f"constexpr fill_family k_{fills['name']}_fills[] = {{")
-    for f, wt in enumerate(fills["weights"]):
-        write_family(o, fills, f, wt)
-        o.append("     {" + ", ".join(str(byte(fills["presence"][f, ch] * 255)) for ch in range(C)) + "},")
-        o.append("    },")
-    o.append("};")
-    o.append(f"constexpr fill_tables k_{fills['name']}_fill_tables = {{")
-    o.append(f"    k_{fills['name']}_fills, {len(fills['weights'])},")
+def write_fills(o, fills, what, groove, families=None):
+    """A fill_tables: its families (written here unless families names another table's), the passages' spans,
+    and the spans and busyness of the fills played inside the grooves (groove, as groove_fill_figures gives
+    them)."""
+    if families is None:
+        o.append(f"// {what}: {fills['fills']} fill passages.")
+        o.append(f"constexpr fill_family k_{fills['name']}_fills[] = {{")
+        for f, wt in enumerate(fills["weights"]):
+            write_family(o, fills, f, wt)
+            o.append("     {" + ", ".join(str(byte(fills["presence"][f, ch] * 255)) for ch in range(C)) + "},")
+            o.append("    },")
+        o.append("};")
+    name = groove["name"]
+    o.append(f"// {what}'s fills inside its grooves: {groove['fills']} of them, from {groove['from']}.")
+    o.append(f"constexpr fill_tables k_{name}_fill_tables = {{")
+    o.append(f"    k_{families or fills['name']}_fills, {len(fills['weights'])},")
     o.append("    {" + ", ".join(fmt(q) for q in fills["spans"]) + "},")
     o.append("    {" + ", ".join(fmt(q) for q in fills["lengths"]) + "},")
     write_offsets(o, fills["step_off"])
     o.append("     {" + ", ".join(fmt(r) for r in fills["velocity_drift"]) + "},")
-    o.append("     {" + ", ".join(fmt(r) for r in fills["timing_drift"]) + "}};")
+    o.append("     {" + ", ".join(fmt(r) for r in fills["timing_drift"]) + "},")
+    o.append(f"     {fmt(groove['rates']['snare'])}, {fmt(groove['rates']['toms'])},")
+    o.append("     {" + ", ".join(fmt(q) for q in groove["spans"]) + "},")
+    o.append("     {" + ", ".join(fmt(q) for q in groove["lengths"]) + "}};")
     o.append("")
 
 
@@ -745,12 +795,17 @@ def write(tables, fills, out):
             o.append(f"     {keeper}, {'true' if both else 'false'}}},")
         o.append("};")
         o.append("")
-    # The fills: the pooled ones, then each style's own.
+    # The fills: the pooled ones, then each style's own; a style whose passages are too few for families of
+    # its own but whose grooves hold fills enough plays the pooled families at its own spans.
     if fills["pooled"]:
-        write_fills(o, fills["pooled"], "every style")
+        write_fills(o, fills["pooled"], "every style", fills["groove_pooled"])
     for t in tables:
+        groove = fills["groove_own"].get(t["name"])
         if t["name"] in fills["own"]:
-            write_fills(o, fills["own"][t["name"]], t["name"])
+            write_fills(o, fills["own"][t["name"]], t["name"], groove or dict(fills["groove_pooled"], name=t["name"],
+                                                   **{"from": f"every style's {fills['groove_pooled']['from']}"}))
+        elif groove and fills["pooled"]:
+            write_fills(o, fills["pooled"], t["name"], groove, families="pooled")
     o.append("constexpr style_table kTables[] = {")
     for t in tables:
         ident = t["name"]
@@ -768,7 +823,8 @@ def write(tables, fills, out):
         o.append(f"     {fmt(t['crash'][0])}, {fmt(t['crash'][1])},")
         o.append("     {" + ", ".join(fmt(v) for v in t["part_rho"]) + "},")
         mine = fills["own"].get(ident) or fills["pooled"]
-        o.append(f"     &k_{mine['name']}_fill_tables," if mine else "     nullptr,")
+        named = ident if ident in fills["own"] or ident in fills["groove_own"] else "pooled"
+        o.append(f"     &k_{named}_fill_tables," if mine else "     nullptr,")
         # A floor rounds up: no strike lies below the percentile.
         o.append("     {" + ", ".join(str(byte(np.ceil(v))) for v in t["floors"]) +
                  f"}}, {byte(np.ceil(t['landing_floor']))},")
@@ -893,6 +949,7 @@ def main():
     fills = {"pooled": derive_fills("pooled", pooled) if pooled else None,
              "own": {t["name"]: derive_fills(t["name"], by_style_fills[t["name"]]) for t in tables
                      if len(by_style_fills[t["name"]]) >= MIN_FILLS}}
+    fills.update(groove_fill_tables(tables, by_style, fills))
     try:
         replace_file(target, lambda f: write(tables, fills, f))
     except OSError as e:

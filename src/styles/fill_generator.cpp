@@ -32,13 +32,60 @@ int fill_slots(int toms_density, const meter& measure, const std::array<float, k
     return std::clamp(slots, beat, whole);
 }
 
-fill_generator::fill_generator(const style_table& table, const meter& measure, int toms_density)
+namespace {
+
+const std::array<float, kCountPercentiles>& spans_of(const fill_tables& fills, fill_generator::kind which)
+{
+    return which == fill_generator::kind::inside ? fills.inside_spans : fills.spans;
+}
+
+const std::array<float, kCountPercentiles>& lengths_of(const fill_tables& fills, fill_generator::kind which)
+{
+    return which == fill_generator::kind::inside ? fills.inside_lengths : fills.lengths;
+}
+
+}  // namespace
+
+fill_generator::fill_generator(const style_table& table, const meter& measure, int toms_density, kind which)
     : table_(table),
       slots_(measure.slots_per_measure()),
-      length_(table.fills != nullptr ? fill_slots(toms_density, measure, table.fills->spans) : 0),
-      toms_length_(table.fills != nullptr ? std::min(fill_slots(toms_density, measure, table.fills->lengths), length_)
-                                          : 0)
+      length_(table.fills != nullptr ? fill_slots(toms_density, measure, spans_of(*table.fills, which)) : 0),
+      toms_length_(table.fills != nullptr
+                       ? std::min(fill_slots(toms_density, measure, lengths_of(*table.fills, which)), length_)
+                       : 0),
+      under_groove_(which == kind::inside && toms_density < 100)
 {
+}
+
+// Under a groove, how far each drum's chances are scaled for the fill to be as busy as its drummers' fills
+// inside their grooves (snare_rate and tom_rate, strikes a sixteenth): of the snare (its accents and
+// ghosts together) and of the toms, the strikes a sixteenth wanted over the strikes the family's chances
+// give over the fill's slots (the toms' from their first), where the fill plays them. 1 elsewhere: a
+// block's own fill, the whole measure's, a rate of 0, a part the fill leaves out.
+std::array<double, kGrooveParts> fill_generator::busyness(const drawn_fill& fill,
+                                                         const std::array<double, kGrooveParts>& presence) const
+{
+    std::array<double, kGrooveParts> scale{};
+    scale.fill(1.0);
+    if (!under_groove_) return scale;
+    const fill_tables& fills = *table_.fills;
+    for (const bool toms : {false, true}) {
+        const double rate = toms ? fills.tom_rate : fills.snare_rate;
+        const int from = toms ? first_tom_slot() : first_slot();
+        if (rate <= 0.0 || from >= slots_) continue;
+        double expected = 0.0;
+        for (int p = 0; p < kGrooveParts; ++p) {
+            const auto part = static_cast<groove_part>(p);
+            if (presence[at(p)] <= 0.0 || (toms ? !is_tom(part) : !is_snare(part))) continue;
+            for (int s = from; s < slots_; ++s)
+                expected += std::min(fill.family->chance[at(p)][at(step_of(s))] / 255.0 / presence[at(p)], 1.0);
+        }
+        if (expected <= 0.0) continue;
+        const double k = rate * (slots_ - from) / expected;
+        for (int p = 0; p < kGrooveParts; ++p)
+            if (toms ? is_tom(static_cast<groove_part>(p)) : is_snare(static_cast<groove_part>(p))) scale[at(p)] = k;
+    }
+    return scale;
 }
 
 int fill_generator::step_of(int slot) const
@@ -64,6 +111,7 @@ drawn_fill fill_generator::draw(const groove_draw& drums, const groove_draw* cym
         if (share < 1.0 && uniform_of((cymbal ? *cymbals : drums)()) >= share) continue;
         presence[at(p)] = share;
     }
+    const std::array<double, kGrooveParts> scale = busyness(fill, presence);
     for (int s = first_slot(); s < slots_; ++s) {
         const int step = step_of(s);
         int hands = 0;
@@ -73,7 +121,7 @@ drawn_fill fill_generator::draw(const groove_draw& drums, const groove_draw* cym
             if (presence[at(p)] <= 0.0) continue;
             if (is_tom(part) && s < first_tom_slot()) continue;
             const groove_draw& draw = is_cymbal_part(part) ? *cymbals : drums;
-            const double c = std::min(fill.family->chance[at(p)][at(step)] / 255.0 / presence[at(p)], 1.0);
+            const double c = std::min(fill.family->chance[at(p)][at(step)] / 255.0 / presence[at(p)] * scale[at(p)], 1.0);
             if (c <= 0.0) continue;
             if (c < 1.0 && uniform_of(draw()) >= c) continue;
             if (is_hand_drum(part)) {

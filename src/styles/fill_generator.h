@@ -23,9 +23,15 @@ struct drawn_fill {
 
 class fill_generator {
 public:
-    fill_generator(const style_table& table, const meter& measure, int toms_density);
+    // A block's own fill plays as the fill passages do (their spans and chances); a fill inside a
+    // groove (inside) as the style's drummers break into one in the course of a groove: its spans, and
+    // its snare and toms as busy as theirs.
+    enum class kind { block, inside };
 
-    // The slots each fill takes: fill_slots of the spans, or none where the style has no fills.
+    fill_generator(const style_table& table, const meter& measure, int toms_density, kind which = kind::block);
+
+    // The slots each fill takes: fill_slots of the spans (a fill inside a groove's, inside_spans), or
+    // none where the style has no fills.
     int length() const { return length_; }
     // The first slot of the measure that the fill plays.
     int first_slot() const { return slots_ - length_; }
@@ -42,12 +48,16 @@ public:
     // 1): the drums' parts from drums, the cymbals' from cymbals, which a run without cymbals leaves
     // empty. Two hands: a slot keeps the first two of the snare and the toms that strike there (in
     // part order, the snare's accent and ghost being one drum), and the hi-hat and the ride rest where
-    // two do.
+    // two do. Inside a groove (but the whole measure's fill) the snare's and the toms' chances are
+    // scaled for the fill to be as busy as the style's drummers' fills inside their grooves (busyness).
     drawn_fill draw(const groove_draw& drums, const groove_draw* cymbals) const;
 
 private:
+    std::array<double, kGrooveParts> busyness(const drawn_fill& fill, const std::array<double, kGrooveParts>& presence) const;
+
     const style_table& table_;
     int slots_;
     int length_;
     int toms_length_;
+    bool under_groove_;  // a fill inside a groove, shorter than the whole measure: busy as the drummers' are
 };

@@ -64,6 +64,15 @@ struct fill_tables {
     // Drift within a fill, as a style's velocity_drift and part_drift are within its grooves.
     std::array<float, kGrooveParts> velocity_drift;
     std::array<float, kGrooveParts> timing_drift;
+    // How busy the fills inside a groove are: the snare's strikes a sixteenth over the fills that strike it, and the
+    // toms' from their first tom over the fills that play one. 0: the families' own chances, unscaled.
+    float snare_rate;
+    float tom_rate;
+    // The lengths of the fills the style's drummers break into inside a groove, as spans and lengths
+    // are the passages': from where the fill leaves the groove to the measure's end, and from its first
+    // tom.
+    std::array<float, kCountPercentiles> inside_spans;
+    std::array<float, kCountPercentiles> inside_lengths;
 };
 
 struct style_table {

@@ -143,7 +143,8 @@ private:
     const groove_draw* const cymbals_drawn_;  // none without cymbals: their parts stay silent
     groove_generator groove_;
     const groove_family& family_;
-    const fill_generator fills_;
+    const fill_generator fills_;         // each block's own
+    const fill_generator inside_fills_;  // those a measure inside a block breaks into
     const std::array<part_place, kGrooveParts> places_;
     std::vector<line_in_making> lines_;
     // The fill a slot plays, where it plays one: its strikes sound from the fill's tables.
@@ -178,6 +179,7 @@ styled_track::styled_track(const track_plan& plan, std::mt19937& cymbal_draws)
       groove_(groove_in_family(plan, drums_)),
       family_(table_.families[groove_.family()]),
       fills_(table_, plan.measure, plan.answers.toms_density),
+      inside_fills_(table_, plan.measure, plan.answers.toms_density, fill_generator::kind::inside),
       places_(part_places(plan.plays(voice::hihat), plan.plays(voice::ride))),
       lines_(kVoices, line_in_making(size_.all_slots)),
       fill_at_(size_.all_slots, nullptr),
@@ -252,7 +254,8 @@ void styled_track::drift_busyness(groove_generator& groove)
 bool styled_track::breaks_into_fill(std::size_t block, std::size_t k)
 {
     const std::size_t in_block = (size_.phrase_reps + 1) * size_.measures;
-    if (fills_.length() == 0 || plan_.answers.toms_density <= kPickupDensity || k + 2 >= in_block) return false;
+    if (inside_fills_.length() == 0 || plan_.answers.toms_density <= kPickupDensity || k + 2 >= in_block)
+        return false;
     const std::size_t start = block + k * size_.per_measure;
     if (start >= size_.per_measure && fill_at_[start - 1] != nullptr) return false;
     return uniform_of(drums_()) < table_.fill_within;
@@ -271,7 +274,7 @@ void styled_track::lay_grooves(std::size_t block, std::optional<groove_measure>&
         open = lay(m, block + k * size_.per_measure, 0, last ? &*last : nullptr, open);
         last = m;
         const std::size_t start = block + k * size_.per_measure;
-        if (breaks_into_fill(block, k)) lay_fill_at(fills_, start, start + size_.per_measure);
+        if (breaks_into_fill(block, k)) lay_fill_at(inside_fills_, start, start + size_.per_measure);
     }
 }
 

@@ -62,7 +62,8 @@ struct styled_lines {
 //   each part in part order, the drums' parts from the run's generator and the cymbals' (and
 //   whether each hi-hat strike opens) from the cymbals'; then,
 //   but in a block's last two measures and after a fill, whether it breaks into a fill (run's
-//   generator, with the style's share) and that fill as below; then the block's fill as
+//   generator, with the style's share) and that fill as below, a fill inside a groove; then the
+//   block's fill as
 //   fill_generator::draw draws it (the family from the run's generator), its hi-hat's open strikes
 //   from the cymbals';
 // - downbeat by downbeat where the kick strikes, but the closing hit's, whether the crash lands (cymbals');

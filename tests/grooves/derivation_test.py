@@ -232,6 +232,72 @@ class TinyDataSet(unittest.TestCase):
         self.assertRegex(rock, r"k_rock_families, 2,\n     \{\{\n         \{15, ")
 
 
+def write_groove_with_fills(path, bars, every):
+    """The rock beat with the kick also on the last eighth, its every `every`-th measure ending in a fill: tom 1
+    on each sixteenth of its last beat, where the hi-hat and the snare stop."""
+    events = []
+    for bar in range(bars):
+        fill = (bar + 1) % every == 0
+        for eighth in range(8):
+            tick = (bar * 4) * TPQ + eighth * TPQ // 2
+            if eighth in (0, 4, 7):
+                events.append((tick, 36, 100))
+            if fill and eighth >= 6:
+                continue
+            events.append((tick, 42, 80))
+            if eighth in (2, 6):
+                events.append((tick, 38, 110))
+        if fill:
+            events += [((bar * 4 + 3) * TPQ + k * TPQ // 4, 48, 90) for k in range(4)]
+    write_events(path, events, 120)
+
+
+class FillsInsideGrooves(unittest.TestCase):
+    """The spans and the busyness of a style's fills inside its grooves, from its beat performances."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.TemporaryDirectory()
+        tiny_data_set(cls.dir.name, [("j.mid", "jazz", "train", {"bars": 100})],
+                      fills=[(f"f{k}.mid", "rock", "train") for k in range(30)])
+        # 120 measures, a fill ending every 4th: 29 of them inside the groove (the last measure ends the
+        # performance, not a groove).
+        write_groove_with_fills(os.path.join(cls.dir.name, "r.mid"), 120, 4)
+        with open(os.path.join(cls.dir.name, "info.csv"), "a") as f:
+            f.write("drummer1,s,r,rock,120,beat,4-4,r.mid,,240,train\n")
+        out = os.path.join(cls.dir.name, "tables.cpp")
+        derive(cls.dir.name, out, check=True)
+        with open(out) as f:
+            cls.text = f.read()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.dir.cleanup()
+
+    def fill_tables(self, name):
+        text = self.text[self.text.index(f"k_{name}_fill_tables = {{"):]
+        return text[:text.index("};")]
+
+    def test_a_fill_inside_a_groove_takes_the_measure_from_where_it_leaves_the_groove(self):
+        self.assertIn("// rock's fills inside its grooves: 29 of them, from 1 performances.", self.text)
+        rock = self.fill_tables("rock")
+        # From the last beat's first sixteenth at every percentile, its toms from there too; beside them the
+        # passages', which strike from their first sixteenth and bring their toms in on the 9th.
+        self.assertIn("    k_rock_fills, 1,\n    {" + ", ".join(["16.0000f"] * 21) + "},\n    {" +
+                      ", ".join(["8.0000f"] * 21) + "},\n", rock)
+        self.assertTrue(rock.endswith("\n     {" + ", ".join(["4.0000f"] * 21) + "},\n     {" +
+                                      ", ".join(["4.0000f"] * 21) + "}"), rock)
+
+    def test_a_fill_inside_a_groove_is_as_busy_as_the_performances(self):
+        # No fill strikes the snare, and the toms strike every sixteenth from the first.
+        self.assertIn("     0.0000f, 1.0000f,\n     {4.0000f", self.fill_tables("rock"))
+
+    def test_a_style_whose_grooves_hold_too_few_fills_plays_every_styles(self):
+        self.assertNotIn("jazz's fills inside", self.text)
+        self.assertIn("&k_pooled_fill_tables,", self.text[self.text.index('{"jazz"'):])
+        self.assertIn("// every style's fills inside its grooves: 29 of them, from 2 performances.", self.text)
+
+
 def midi_bytes(bars=100):
     """The bytes of a file of the rock beat that derives a table."""
     with tempfile.TemporaryDirectory() as d:
