@@ -112,12 +112,12 @@ TEST(Styles, DensityZeroIsSilentAndOneIsTheBackbone)
         const groove_draw draw = draws_from(3);
         groove_generator silent(t, kSixteenths, {0, 0, 0, 0});
         silent.choose_family(draw);
-        for (const std::uint64_t part : silent.next_measure(nullptr, draw, &draw)) EXPECT_EQ(part, 0u);
+        for (const std::uint64_t part : silent.next_measure(nullptr, nullptr, draw, &draw)) EXPECT_EQ(part, 0u);
         for (int f = 0; f < t.family_count; ++f) {
             groove_generator backbone = in_family(t, {1, 1, 1, 1}, f);
             // The drums play the style's backbone; the family's time-keeper the quarter notes.
             const auto& bb = t.families[f].backbone;
-            const groove_measure m = backbone.next_measure(nullptr, draw, &draw);
+            const groove_measure m = backbone.next_measure(nullptr, nullptr, draw, &draw);
             EXPECT_EQ(m[static_cast<std::size_t>(groove_part::kick)], t.backbone[0]);
             EXPECT_EQ(m[static_cast<std::size_t>(groove_part::snare)], t.backbone[1]);
             EXPECT_EQ(m[static_cast<std::size_t>(groove_part::ghost)], 0u);
@@ -764,46 +764,105 @@ TEST(StyledLines, TheOpenHiHatHoldsItsPlacesFromMeasureToMeasureAsOftenAsTheStyl
     }
 }
 
-TEST(Styles, APlaceHoldsWhatItPlayedAMeasureBeforeAsItsPersistenceAsksAndStrikesAtItsOwnChanceStill)
+TEST(Styles, AGroovesMeasuresFollowOnAtThePersistenceAndItsVariationsRecurAtTheRecurrenceAtTheirOwnChance)
 {
-    // A kick at one chance on every sixteenth, followed on from measure to measure: over many
-    // measures each place strikes at that chance, and its strikes from one measure to the next
-    // correlate as its persistence says; a part kept whole is its last measure's again.
+    // A kick at one chance on every sixteenth. Following on from a measure before, each place correlates
+    // with it by the persistence; two variations of one groove measure correlate by the recurrence;
+    // over many, each place strikes at its chance either way.
     const struct {
-        std::uint8_t chance, persistence;
-        float keep;
-    } cases[] = {{128, 0, 0.0f}, {128, 128, 0.0f}, {64, 230, 0.0f}, {191, 77, 0.0f}, {128, 0, 1.0f}};
+        std::uint8_t chance, persistence, recurrence;
+    } cases[] = {{128, 0, 0}, {128, 128, 64}, {64, 230, 191}, {191, 77, 128}, {128, 255, 255}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.chance) + " " + std::to_string(c.persistence) + " " + std::to_string(c.keep));
+        SCOPED_TRACE(std::to_string(c.chance) + " " + std::to_string(c.persistence) + " " + std::to_string(c.recurrence));
         test_support::style_fixture style;
-        style.family.chance[test_support::at(groove_part::kick)].fill(c.chance);
+        const std::size_t kick = test_support::at(groove_part::kick);
+        style.family.chance[kick].fill(c.chance);
         // The median measure strikes as often as the chance gives: the density plays the chance itself.
         style.family.count_percentiles[static_cast<std::size_t>(density_voice::kick)].fill(16.0f * c.chance / 255.0f);
-        style.table.persistence[test_support::at(groove_part::kick)].fill(c.persistence);
-        style.table.keep[test_support::at(groove_part::kick)] = c.keep;
+        style.table.persistence[kick].fill(c.persistence);
+        style.table.recurrence[kick].fill(c.recurrence);
         const groove_generator g(style.table, kSixteenths, {50, 0, 0, 0});
         const double chance = g.chance(groove_part::kick, 0);
         ASSERT_NEAR(chance, c.chance / 255.0, 0.01);
         const groove_draw draw = draws_from(17);
-        groove_measure last = g.next_measure(nullptr, draw, nullptr);
-        const groove_measure first = last;
-        double struck = 0, both = 0, pairs = 0;
+        struct tally {
+            double struck = 0, both = 0, pairs = 0;
+            void add(std::uint64_t a, std::uint64_t b)
+            {
+                struck += std::popcount(b);
+                both += std::popcount(a & b);
+                pairs += 16;
+            }
+            double chance() const { return struck / pairs; }
+            double correlation() const
+            {
+                const double p = chance();
+                return (both / pairs - p * p) / (p * (1 - p));
+            }
+        } following, variations;
+        std::uint64_t last = g.draw_part(groove_part::kick, draw);
         for (int m = 0; m < 4000; ++m) {
-            const groove_measure next = g.next_measure(&last, draw, nullptr);
-            const std::uint64_t a = last[test_support::at(groove_part::kick)];
-            const std::uint64_t b = next[test_support::at(groove_part::kick)];
-            struck += std::popcount(b);
-            both += std::popcount(a & b);
-            pairs += 16;
+            const std::uint64_t next = g.draw_part(groove_part::kick, draw, last);
+            following.add(last, next);
             last = next;
+            variations.add(g.vary_part(groove_part::kick, draw, last), g.vary_part(groove_part::kick, draw, last));
         }
-        if (c.keep == 1.0f) {
-            EXPECT_EQ(last, first);
+        EXPECT_NEAR(following.chance(), chance, 0.015);
+        EXPECT_NEAR(variations.chance(), chance, 0.015);
+        if (c.persistence == 255) {
+            EXPECT_EQ(following.both, following.struck) << "a measure held whole";
+            EXPECT_EQ(variations.both, variations.struck) << "every variation the groove's own";
             continue;
         }
-        const double p = struck / pairs;
-        const double correlation = (both / pairs - p * p) / (p * (1 - p));
-        EXPECT_NEAR(p, chance, 0.015);
-        EXPECT_NEAR(correlation, c.persistence / 255.0, 0.03);
+        EXPECT_NEAR(following.correlation(), c.persistence / 255.0, 0.03);
+        EXPECT_NEAR(variations.correlation(), c.recurrence / 255.0, 0.03);
+    }
+}
+
+TEST(Styles, ATracksGrooveStrikesAsOftenAsItsDensitiesAsk)
+{
+    // Every measure played varies the track's own groove, so that groove's measure strikes near each
+    // part's expected strikes, whichever its draws: in rock's families at densities 20, 50 and 80.
+    const style_table& rock = *parse_style("rock")->table;
+    for (int f = 0; f < rock.family_count; ++f) {
+        for (const int d : {20, 50, 80}) {
+            const groove_generator g = in_family(rock, {d, d, d, d}, f);
+            const groove_draw draw = draws_from(static_cast<unsigned>(f * 100 + d));
+            for (const groove_part part : {groove_part::kick, groove_part::snare, groove_part::hat}) {
+                double expected = 0;
+                for (int s = 0; s < 16; ++s) expected += g.chance(part, s);
+                int far = 0;
+                for (int t = 0; t < 50; ++t) {
+                    const groove_measure home = g.next_home(nullptr, draw, &draw);
+                    far += std::abs(std::popcount(home[test_support::at(part)]) - expected) > std::max(1.0, 0.2 * expected);
+                }
+                EXPECT_LE(far, 5) << "family " << f << " density " << d << " part " << test_support::at(part);
+            }
+        }
+    }
+}
+
+TEST(Styles, APartPlaysItsLastMeasureAgainAsOftenAsTheStyleKeepsIt)
+{
+    // A kick at half the sixteenths, its variations as likely to match the measure before as any
+    // two measures: kept with the style's share, it is its last measure's again in that share.
+    for (const float keep : {0.0f, 0.5f, 1.0f}) {
+        SCOPED_TRACE(keep);
+        test_support::style_fixture style;
+        const std::size_t kick = test_support::at(groove_part::kick);
+        style.family.chance[kick].fill(128);
+        style.family.count_percentiles[static_cast<std::size_t>(density_voice::kick)].fill(8.0f);
+        style.table.keep[kick] = keep;
+        const groove_generator g(style.table, kSixteenths, {50, 0, 0, 0});
+        const groove_draw draw = draws_from(5);
+        const groove_measure home = g.next_home(nullptr, draw, nullptr);
+        groove_measure last = g.next_measure(&home, nullptr, draw, nullptr);
+        int again = 0;
+        for (int m = 0; m < 2000; ++m) {
+            const groove_measure next = g.next_measure(&home, &last, draw, nullptr);
+            again += next[kick] == last[kick];
+            last = next;
+        }
+        EXPECT_NEAR(again / 2000.0, keep, 0.03);
     }
 }

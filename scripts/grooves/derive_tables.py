@@ -30,8 +30,8 @@ MIN_MEASURES = 90
 MIN_FILLS = 25
 # A family's chances borrow the style's by so many performances' worth: see family_chances.
 FAMILY_SHRINK = 1.0
-# A place's persistence from measure to measure borrows its part's by so much variance (a place struck in
-# half the measures adds a quarter a measure): a place seldom struck holds to its part's figure.
+# A place's persistence and recurrence from measure to measure borrow its part's by so much variance (a place
+# struck in half the measures adds a quarter a measure): a place seldom struck holds to its part's figures.
 PERSISTENCE_SHRINK = 5.0
 FILLS_PER_FAMILY = 20
 MAX_FILL_FAMILIES = 4
@@ -498,46 +498,68 @@ def derive(name, perfs):
             backbone.append(sum(1 << s for s in top if chance[s] > 0))
         backbones[f] = backbone
 
-    # How often a measure is its last measure again, whole: that share keeps every part. Of the rest, a part
-    # plays its last measure's again as often as the part's own repeats ask beyond what its places' persistence
-    # gives; and where it does not, each of its places holds on to what it played a measure before (struck or
-    # silent) as the style's drummers' do: the lag-one correlation of a place's strikes about its family's
-    # chance there, over consecutive measures where neither the measure nor the part is played again whole,
-    # drawn toward the part's over all its places by PERSISTENCE_SHRINK measures' worth of variance.
+    # How often a measure is its last measure again, whole. And how a drummer's measures hang together
+    # through a performance: at each place of each part, the correlation of its strikes (about their family's
+    # chance) in measures two, four and eight apart, which hardly falls with the distance (a drummer varies a
+    # groove of their own and comes back to it), and in measures that follow each other (not played again
+    # whole), which is less where the groove is two measures long. A track draws a groove of its own (a
+    # measure for each of its phrase's), each measure of it following on from the one before at the places'
+    # persistence, and plays each measure as a variation of it that recurs with the drummers' correlation:
+    # two variations of one measure correlate by the recurrence, the measures that follow each other by the
+    # recurrence times the persistence, the lag-one correlation. Each drawn toward the part's over all its
+    # places by PERSISTENCE_SHRINK measures' worth of variance.
     whole = 0
-    pairs = []
+    pairs = 0
+    sums = {lag: [np.zeros((C, S)) for _ in range(3)] for lag in (1, 2, 4, 8)}
     i = 0
     for _, _, ms in perfs:
         g = x[i:i + len(ms)]
         fams = family[i:i + len(ms)]
         i += len(ms)
         for j in range(1, len(ms)):
-            if (g[j - 1] == g[j]).all():
-                whole += 1
-            else:
-                pairs.append((g[j - 1], g[j], fams[j]))
-    keep_whole = whole / max(whole + len(pairs), 1)
-    num, var_a, var_b = np.zeros((C, S)), np.zeros((C, S)), np.zeros((C, S))
-    for a, b, f in pairs:
-        moved = (a != b).any(1)[:, None]
-        ra, rb = (a - p[f]) * moved, (b - p[f]) * moved
-        num += ra * rb
-        var_a += ra * ra
-        var_b += rb * rb
-    den = np.sqrt(var_a * var_b)
-    part_num, part_den = num.sum(1), np.sqrt(var_a.sum(1) * var_b.sum(1))
-    part_persistence = np.where(part_den > 0, part_num / np.maximum(part_den, 1e-12), 0.0)
-    persistence = np.clip((num + PERSISTENCE_SHRINK * part_persistence[:, None]) / (den + PERSISTENCE_SHRINK),
-                          0.0, 0.95)
-    # The chance that persistence alone plays a part's last measure again, beside how often it is played again.
-    repeat, by_persistence = np.zeros(C), np.zeros(C)
-    for a, b, f in pairs:
-        repeat += (a == b).all(1)
-        by_persistence += np.prod(np.where(a > 0, p[f] + persistence * (1 - p[f]),
-                                           1 - p[f] * (1 - persistence)), axis=1)
-    repeat /= max(len(pairs), 1)
-    by_persistence /= max(len(pairs), 1)
-    keep = np.clip((repeat - by_persistence) / np.maximum(1 - by_persistence, 1e-9), 0.0, 1.0)
+            pairs += 1
+            whole += (g[j - 1] == g[j]).all()
+        for lag, (num, var_a, var_b) in sums.items():
+            for j in range(lag, len(ms)):
+                a, b = g[j - lag], g[j]
+                if lag == 1 and (a == b).all():
+                    continue
+                ra, rb = a - p[fams[j]], b - p[fams[j]]
+                num += ra * rb
+                var_a += ra * ra
+                var_b += rb * rb
+    keep_whole = whole / max(pairs, 1)
+
+    def place_correlations(lags):
+        num = sum(sums[lag][0] for lag in lags)
+        var_a = sum(sums[lag][1] for lag in lags)
+        var_b = sum(sums[lag][2] for lag in lags)
+        den = np.sqrt(var_a * var_b)
+        part_den = np.sqrt(var_a.sum(1) * var_b.sum(1))
+        part = np.where(part_den > 0, num.sum(1) / np.maximum(part_den, 1e-12), 0.0)
+        return np.clip((num + PERSISTENCE_SHRINK * part[:, None]) / (den + PERSISTENCE_SHRINK), 0.0, 0.95)
+
+    recurrence = place_correlations((2, 4, 8))
+    following = place_correlations((1,))
+    persistence = np.where(recurrence > 0, np.clip(following / np.maximum(recurrence, 1e-9), 0.0, 1.0), 0.0)
+    # And a drummer plays a part's last measure again note for note more often than places that correlate
+    # so give: of the measures not played again whole, the share in which a part is, beyond that chance.
+    repeat, by_chance, rest = np.zeros(C), np.zeros(C), 0
+    i = 0
+    for _, _, ms in perfs:
+        g = x[i:i + len(ms)]
+        fams = family[i:i + len(ms)]
+        i += len(ms)
+        for j in range(1, len(ms)):
+            a, b, pf = g[j - 1], g[j], p[fams[j]]
+            if (a == b).all():
+                continue
+            rest += 1
+            repeat += (a == b).all(1)
+            by_chance += np.prod(np.where(a > 0, pf + following * (1 - pf), 1 - pf * (1 - following)), axis=1)
+    repeat /= max(rest, 1)
+    by_chance /= max(rest, 1)
+    keep = np.clip((repeat - by_chance) / np.maximum(1 - by_chance, 1e-9), 0.0, 1.0)
 
     swing = float(np.median([ratio for _, ratio, _ in perfs]))
     rules = derive_rules(perfs, measures, x, family, k, counts, union, keepers)
@@ -547,7 +569,7 @@ def derive(name, perfs):
         "crash": (float(np.mean(crashes)), float(np.std(crashes))) if len(crashes) >= 10 else (110.0, 12.0),
         "weights": w, "chance": played, "fam_vel": fam_vel, "step_vel": step_vel, "step_off": step_off,
         "open": family_open_shares(opens), "quantiles": quantiles, "backbone": backbones,
-        "keep": keep, "persistence": persistence, "keep_whole": keep_whole, "vel_rho": vel_rho, "vel_level": vel_level, "vel_repeat": vel_repeat,
+        "recurrence": recurrence, "persistence": persistence, "keep_whole": keep_whole, "keep": keep, "vel_rho": vel_rho, "vel_level": vel_level, "vel_repeat": vel_repeat,
         "vel_drift_share": vel_drift_share,
         "kit_share": kit_share, "kit_rho": kit_rho,
         "part_rho": part_rho,
@@ -814,10 +836,11 @@ def write(tables, fills, out):
         write_offsets(o, t["step_off"])
         o.append(f"     {fmt(t['keep_whole'])},")
         o.append("     {" + ", ".join(fmt(v) for v in t["keep"]) + "},")
-        o.append("     {{")
-        for ch in range(C):
-            o.append("         {" + ", ".join(str(byte(t["persistence"][ch, s] * 255)) for s in range(S)) + "},")
-        o.append("     }},")
+        for which in ("persistence", "recurrence"):
+            o.append("     {{")
+            for ch in range(C):
+                o.append("         {" + ", ".join(str(byte(t[which][ch, s] * 255)) for s in range(S)) + "},")
+            o.append("     }},")
         o.append("     {" + ", ".join(fmt(v) for v in t["vel_rho"]) + "},")
         o.append(f"     {fmt(t['kit_share'])}, {fmt(t['kit_rho'])},")
         o.append(f"     {fmt(t['crash'][0])}, {fmt(t['crash'][1])},")

@@ -67,6 +67,10 @@ std::vector<int> table_steps(meter measure)
 // 99 % lowered no lower than 72 %.
 constexpr double kLeastExponent = 1.0 / 8, kMostExponent = 32.0;
 constexpr int kExponentSteps = 40;
+// A track's own groove measure is drawn again while its strikes miss the density's by more than this
+// (or a fifth of them), at most so many times.
+constexpr double kHomeSlack = 1.0;
+constexpr int kHomeTries = 8;
 
 }  // namespace
 
@@ -235,8 +239,54 @@ std::uint64_t groove_generator::draw_part(groove_part part, const groove_draw& d
     return strikes;
 }
 
-groove_measure groove_generator::next_measure(const groove_measure* previous, const groove_draw& drums,
-                                              const groove_draw* cymbals) const
+std::uint64_t groove_generator::vary_part(groove_part part, const groove_draw& draw, std::uint64_t home) const
+{
+    std::uint64_t strikes = 0;
+    for (int s = 0; s < slots(); ++s) {
+        double c = chance(part, s);
+        if (c <= 0.0) continue;
+        if (c < 1.0) {
+            // Two draws about one home, each correlating with it by k, correlate with each other by k^2.
+            const double k = std::sqrt(table_.recurrence[at(part)][at(step_of(s))] / 255.0);
+            c = ((home >> s) & 1u) != 0 ? c + k * (1.0 - c) : c * (1.0 - k);
+        }
+        if (c >= 1.0 || uniform_of(draw()) < c) strikes |= std::uint64_t{1} << s;
+    }
+    return strikes;
+}
+
+groove_measure groove_generator::next_home(const groove_measure* previous, const groove_draw& drums,
+                                           const groove_draw* cymbals) const
+{
+    groove_measure m{};
+    for (int p = 0; p < kGrooveParts; ++p) {
+        const auto part = static_cast<groove_part>(p);
+        const bool cymbal = is_cymbal_part(part);
+        if (cymbal && cymbals == nullptr) continue;
+        const groove_draw& draw = cymbal ? *cymbals : drums;
+        // Every measure played varies this one, so it strikes as often as the density asks: drawn
+        // again, up to kHomeTries times, until its strikes lie within kHomeSlack of the part's
+        // expected strikes (or a fifth of them), else the nearest.
+        double expected = 0.0;
+        for (int s = 0; s < slots(); ++s) expected += chance(part, s);
+        const double slack = std::max(kHomeSlack, 0.2 * expected);
+        double best_miss = 1e9;
+        for (int t = 0; t < kHomeTries; ++t) {
+            const std::uint64_t drawn =
+                previous != nullptr ? draw_part(part, draw, (*previous)[at(p)]) : draw_part(part, draw);
+            const double miss = std::abs(std::popcount(drawn) - expected);
+            if (miss < best_miss) {
+                best_miss = miss;
+                m[at(p)] = drawn;
+            }
+            if (miss <= slack) break;
+        }
+    }
+    return m;
+}
+
+groove_measure groove_generator::next_measure(const groove_measure* home, const groove_measure* previous,
+                                              const groove_draw& drums, const groove_draw* cymbals) const
 {
     groove_measure m{};
     // The whole measure again (one draw from the run's generator), or part by part.
@@ -255,12 +305,11 @@ groove_measure groove_generator::next_measure(const groove_measure* previous, co
         const bool cymbal = is_cymbal_part(part);
         if (cymbal && cymbals == nullptr) continue;
         const groove_draw& draw = cymbal ? *cymbals : drums;
-        if (previous == nullptr) {
-            m[at(p)] = draw_part(part, draw);
-        } else {
-            m[at(p)] = uniform_of(draw()) < table_.keep[at(p)] ? (*previous)[at(p)]
-                                                                : draw_part(part, draw, (*previous)[at(p)]);
+        if (previous != nullptr && uniform_of(draw()) < table_.keep[at(p)]) {
+            m[at(p)] = (*previous)[at(p)];
+            continue;
         }
+        m[at(p)] = home != nullptr ? vary_part(part, draw, (*home)[at(p)]) : draw_part(part, draw);
     }
     if (cymbals != nullptr) keep_time(m);
     return m;

@@ -55,17 +55,28 @@ public:
     void set_busyness(double points);
 
     // A part of a measure: one draw per slot whose chance lies between 0 and 1. Drawn afresh, or
-    // following on from the measure before (before: its strikes of the part), each slot holding to
+    // following on from a measure before (before: its strikes of the part), each slot holding to
     // what it played there by the style's persistence at its place: its chance leans toward a strike
     // where one was, away where none was, and over many measures it strikes at its own chance still.
     std::uint64_t draw_part(groove_part part, const groove_draw& draw,
                             std::optional<std::uint64_t> before = std::nullopt) const;
+    // A part of a measure played as a variation of its groove's (home: its strikes of the part): each
+    // slot leaning toward the groove's as far as two variations of it correlate by the place's
+    // recurrence, and striking at its own chance still over many grooves. One draw per slot whose
+    // chance lies between 0 and 1.
+    std::uint64_t vary_part(groove_part part, const groove_draw& draw, std::uint64_t home) const;
 
-    // A measure drawn afresh, or (with previous) kept whole with the style's chance of that, or else
-    // each part kept from it with the style's chance of that, else following on from it: the drums'
-    // parts from drums, the cymbals' from cymbals,
-    // which a run without cymbals leaves empty (its cymbals stay silent); with cymbals, keep_time holds.
-    groove_measure next_measure(const groove_measure* previous, const groove_draw& drums,
+    // A measure of the track's own groove: drawn afresh, or following on from the groove's measure
+    // before it (previous), part by part; never played as it is, but varied (next_measure). The drums'
+    // parts from drums, the cymbals' from cymbals, which a run without cymbals leaves empty.
+    groove_measure next_home(const groove_measure* previous, const groove_draw& drums,
+                             const groove_draw* cymbals) const;
+    // A measure played: the one before it (previous) again whole with the style's chance of that, or
+    // else each part its part again with the style's chance of that (one draw), else a variation of
+    // its groove's measure (home), or drawn afresh without one; the
+    // drums' parts from drums, the cymbals' from cymbals, which a run without cymbals leaves empty
+    // (its cymbals stay silent); with cymbals, keep_time holds.
+    groove_measure next_measure(const groove_measure* home, const groove_measure* previous, const groove_draw& drums,
                                 const groove_draw* cymbals) const;
 
     // The sixteenth of the style's 4/4 tables that slot of a measure of the meter plays, its

@@ -83,13 +83,17 @@ struct style_table {
     // Where a strike lies against the grid, in tenths of a millisecond, negative ahead: mean and spread.
     std::array<step_tenths, kGrooveParts> offset;
     std::array<step_tenths, kGrooveParts> offset_spread;
-    // The share of measures that play the last measure again whole; of the others, the share in which a
-    // part plays its last measure's again beyond what its persistence gives; where it does not, how far
-    // each place of the part holds on to what it played a measure before, in 255ths: the lag-one
-    // correlation of its strikes from measure to measure about its family's chance there.
+    // The share of measures that play the last measure again whole. A track's own groove, a measure for
+    // each of its phrase's, each following on from the one before: how far each place of each part holds
+    // on to what it played there (persistence, in 255ths). And each measure played a variation of its
+    // groove's: how far a place's strikes in two variations correlate (recurrence, in 255ths; the data's
+    // strikes about their family's chance in measures two, four and eight apart).
     float keep_whole;
+    // Of the other measures, the share in which a part plays its last measure's again note for note,
+    // beyond what its places' correlation from measure to measure gives.
     std::array<float, kGrooveParts> keep;
     std::array<step_bytes, kGrooveParts> persistence;
+    std::array<step_bytes, kGrooveParts> recurrence;
     // Drift: the lag-one correlation of a part's velocities about its level; the share of the timing's variance that the
     // whole kit shares and that drift's correlation from one sixteenth to the next; each part's own.
     std::array<float, kGrooveParts> velocity_drift;

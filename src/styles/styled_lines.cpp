@@ -159,6 +159,8 @@ private:
     std::vector<bool> after_fill_;
     // The first slot of each fill, in the track's order.
     std::vector<std::size_t> fill_starts_;
+    // The track's own groove, a measure for each of its phrase's, each drawn when first played.
+    std::vector<std::optional<groove_measure>> home_;
     // The drift of the measures' busyness, in spreads of the style's; none before the first measure.
     std::optional<double> busyness_;
     // Per line and place in the measure, how many spreads about its level the last groove strike's
@@ -183,6 +185,7 @@ styled_track::styled_track(const track_plan& plan, std::mt19937& cymbal_draws)
       places_(part_places(plan.plays(voice::hihat), plan.plays(voice::ride))),
       lines_(kVoices, line_in_making(size_.all_slots)),
       fill_at_(size_.all_slots, nullptr),
+      home_(std::max<std::size_t>(size_.measures, 1)),
       landing_(size_.all_slots, false),
       after_fill_(size_.all_slots, false)
 {
@@ -261,16 +264,20 @@ bool styled_track::breaks_into_fill(std::size_t block, std::size_t k)
     return uniform_of(drums_()) < table_.fill_within;
 }
 
-// A block's grooves, measure by measure, each following on from the one before it (last), as a
-// drummer's measures follow on from each other through the phrases and the fills; the fill
-// block's phrase too. The hi-hat keeps its open places from measure to measure (open). Now and
-// then a measure ends in a fill, as the style's drummers' do; the groove goes on after it.
+// A block's grooves, measure by measure, each a variation of the track's own groove's measure at
+// its place in the phrase (drawn when first played, each following on from the one before it), or
+// the one before it (last) again whole, as a drummer varies a groove of their own through the
+// phrases and the fills and comes back to it; the fill block's phrase too. The hi-hat keeps its
+// open places from measure to measure (open). Now and then a measure ends in a fill, as the
+// style's drummers' do; the groove goes on after it.
 void styled_track::lay_grooves(std::size_t block, std::optional<groove_measure>& last, std::uint64_t& open)
 {
     after_fill_[block] = true;
     for (std::size_t k = 0; k < (size_.phrase_reps + 1) * size_.measures; ++k) {
         drift_busyness(groove_);
-        const groove_measure m = groove_.next_measure(last ? &*last : nullptr, drums_, cymbals_drawn_);
+        const std::size_t j = k % size_.measures;
+        if (!home_[j]) home_[j] = groove_.next_home(j > 0 ? &*home_[j - 1] : nullptr, drums_, cymbals_drawn_);
+        const groove_measure m = groove_.next_measure(&*home_[j], last ? &*last : nullptr, drums_, cymbals_drawn_);
         open = lay(m, block + k * size_.per_measure, 0, last ? &*last : nullptr, open);
         last = m;
         const std::size_t start = block + k * size_.per_measure;
@@ -527,6 +534,7 @@ styled_lines styled_track::make_song(std::span<const song_groove> grooves, std::
     // The groove measure played last, and its groove: a new section's drums follow on from it.
     std::optional<groove_measure> played;
     int played_groove = -1;
+    std::vector<std::optional<groove_measure>> home(made.size());
     for (std::size_t k = 0; k < measures.size(); ++k) {
         const song_measure& asked = measures[k];
         const std::size_t start = k * size_.per_measure;
@@ -537,22 +545,18 @@ styled_lines styled_track::make_song(std::span<const song_groove> grooves, std::
             lay(count, start, 0);
             continue;
         }
-        // Each groove drifts and follows on from its own last measure, its hi-hat opening where it
-        // opened there, as the style's do through a track; a section's own time (an open hi-hat's
-        // eighths, say) is laid as it asks.
+        // Each groove drifts and plays variations of a measure of its own, its hi-hat opening where it
+        // opened in its last measure, as the style's do through a track; a section's own time (an open
+        // hi-hat's eighths, say) is laid as it asks. A drummer carries the groove across a change of
+        // section into a groove not played before: its measure follows on from the measure just played.
+        // A section that returns to a groove returns to its measure.
         std::optional<groove_measure>& before = last[at(asked.groove)];
         groove_generator& groove = made[at(asked.groove)];
         drift_busyness(groove);
-        // A drummer carries the feet and the snare across a change of section and moves into the new
-        // groove over a measure or two, the hands taking up the section's own time: the drums follow on
-        // from the measure just played, the cymbals from the section's groove's last, where it has one.
-        std::optional<groove_measure> from = before;
-        if (played && played_groove != asked.groove) {
-            if (!from) from = played;
-            for (std::size_t p = 0; p < kGrooveParts; ++p)
-                if (!is_cymbal_part(static_cast<groove_part>(p))) (*from)[p] = (*played)[p];
-        }
-        groove_measure m = groove.next_measure(from ? &*from : nullptr, drums_, cymbals_drawn_);
+        std::optional<groove_measure>& own = home[at(asked.groove)];
+        if (!own) own = groove.next_home(played ? &*played : nullptr, drums_, cymbals_drawn_);
+        const bool same = played_groove == asked.groove && before;
+        groove_measure m = groove.next_measure(&*own, same ? &*before : nullptr, drums_, cymbals_drawn_);
         const groove_measure drawn = m;
         played = drawn;
         played_groove = asked.groove;

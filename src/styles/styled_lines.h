@@ -59,8 +59,10 @@ struct styled_lines {
 // The draws, the run's generator's and the cymbals' each in their own order:
 // - the groove's family (run's generator);
 // - block by block: measure by measure, the busyness's drift (three of the run's generator), then
-//   each part in part order, the drums' parts from the run's generator and the cymbals' (and
-//   whether each hi-hat strike opens) from the cymbals'; then,
+//   where the track has not yet drawn its own groove's measure at that place in the phrase, that
+//   (next_home), then the measure played (next_measure): each part in part order, the drums' parts
+//   from the run's generator and the cymbals' (and whether each hi-hat strike opens) from the
+//   cymbals'; then,
 //   but in a block's last two measures and after a fill, whether it breaks into a fill (run's
 //   generator, with the style's share) and that fill as below, a fill inside a groove; then the
 //   block's fill as
@@ -96,12 +98,13 @@ struct song_measure {
     std::uint64_t count = 0;
 };
 
-// The lines of a song: measure by measure as asked, each groove's measures following on from
-// each other wherever its sections fall (the first measure of a change of groove taking its drums,
-// not its cymbals, from the measure played last), a fill's kick landing on the next downbeat, and the
+// The lines of a song: measure by measure as asked, each groove's measures variations of a measure
+// of its own (drawn, when the groove is first played, following on from the measure played last)
+// wherever its sections fall, a fill's kick landing on the next downbeat, and the
 // closing hit (kick and crash) one slot past the last measure. The draws: the song's family (the
 // run's generator); a busier family's for each groove that asks for one, in turn (one draw of the
-// run's generator each); measure by measure its groove's measure as next_measure draws it, then
+// run's generator each); measure by measure its groove's own measure as next_home draws it where it
+// has none yet, its measure as next_measure draws it, then
 // its fill as fill_generator::draw draws it; then slot by slot how each strike is played, as
 // make_styled_lines plays them. The hi-hat's letters draw as there, but an open hi-hat's time and
 // a count draw none.
