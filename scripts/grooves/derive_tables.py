@@ -298,6 +298,14 @@ def derive_fills(name, measures):
             "step_off": step_off, "velocity_drift": drift[0], "timing_drift": drift[1]}
 
 
+def performance_grids(perfs, x, family):
+    """Each performance's measures' strikes (rows of x, as grids gives them) and families, in turn."""
+    i = 0
+    for _, _, ms in perfs:
+        yield x[i:i + len(ms)], family[i:i + len(ms)]
+        i += len(ms)
+
+
 def family_chances(p, shares, perfs, x):
     """The chances a family plays at: its own, drawn toward the style's by FAMILY_SHRINK performances' worth
     over the performances it stands for (as many as its measures' shares spread over, counted as
@@ -511,16 +519,12 @@ def derive(name, perfs):
     whole = 0
     pairs = 0
     sums = {lag: [np.zeros((C, S)) for _ in range(3)] for lag in (1, 2, 4, 8)}
-    i = 0
-    for _, _, ms in perfs:
-        g = x[i:i + len(ms)]
-        fams = family[i:i + len(ms)]
-        i += len(ms)
-        for j in range(1, len(ms)):
+    for g, fams in performance_grids(perfs, x, family):
+        for j in range(1, len(g)):
             pairs += 1
             whole += (g[j - 1] == g[j]).all()
         for lag, (num, var_a, var_b) in sums.items():
-            for j in range(lag, len(ms)):
+            for j in range(lag, len(g)):
                 a, b = g[j - lag], g[j]
                 if lag == 1 and (a == b).all():
                     continue
@@ -545,12 +549,8 @@ def derive(name, perfs):
     # And a drummer plays a part's last measure again note for note more often than places that correlate
     # so give: of the measures not played again whole, the share in which a part is, beyond that chance.
     repeat, by_chance, rest = np.zeros(C), np.zeros(C), 0
-    i = 0
-    for _, _, ms in perfs:
-        g = x[i:i + len(ms)]
-        fams = family[i:i + len(ms)]
-        i += len(ms)
-        for j in range(1, len(ms)):
+    for g, fams in performance_grids(perfs, x, family):
+        for j in range(1, len(g)):
             a, b, pf = g[j - 1], g[j], p[fams[j]]
             if (a == b).all():
                 continue
