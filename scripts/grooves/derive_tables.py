@@ -136,29 +136,34 @@ def lag_one(seqs):
     return correlation(a, b)
 
 
-def lagged(seqs, k):
-    """The lag-k correlation of a sequence's values, pooled over sequences of standardised residuals."""
-    a, b = [], []
-    for s in seqs:
-        a += s[:-k]
-        b += s[k:]
-    return correlation(a, b)
-
-
-def slow_drift(seqs):
-    """A part's velocities about its level, read as a slow drift under each strike's own scatter (an AR(1)
-    beside white noise): a drummer's successive strikes correlate about as much four strikes apart as one
-    apart, which one AR(1) cannot give. From the lag-one and lag-four correlations: the drift's correlation
-    from one strike to the next and its share of the variance."""
-    centred = [[v - np.mean(seq) for v in seq] for seq in seqs]
-    r1, r4 = lagged(centred, 1), lagged(centred, 4)
-    if r1 <= 0:
-        return 0.0, 1.0
-    # Where the correlation is gone four strikes on, the part drifts only from one strike to the next.
-    if r4 <= 0:
-        return float(min(r1, 0.95)), 1.0
-    rho = float(np.clip((r4 / r1) ** (1.0 / 3.0), min(r1, 0.95), 0.99))
-    return rho, float(min(1.0, r1 / rho))
+def measure_drift(means, seqs):
+    """A part's velocities about its level, read as a slow drift under each strike's own scatter, from how its
+    measures' mean residuals (means: per performance, each measure's, None where silent) correlate one and
+    eight measures apart: a drummer's level wanders over a performance but hardly from one measure to the
+    next, and a strike a measure on, at its place, repeats the measure's dynamics (velocity_repeat) rather than
+    drifting. The drift's correlation per measure from the two lags, its share of a strike's variance from
+    the lag-one correlation of means over the strikes a measure (n): corr = w rho / (w + (1 - w) / n); and
+    its correlation from one strike to the next, rho per measure to the 1/n. Where the means do not
+    correlate beyond chance, none: each strike's own scatter."""
+    def lag(k):
+        a, b = [], []
+        for seq in means:
+            for x, y in zip(seq, seq[k:]):
+                if x is not None and y is not None:
+                    a.append(x)
+                    b.append(y)
+        return correlation(a, b), len(a)
+    (c1, pairs), (c8, _) = lag(1), lag(8)
+    n = max(sum(len(seq) for seq in seqs) / max(sum(sum(v is not None for v in seq) for seq in means), 1), 1.0)
+    spread = float(np.std([v for seq in means for v in seq if v is not None] or [0.0]))
+    # Means that hardly vary (under a hundredth of a spread), or correlate no more than chance gives (two
+    # standard errors), read no wandering level: each strike scatters on its own about the level.
+    if spread < 0.01 or c1 <= 2.0 / np.sqrt(max(pairs, 1)) or c8 <= 0:
+        return 0.0, 0.0
+    rho_m = float(np.clip((c8 / c1) ** (1.0 / 7.0), c1, 0.999))
+    q = min(c1 / rho_m, 0.999)
+    share = float(np.clip((q / n) / (1.0 - q + q / n), 0.0, 1.0))
+    return float(min(rho_m ** (1.0 / n), 0.999)), share
 
 
 def level_share(seqs):
@@ -397,6 +402,7 @@ def derive(name, perfs):
     same_gaps = collections.defaultdict(list)
     same_pairs = collections.defaultdict(lambda: [[], []])
     repeat_pairs = collections.defaultdict(lambda: [[], []])  # part -> residuals at a place, a measure apart
+    measure_means = collections.defaultdict(list)  # part -> per performance, its measures' mean residuals
     i = 0
     for _, _, ms in perfs:
         vs = collections.defaultdict(list)
@@ -426,6 +432,13 @@ def derive(name, perfs):
                     kit.append((t, ch, ro))
         for ch in vs:
             vel_seq[ch].append(vs[ch])
+        # Each measure's mean residual per part, about the performance's level (None where it is silent).
+        by_measure = collections.defaultdict(lambda: collections.defaultdict(list))
+        for (mi, s, ch), rv in placed.items():
+            by_measure[ch][mi].append(rv)
+        for ch, got in by_measure.items():
+            level = float(np.mean(vs[ch]))
+            measure_means[ch].append([float(np.mean(got[mi])) - level if mi in got else None for mi in range(len(ms))])
         for (mi, s, ch), rv in placed.items():
             if (mi - 1, s, ch) in placed:
                 level = float(np.mean(vs[ch]))
@@ -443,7 +456,7 @@ def derive(name, perfs):
     # that level of a part's velocities at one place in measures that follow each other, beyond the drift's.
     # The slow drift carries a part's level from a strike to the one a measure later (its strikes a measure
     # apart) by some of that correlation already: the repeat keeps the rest.
-    drifts = [slow_drift(vel_seq[ch]) for ch in range(C)]
+    drifts = [measure_drift(measure_means[ch], vel_seq[ch]) for ch in range(C)]
     vel_rho = [d[0] for d in drifts]
     vel_drift_share = [d[1] for d in drifts]
     measures_played = max(sum(len(ms) for _, _, ms in perfs), 1)

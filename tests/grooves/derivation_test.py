@@ -12,6 +12,7 @@ import tempfile
 import unittest
 
 import mido
+import numpy as np
 
 ROOT = sys.argv[1]
 DATA = sys.argv[2]
@@ -185,11 +186,11 @@ class TinyDataSet(unittest.TestCase):
                       "     0.0000f, 0.0000f,\n", rock)
         # Both performances play at the same velocities: no level of their own.
         # The hat's off-beats, softer than its beats at every place, repeat their dynamics measure after measure;
-        # with no drift to read, a part's velocities are one AR(1) (its whole variance).
+        # with no level wandering from measure to measure, each strike scatters on its own (no slow drift).
         repeats = ["0.0000f"] * 9
         repeats[3] = "0.9500f"
         self.assertIn("     0.0000f, 0.0000f,\n     {" + ", ".join(["0.0000f"] * 9) + "},\n     {" +
-                      ", ".join(repeats) + "},\n     {" + ", ".join(["1.0000f"] * 9) + "},\n     0.0000f, 0.0000f, 0.0000f,\n"
+                      ", ".join(repeats) + "},\n     {" + ", ".join(["0.0000f"] * 9) + "},\n     0.0000f, 0.0000f, 0.0000f,\n"
                       "     0.0000f, 0.0000f},", rock)
         # Its groove files end in no fill and hold no crash: no crash after a fill, nor on another downbeat,
         # no fill in the course of a groove, no open hi-hat to hold its places, and no crash to lie about a kick.
@@ -314,6 +315,38 @@ def with_division(data, division):
 HEADER = "drummer,session,id,style,bpm,beat_type,time_signature,midi_filename,audio_filename,duration,split\n"
 ROW = "drummer1,s,a,rock,120,beat,4-4,a.mid,,60,train\n"
 OLD_TABLES = b"// the committed tables\nconstexpr int kept = 1;\n"
+
+
+class MeasureDrift(unittest.TestCase):
+    """A level that wanders from measure to measure under each strike's own scatter, made with known figures,
+    is read back from its measures' means; one that does not wander leaves no slow drift."""
+
+    def made(self, rho_m, share, n=4, measures=400, performances=12, seed=3):
+        rng = np.random.default_rng(seed)
+        means, seqs = [], []
+        for _ in range(performances):
+            z, seq, per = rng.normal(), [], []
+            for _ in range(measures):
+                z = rho_m * z + np.sqrt(1 - rho_m ** 2) * rng.normal()
+                strikes = np.sqrt(share) * z + np.sqrt(1 - share) * rng.normal(size=n)
+                seq += list(strikes)
+                per.append(float(strikes.mean()))
+            level = float(np.mean(seq))
+            means.append([m - level for m in per])
+            seqs.append(seq)
+        return means, seqs
+
+    def test_a_wandering_level_is_read_back_per_measure_and_per_strike(self):
+        for rho_m, share in ((0.95, 0.3), (0.9, 0.5), (0.98, 0.15)):
+            with self.subTest(rho_m=rho_m, share=share):
+                means, seqs = self.made(rho_m, share)
+                rho, got = derive_tables.measure_drift(means, seqs)
+                self.assertAlmostEqual(rho ** 4, rho_m, delta=0.03)
+                self.assertAlmostEqual(got, share, delta=0.06)
+
+    def test_a_level_that_does_not_wander_leaves_each_strike_its_own_scatter(self):
+        means, seqs = self.made(0.0, 0.0)
+        self.assertEqual(derive_tables.measure_drift(means, seqs), (0.0, 0.0))
 
 
 class BadData(unittest.TestCase):
