@@ -303,11 +303,12 @@ def derive_fills(name, measures):
             "step_off": step_off, "velocity_drift": drift[0], "timing_drift": drift[1]}
 
 
-def performance_grids(perfs, x, family):
-    """Each performance's measures' strikes (rows of x, as grids gives them) and families, in turn."""
+def per_performance(perfs, *rows):
+    """Each performance's rows of each array given (a row per measure, in the performances' order), in turn:
+    the measures' strikes (as grids gives them), their families, their shares in each family."""
     i = 0
     for _, _, ms in perfs:
-        yield x[i:i + len(ms)], family[i:i + len(ms)]
+        yield tuple(r[i:i + len(ms)] for r in rows)
         i += len(ms)
 
 
@@ -316,12 +317,7 @@ def family_chances(p, shares, perfs, x):
     over the performances it stands for (as many as its measures' shares spread over, counted as
     (sum r)^2 / sum r^2 of their shares a performance). A family that one drummer's performance fills would
     otherwise play that performance's measure note for note."""
-    by_perf = []
-    i = 0
-    for _, _, ms in perfs:
-        by_perf.append(shares[i:i + len(ms)].sum(0))
-        i += len(ms)
-    r = np.array(by_perf)
+    r = np.array([mine.sum(0) for (mine,) in per_performance(perfs, shares)])
     stands_for = r.sum(0) ** 2 / np.maximum((r ** 2).sum(0), 1e-12)
     style = x.mean(0)
     weight = (stands_for / (stands_for + FAMILY_SHRINK))[:, None, None]
@@ -432,16 +428,18 @@ def derive(name, perfs):
                     kit.append((t, ch, ro))
         for ch in vs:
             vel_seq[ch].append(vs[ch])
-        # Each measure's mean residual per part, about the performance's level (None where it is silent).
+        # Each part's level through the performance, and each measure's mean residual about it (None where
+        # the part is silent).
+        levels = {ch: float(np.mean(seq)) for ch, seq in vs.items()}
         by_measure = collections.defaultdict(lambda: collections.defaultdict(list))
         for (mi, s, ch), rv in placed.items():
             by_measure[ch][mi].append(rv)
         for ch, got in by_measure.items():
-            level = float(np.mean(vs[ch]))
-            measure_means[ch].append([float(np.mean(got[mi])) - level if mi in got else None for mi in range(len(ms))])
+            measure_means[ch].append([float(np.mean(got[mi])) - levels[ch] if mi in got else None
+                                      for mi in range(len(ms))])
         for (mi, s, ch), rv in placed.items():
             if (mi - 1, s, ch) in placed:
-                level = float(np.mean(vs[ch]))
+                level = levels[ch]
                 repeat_pairs[ch][0].append(placed[(mi - 1, s, ch)] - level)
                 repeat_pairs[ch][1].append(rv - level)
         for a, b in zip(kit, kit[1:]):
@@ -532,7 +530,7 @@ def derive(name, perfs):
     whole = 0
     pairs = 0
     sums = {lag: [np.zeros((C, S)) for _ in range(3)] for lag in (1, 2, 4, 8)}
-    for g, fams in performance_grids(perfs, x, family):
+    for g, fams in per_performance(perfs, x, family):
         for j in range(1, len(g)):
             pairs += 1
             whole += (g[j - 1] == g[j]).all()
@@ -562,7 +560,7 @@ def derive(name, perfs):
     # And a drummer plays a part's last measure again note for note more often than places that correlate
     # so give: of the measures not played again whole, the share in which a part is, beyond that chance.
     repeat, by_chance, rest = np.zeros(C), np.zeros(C), 0
-    for g, fams in performance_grids(perfs, x, family):
+    for g, fams in per_performance(perfs, x, family):
         for j in range(1, len(g)):
             a, b, pf = g[j - 1], g[j], p[fams[j]]
             if (a == b).all():

@@ -221,38 +221,35 @@ double groove_generator::expected_strikes(density_voice voice, double exponent) 
     return strikes;
 }
 
-std::uint64_t groove_generator::draw_part(groove_part part, const groove_draw& draw,
-                                          std::optional<std::uint64_t> before) const
+std::uint64_t groove_generator::draw_leaning(groove_part part, const groove_draw& draw, std::uint64_t toward,
+                                             const step_bytes* lean, bool root) const
 {
     std::uint64_t strikes = 0;
     for (int s = 0; s < slots(); ++s) {
         double c = chance(part, s);
         if (c <= 0.0) continue;
-        if (before && c < 1.0) {
-            // A two-state chain whose lag-one correlation is the place's persistence and whose
-            // long-run chance is c.
-            const double held = table_.persistence[at(part)][at(step_of(s))] / 255.0;
-            c = ((*before >> s) & 1u) != 0 ? c + held * (1.0 - c) : c * (1.0 - held);
+        if (lean != nullptr && c < 1.0) {
+            // A two-state chain whose correlation with toward is k and whose long-run chance is c; two
+            // draws about one toward, each correlating with it by k, correlate with each other by k^2.
+            const double byte = (*lean)[at(step_of(s))] / 255.0;
+            const double k = root ? std::sqrt(byte) : byte;
+            c = ((toward >> s) & 1u) != 0 ? c + k * (1.0 - c) : c * (1.0 - k);
         }
         if (c >= 1.0 || uniform_of(draw()) < c) strikes |= std::uint64_t{1} << s;
     }
     return strikes;
 }
 
+std::uint64_t groove_generator::draw_part(groove_part part, const groove_draw& draw,
+                                          std::optional<std::uint64_t> before) const
+{
+    return before ? draw_leaning(part, draw, *before, &table_.persistence[at(part)], false)
+                  : draw_leaning(part, draw, 0, nullptr, false);
+}
+
 std::uint64_t groove_generator::vary_part(groove_part part, const groove_draw& draw, std::uint64_t home) const
 {
-    std::uint64_t strikes = 0;
-    for (int s = 0; s < slots(); ++s) {
-        double c = chance(part, s);
-        if (c <= 0.0) continue;
-        if (c < 1.0) {
-            // Two draws about one home, each correlating with it by k, correlate with each other by k^2.
-            const double k = std::sqrt(table_.recurrence[at(part)][at(step_of(s))] / 255.0);
-            c = ((home >> s) & 1u) != 0 ? c + k * (1.0 - c) : c * (1.0 - k);
-        }
-        if (c >= 1.0 || uniform_of(draw()) < c) strikes |= std::uint64_t{1} << s;
-    }
-    return strikes;
+    return draw_leaning(part, draw, home, &table_.recurrence[at(part)], true);
 }
 
 groove_measure groove_generator::next_home(const groove_measure* previous, const groove_draw& drums,

@@ -103,6 +103,11 @@ public:
     int time_strikes() const { return (4 * slots() + 8) / kGrooveSteps; }
 
 private:
+    // A part of a measure, one draw per slot whose chance lies between 0 and 1, each chance leaning
+    // toward toward's strikes by the place's figure in lean (its square root where root), a
+    // correlation: none without lean.
+    std::uint64_t draw_leaning(groove_part part, const groove_draw& draw, std::uint64_t toward,
+                               const step_bytes* lean, bool root) const;
     // The exponents of the densities' voices, their percentiles moved by so many points.
     std::array<double, kDensityVoices> fit_exponents(int points) const;
     // What a voice plays at density 1: the style's backbone for the drums, the kick's and the snare's that

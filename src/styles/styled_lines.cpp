@@ -531,7 +531,7 @@ styled_lines styled_track::make_song(std::span<const song_groove> grooves, std::
     const std::size_t count_part = at(plan_.plays(voice::hihat) ? groove_part::hat : groove_part::pedal);
     std::vector<std::optional<groove_measure>> last(made.size());
     std::vector<std::uint64_t> open(made.size(), 0);
-    // The groove measure played last, and its groove: a new section's drums follow on from it.
+    // The groove measure played last, and its groove: a groove first played follows on from it.
     std::optional<groove_measure> played;
     int played_groove = -1;
     std::vector<std::optional<groove_measure>> home(made.size());
@@ -555,8 +555,8 @@ styled_lines styled_track::make_song(std::span<const song_groove> grooves, std::
         drift_busyness(groove);
         std::optional<groove_measure>& own = home[at(asked.groove)];
         if (!own) own = groove.next_home(played ? &*played : nullptr, drums_, cymbals_drawn_);
-        const bool same = played_groove == asked.groove && before;
-        groove_measure m = groove.next_measure(&*own, same ? &*before : nullptr, drums_, cymbals_drawn_);
+        const bool same = played_groove == asked.groove;
+        groove_measure m = groove.next_measure(&*own, same ? &*played : nullptr, drums_, cymbals_drawn_);
         const groove_measure drawn = m;
         played = drawn;
         played_groove = asked.groove;
